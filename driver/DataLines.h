@@ -1,0 +1,40 @@
+#pragma once
+// The data file as a list of text lines (the driver's line store).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/Text.h"
+
+namespace zedi {
+
+class DataLines {
+public:
+    // The largest file the line store takes; a larger one raises "Text exceeds memo capacity".
+    static constexpr std::size_t kCapacityBytes = std::size_t{64} * 1024 * 1024;
+
+    DataLines() = default;
+
+    // Splits bytes at CR LF, lone CR or lone LF; a final empty line is not counted. Lines are
+    // kept exactly as read (no trimming, no length cut). Throws JobError for a NUL byte (the
+    // message names the 1-based line number) and for more than kCapacityBytes.
+    static DataLines fromBytes(std::string_view bytes);
+
+    // Reads the file at path read-only. Throws JobError "Cannot open file <path>" when it cannot
+    // be opened or read (missing, a directory, no access), and as fromBytes does.
+    static DataLines load(const std::string& path);
+
+    std::size_t count() const { return lines_.size(); }
+
+    // Line at index; an index below 0 or at or past the end reads as an empty text.
+    const Text& line(std::ptrdiff_t index) const;
+
+    // Frees the lines (the line store is destroyed after output).
+    void clear() { lines_.clear(); }
+
+private:
+    std::vector<Text> lines_;
+};
+
+}  // namespace zedi

@@ -1,0 +1,26 @@
+#pragma once
+// A page sink that keeps every text item, for tests and checks without pixels.
+#include <vector>
+
+#include "reportkit/core/PageSink.h"
+
+namespace rk {
+
+class RecordingSink : public PageSink {
+public:
+    void beginPage(int pageNumber) override;
+    void drawText(const TextItem& item) override;
+    void endPage() override;
+
+    int pageCount() const { return pages_; }
+    const std::vector<TextItem>& items() const { return items_; }
+    std::vector<TextItem> itemsOnPage(int page) const;
+    // Items of one label (in print order), e.g. to read where it printed.
+    std::vector<TextItem> itemsOf(const std::string& labelName) const;
+
+private:
+    int pages_ = 0;
+    std::vector<TextItem> items_;
+};
+
+}  // namespace rk
