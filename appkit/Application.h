@@ -1,0 +1,38 @@
+#pragma once
+// Our application object: the title, a hidden main window, the event loop and the standard
+// error box. Without a display it runs on Qt's offscreen platform.
+#include <QApplication>
+#include <QString>
+#include <memory>
+
+namespace appkit {
+
+// To be called before the QApplication exists: picks the offscreen platform when there is no
+// display (QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY all empty) and gives root a private
+// XDG_RUNTIME_DIR.
+void prepareEnvironment();
+
+// True when windows can be shown (not the offscreen platform).
+bool hasDisplay();
+
+// The error box text: a full stop is appended when the code of the message's last character is
+// higher than that of the full stop.
+QString errorBoxText(const QString& message);
+
+class Application {
+public:
+    Application(int& argc, char** argv, const QString& title);
+    ~Application();
+
+    QString title() const;
+    // Writes the error to standard error, and shows the error box (stop icon, OK, captioned
+    // with the title) where a display exists.
+    void showError(const QString& message) const;
+    int exec();
+    void exit(int status);
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
+}  // namespace appkit

@@ -1,0 +1,13 @@
+#pragma once
+// An output (print, preview, PDF) that did not produce the document. The message (UTF-8) names
+// the cause and is what the user is shown.
+#include <stdexcept>
+
+namespace rk {
+
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace rk

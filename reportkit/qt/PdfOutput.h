@@ -1,0 +1,16 @@
+#pragma once
+// The report written as a PDF file: the same pages, the same positions as on paper.
+#include <QString>
+#include <functional>
+
+#include "reportkit/core/Renderer.h"
+#include "reportkit/core/Report.h"
+
+namespace rk::qt {
+
+// Renders the report into a PDF at path (fonts embedded, text layer kept). cancelled, when
+// given, is asked between bands. Throws OutputError when the file cannot be written.
+RenderResult writePdf(Report& report, const QString& path,
+                      const std::function<bool()>& cancelled = {});
+
+}  // namespace rk::qt
