@@ -1,0 +1,67 @@
+#pragma once
+// The statement ("开放式基金 对账单"): a mailing block on page 1, the customer's name, account and
+// period on every page, and two grids of transaction rows, as many pages as the rows need.
+#include <array>
+#include <cstddef>
+
+#include "driver/DataLines.h"
+#include "driver/Text.h"
+#include "driver/WrapBox.h"
+#include "reportkit/core/Report.h"
+
+namespace zedi {
+
+class TfrmZediRararJJJYDZD : public rk::Report {
+public:
+    static constexpr int kUpperRows = 6;
+    static constexpr int kUpperColumns = 6;
+    static constexpr int kLowerRows = 12;
+    static constexpr int kLowerColumns = 8;
+
+    explicit TfrmZediRararJJJYDZD(WrapBoxes& wrapBoxes);
+
+    // Handed over by the driver before output.
+    char16_t FDelimiter = u',';
+    char16_t FQuoteChar = u'"';
+    Text FBeginDate;  // control line 2, as read
+    Text FEndDate;    // control line 3, as read
+    const DataLines* FLines = nullptr;
+    std::ptrdiff_t FFirstLine = 4;
+    std::ptrdiff_t FLastLine = -1;
+    bool FMorePages = false;
+
+    // The grid cells live on the detail band between these calls (the driver makes them
+    // around output).
+    void CreateUpperCells();
+    void CreateLowerCells();
+    void FreeUpperCells();
+    void FreeLowerCells();
+
+    rk::Band& QRBand1();  // detail
+    rk::Band& QRBand2();  // page header
+
+    static Text FormatPeriodDate(TextView text);
+
+    void QuickRepBeforePrint(bool& printReport);
+    void QuickRepNeedData(bool& moreData);
+    void QRBand2BeforePrint(const rk::PageInfo& page, bool& printBand);
+
+    void beforePrint(bool& printReport) override { QuickRepBeforePrint(printReport); }
+    bool hasNeedData() const override { return true; }
+    void needData(bool& moreData) override { QuickRepNeedData(moreData); }
+    void bandBeforePrint(rk::Band& band, const rk::PageInfo& page, bool& printBand) override;
+
+    // The cells, [row][column] from 0; null while not created.
+    std::array<std::array<rk::Label*, kUpperColumns>, kUpperRows> FUpperCells{};
+    std::array<std::array<rk::Label*, kLowerColumns>, kLowerRows> FLowerCells{};
+
+private:
+    WrapBoxes& wrapBoxes_;
+    // Paging state, reset by QuickRepBeforePrint.
+    std::ptrdiff_t FCurrentLine = -1;
+    std::ptrdiff_t FHeaderLine = -1;
+    std::ptrdiff_t FUpperCursor = -1;
+    std::ptrdiff_t FLowerCursor = -1;
+};
+
+}  // namespace zedi
