@@ -7,7 +7,9 @@
 namespace rk {
 
 struct FontSpec {
-    std::u16string family;  // as the form asks for it ("宋体", "新宋体", ...); substituted when printed
+    // As the form asks for it ("宋体", "新宋体", ...); substituted when printed. Empty: the
+    // band's face, else the report's.
+    std::u16string family;
     double pointSize = 9.0;
     bool bold = false;
     bool operator==(const FontSpec&) const = default;

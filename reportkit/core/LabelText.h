@@ -12,4 +12,12 @@ namespace rk {
 std::vector<std::u16string> breakLines(std::u16string_view text, double widthMm,
                                        const FontSpec& font, const TextMeasurer& measurer);
 
+// The lines a label prints, placed on the paper: originLeftMm/originTopMm is where its band's
+// top left corner lies (mm from the paper edge); font is the font the label prints in. An
+// auto-size label is one line and its box is as wide as its text; a fixed one prints the
+// broken lines that fit its height, at least the first. Nothing for an empty caption. The
+// items' page is left for the caller to set.
+std::vector<TextItem> layoutLabel(const Label& label, double originLeftMm, double originTopMm,
+                                  const FontSpec& font, const TextMeasurer& measurer);
+
 }  // namespace rk

@@ -13,6 +13,8 @@ public:
     void endPage() override;
 
     int pageCount() const { return pages_; }
+    // Pages closed again; equals pageCount() after every rendering.
+    int endedPageCount() const { return endedPages_; }
     const std::vector<TextItem>& items() const { return items_; }
     std::vector<TextItem> itemsOnPage(int page) const;
     // Items of one label (in print order), e.g. to read where it printed.
@@ -20,6 +22,7 @@ public:
 
 private:
     int pages_ = 0;
+    int endedPages_ = 0;
     std::vector<TextItem> items_;
 };
 

@@ -20,7 +20,7 @@ struct PageSetup {
 
 // What a band's before-print event knows of the page it is about to print on.
 struct PageInfo {
-    int pageNumber = 1;      // 1-based within this rendering
+    int pageNumber = 1;       // 1-based within this rendering
     int renderingNumber = 1;  // 1 for the first rendering of this report object, 2 for the next...
 };
 
@@ -30,7 +30,7 @@ public:
 
     std::u16string title;  // print job name and preview caption
     PageSetup page;
-    FontSpec font;         // report font
+    FontSpec font;  // report font
 
     Band& addBand(std::string name, BandKind kind);
     Band* findBand(const std::string& name);

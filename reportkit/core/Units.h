@@ -6,9 +6,15 @@ namespace rk {
 constexpr double kPixelsPerInch = 96.0;
 constexpr double kTenthsMmPerInch = 254.0;
 
-constexpr double pixelsToTenthsMm(double pixels) { return pixels * kTenthsMmPerInch / kPixelsPerInch; }
-constexpr double tenthsMmToPixels(double tenths) { return tenths * kPixelsPerInch / kTenthsMmPerInch; }
-constexpr double tenthsMmToMm(double tenths) { return tenths / 10.0; }
+constexpr double pixelsToTenthsMm(double pixels) {
+    return pixels * kTenthsMmPerInch / kPixelsPerInch;
+}
+constexpr double tenthsMmToPixels(double tenths) {
+    return tenths * kPixelsPerInch / kTenthsMmPerInch;
+}
+constexpr double tenthsMmToMm(double tenths) {
+    return tenths / 10.0;
+}
 
 // A4 portrait.
 constexpr double kA4WidthMm = 210.0;
