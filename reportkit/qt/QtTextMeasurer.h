@@ -1,5 +1,7 @@
 #pragma once
 // Measures text with the real font at the resolution it is printed at.
+#include <memory>
+
 #include "reportkit/core/PageSink.h"
 
 namespace rk::qt {
@@ -7,11 +9,17 @@ namespace rk::qt {
 class QtTextMeasurer : public TextMeasurer {
 public:
     explicit QtTextMeasurer(int dotsPerInch = 1200);
+    ~QtTextMeasurer() override;
     double advanceMm(const FontSpec& font, std::u16string_view text) const override;
     double lineHeightMm(const FontSpec& font) const override;
 
 private:
+    struct Metrics;
+    const Metrics& metricsFor(const FontSpec& font) const;
+
     int dpi_;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
 };
 
 }  // namespace rk::qt

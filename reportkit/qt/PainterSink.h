@@ -1,0 +1,41 @@
+#pragma once
+// The page sink behind printer, PDF and preview: paints each text line with a QPainter, placed
+// from the paper's edge (the device must be in full-page mode, without printer margins).
+#include <QFont>
+#include <QPainter>
+#include <functional>
+
+#include "reportkit/core/PageSink.h"
+
+class QPagedPaintDevice;
+
+namespace rk::qt {
+
+class PainterSink : public PageSink {
+public:
+    // painter is active on its device. pages, when given, is the same device: every page after
+    // the first starts with newPage(). Without it (a page image) every page paints over the
+    // last. cancelled, when given, is asked between bands.
+    PainterSink(QPainter& painter, QPagedPaintDevice* pages, std::function<bool()> cancelled = {});
+
+    void beginPage(int pageNumber) override;
+    void drawText(const TextItem& item) override;
+    void endPage() override;
+    bool cancelled() const override;
+
+    int pagesBegun() const { return pagesBegun_; }
+
+private:
+    void selectFont(const FontSpec& spec);
+
+    QPainter& painter_;
+    QPagedPaintDevice* pages_;
+    std::function<bool()> cancelled_;
+    double dotsPerMm_;
+    int pagesBegun_ = 0;
+    bool haveFont_ = false;
+    FontSpec currentSpec_;
+    double currentAscent_ = 0;
+};
+
+}  // namespace rk::qt

@@ -1,0 +1,71 @@
+#include "reportkit/qt/QtTextMeasurer.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QString>
+#include <vector>
+
+#include "reportkit/qt/Fonts.h"
+
+namespace rk::qt {
+
+namespace {
+constexpr double kMmPerInch = 25.4;
+constexpr double kMetresPerInch = 0.0254;
+}  // namespace
+
+struct QtTextMeasurer::Metrics {
+    FontSpec spec;
+    QFontMetricsF metrics;
+};
+
+// A report uses a handful of fonts, so a short list searched from the most recent entry beats
+// a hash map; a long statement asks for the same font thousands of times in a row.
+struct QtTextMeasurer::Cache {
+    // The font resolves against a device of the printing resolution, so the glyph sizes are
+    // quantised exactly as on the page.
+    QImage device;
+    std::vector<Metrics> fonts;
+    std::size_t last = 0;
+};
+
+QtTextMeasurer::QtTextMeasurer(int dotsPerInch) : dpi_(dotsPerInch), cache_(new Cache) {
+    cache_->device = QImage(1, 1, QImage::Format_RGB32);
+    const int dotsPerMetre = qRound(dpi_ / kMetresPerInch);
+    cache_->device.setDotsPerMeterX(dotsPerMetre);
+    cache_->device.setDotsPerMeterY(dotsPerMetre);
+}
+
+QtTextMeasurer::~QtTextMeasurer() = default;
+
+const QtTextMeasurer::Metrics& QtTextMeasurer::metricsFor(const FontSpec& font) const {
+    Cache& cache = *cache_;
+    if (cache.last < cache.fonts.size() && cache.fonts[cache.last].spec == font) {
+        return cache.fonts[cache.last];
+    }
+    for (std::size_t i = 0; i < cache.fonts.size(); ++i) {
+        if (cache.fonts[i].spec == font) {
+            cache.last = i;
+            return cache.fonts[i];
+        }
+    }
+    cache.fonts.push_back(Metrics{font, QFontMetricsF(toQFont(font), &cache.device)});
+    cache.last = cache.fonts.size() - 1;
+    return cache.fonts.back();
+}
+
+double QtTextMeasurer::advanceMm(const FontSpec& font, std::u16string_view text) const {
+    if (text.empty()) {
+        return 0;
+    }
+    const QString qtext = QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
+                                               static_cast<qsizetype>(text.size()));
+    return metricsFor(font).metrics.horizontalAdvance(qtext) * kMmPerInch / dpi_;
+}
+
+double QtTextMeasurer::lineHeightMm(const FontSpec& font) const {
+    // Ascent plus descent, without leading: the character height a label's line takes.
+    return metricsFor(font).metrics.height() * kMmPerInch / dpi_;
+}
+
+}  // namespace rk::qt
