@@ -1,0 +1,36 @@
+#pragma once
+// Options in front of the classic arguments. They start with "--" and come before the data file,
+// so a call whose first argument is the data file's path is read exactly as it always was.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zedi {
+
+struct ProgramOptions {
+    enum class Action { RunJob, ShowHelp, ShowVersion, UsageError };
+
+    Action action = Action::RunJob;
+    // --pdf FILE: the document goes to FILE instead of the printer or the preview.
+    std::optional<std::string> pdfPath;
+    // What follows the options: data file, delimiter carrier, quote carrier (argv[1..] of a
+    // classic call).
+    std::vector<std::string> jobArguments;
+    // Why the command line was refused (UsageError only).
+    std::string error;
+};
+
+// args are argv[1..] as bytes.
+ProgramOptions parseProgramOptions(const std::vector<std::string>& args);
+
+// The command-line summary that --help prints; its first line is the usage line.
+std::string usageText();
+// What --version prints.
+std::string versionText();
+
+// Exit statuses of the program.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitJobFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+}  // namespace zedi

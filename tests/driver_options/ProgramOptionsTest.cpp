@@ -1,0 +1,90 @@
+#include "driver/ProgramOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zedi {
+namespace {
+
+using Action = ProgramOptions::Action;
+using Args = std::vector<std::string>;
+
+struct OptionsCase {
+    const char* name;
+    Args args;
+    Action action;
+    std::optional<std::string> pdfPath;
+    Args jobArguments;
+};
+
+class ProgramOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
+
+TEST_P(ProgramOptionsTest, ReadsOptionsInFrontOfTheClassicArguments) {
+    const OptionsCase& c = GetParam();
+    const ProgramOptions options = parseProgramOptions(c.args);
+    EXPECT_EQ(options.action, c.action);
+    EXPECT_EQ(options.pdfPath, c.pdfPath);
+    EXPECT_EQ(options.jobArguments, c.jobArguments);
+    EXPECT_EQ(options.error.empty(), c.action != Action::UsageError) << options.error;
+}
+
+const std::string kCarrier2 = "123456789012345|";
+const std::string kCarrier3 = "12345678901234'";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ProgramOptionsTest,
+    ::testing::Values(
+        OptionsCase{"NoArguments", {}, Action::RunJob, std::nullopt, {}},
+        // A classic call is passed through untouched, untrimmed, options-looking carriers too.
+        OptionsCase{"ClassicCall",
+                    {" /tmp/a.dat ", kCarrier2, kCarrier3},
+                    Action::RunJob,
+                    std::nullopt,
+                    {" /tmp/a.dat ", kCarrier2, kCarrier3}},
+        OptionsCase{"CarrierLooksLikeOption",
+                    {"/tmp/a.dat", "--help"},
+                    Action::RunJob,
+                    std::nullopt,
+                    {"/tmp/a.dat", "--help"}},
+        OptionsCase{"SingleDashIsAPath", {"-x"}, Action::RunJob, std::nullopt, {"-x"}},
+        OptionsCase{"Pdf",
+                    {"--pdf", "out.pdf", "/tmp/a.dat", kCarrier2},
+                    Action::RunJob,
+                    "out.pdf",
+                    {"/tmp/a.dat", kCarrier2}},
+        OptionsCase{
+            "PdfWithEquals", {"--pdf=out.pdf", "a.dat"}, Action::RunJob, "out.pdf", {"a.dat"}},
+        OptionsCase{"LastPdfWins",
+                    {"--pdf", "1.pdf", "--pdf", "2.pdf", "a.dat"},
+                    Action::RunJob,
+                    "2.pdf",
+                    {"a.dat"}},
+        OptionsCase{"DoubleDashEndsOptions",
+                    {"--pdf", "o.pdf", "--", "--odd.dat"},
+                    Action::RunJob,
+                    "o.pdf",
+                    {"--odd.dat"}},
+        OptionsCase{"Help", {"--help", "a.dat"}, Action::ShowHelp, std::nullopt, {}},
+        OptionsCase{"Version", {"--version"}, Action::ShowVersion, std::nullopt, {}},
+        OptionsCase{"UnknownOption", {"--print", "a.dat"}, Action::UsageError, std::nullopt, {}},
+        OptionsCase{"UnknownBeforeHelp", {"--x", "--help"}, Action::UsageError, std::nullopt, {}},
+        OptionsCase{"PdfWithoutFile", {"--pdf"}, Action::UsageError, std::nullopt, {}},
+        OptionsCase{
+            "PdfWithEmptyFile", {"--pdf", "", "a.dat"}, Action::UsageError, std::nullopt, {}},
+        OptionsCase{"PdfEqualsEmpty", {"--pdf=", "a.dat"}, Action::UsageError, std::nullopt, {}}),
+    [](const ::testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
+
+TEST(ProgramOptionsText, HelpStartsWithTheUsageLineAndNamesTheExitStatuses) {
+    const std::string help = usageText();
+    EXPECT_EQ(help.rfind("usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER "
+                         "[QUOTE-CARRIER]]\n",
+                         0),
+              0u);
+    EXPECT_NE(help.find("exit status 0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zedi
