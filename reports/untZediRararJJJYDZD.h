@@ -3,10 +3,13 @@
 // period on every page, and two grids of transaction rows, as many pages as the rows need.
 #include <array>
 #include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "driver/DataLines.h"
 #include "driver/Text.h"
 #include "driver/WrapBox.h"
+#include "reportkit/core/LayoutTable.h"
 #include "reportkit/core/Report.h"
 
 namespace zedi {
@@ -56,12 +59,32 @@ public:
     std::array<std::array<rk::Label*, kLowerColumns>, kLowerRows> FLowerCells{};
 
 private:
+    void restoreDesignedLabels();
+    void applyCustomerRecord(TextView line);
+
     WrapBoxes& wrapBoxes_;
     // Paging state, reset by QuickRepBeforePrint.
     std::ptrdiff_t FCurrentLine = -1;
     std::ptrdiff_t FHeaderLine = -1;
-    std::ptrdiff_t FUpperCursor = -1;
-    std::ptrdiff_t FLowerCursor = -1;
+    std::ptrdiff_t FUpperCursor = -1;  // next line the upper grid looks at; only moves on
+    std::ptrdiff_t FLowerCursor = -1;  // next line the lower grid looks at; only moves on
+    bool FHeaderSearched = false;      // the customer record is looked for once per rendering
+
+    rk::Band* band1_ = nullptr;
+    rk::Band* band2_ = nullptr;
+    // Every designed label with the row it was made from, to put it back before each page.
+    std::vector<std::pair<rk::Label*, const rk::LabelSpec*>> designed_;
+    rk::Label* qrlblPostCode_ = nullptr;
+    rk::Label* qrlblAddress_ = nullptr;
+    rk::Label* qrlblAddressEx_ = nullptr;
+    rk::Label* qrlblReceiver_ = nullptr;
+    rk::Label* qrlblReceiverEx_ = nullptr;
+    rk::Label* QRSysData1_ = nullptr;
+    rk::Label* qrlblCustName_ = nullptr;
+    rk::Label* qrlblCustNameEx_ = nullptr;
+    rk::Label* qrlblFundAcco_ = nullptr;
+    rk::Label* qrlblEndDate_ = nullptr;
+    rk::Label* qrlblBeginEndDate_ = nullptr;
 };
 
 }  // namespace zedi
