@@ -1,0 +1,145 @@
+#include "reportkit/qt/CupsSubmit.h"
+
+#include <QFile>
+#include <utility>
+
+#include "reportkit/OutputError.h"
+
+namespace rk::qt {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 30000;
+constexpr qint64 kChunkBytes = 64 * 1024;
+
+[[noreturn]] void cannotPrint(const std::string& cause) {
+    throw OutputError("cannot print: " + cause);
+}
+
+[[noreturn]] void spoolerNotRunning() {
+    cannotPrint("the print spooler is not running");
+}
+
+bool spoolerUnreachable() {
+    return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+}
+
+int destinationCount(http_t* http) {
+    cups_dest_t* dests = nullptr;
+    const int count = cupsGetDests2(http, &dests);
+    cupsFreeDests(count, dests);
+    return count;
+}
+
+class JobOptions {
+public:
+    JobOptions() {
+        add("media", "iso_a4_210x297mm");
+        add("copies", "1");
+        add("sides", "one-sided");
+        // The pages are laid out from the paper edge: any scaling would move every value.
+        add("fit-to-page", "false");
+        add("print-scaling", "none");
+    }
+    ~JobOptions() { cupsFreeOptions(count_, options_); }
+    JobOptions(const JobOptions&) = delete;
+    JobOptions& operator=(const JobOptions&) = delete;
+
+    int count() const { return count_; }
+    cups_option_t* options() const { return options_; }
+
+private:
+    void add(const char* name, const char* value) {
+        count_ = cupsAddOption(name, value, count_, &options_);
+    }
+
+    int count_ = 0;
+    cups_option_t* options_ = nullptr;
+};
+
+}  // namespace
+
+CupsDestination::CupsDestination(http_t* http, std::string name)
+    : http_(http), name_(std::move(name)) {}
+
+CupsDestination::CupsDestination(CupsDestination&& other) noexcept
+    : http_(std::exchange(other.http_, nullptr)), name_(std::move(other.name_)) {}
+
+CupsDestination::~CupsDestination() {
+    if (http_ != nullptr) {
+        httpClose(http_);
+    }
+}
+
+CupsDestination CupsDestination::findDefault() {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                kConnectTimeoutMs, nullptr);
+    if (http == nullptr) {
+        spoolerNotRunning();
+    }
+    cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
+    if (dest == nullptr) {
+        const bool unreachable = spoolerUnreachable();
+        const int printers = unreachable ? 0 : destinationCount(http);
+        httpClose(http);
+        if (unreachable) {
+            spoolerNotRunning();
+        }
+        cannotPrint(printers == 0 ? "no printer is installed" : "no default printer is set");
+    }
+    std::string name = dest->name;
+    cupsFreeDests(1, dest);
+    return CupsDestination(http, std::move(name));
+}
+
+void CupsDestination::refused(int jobId) const {
+    const bool unreachable = spoolerUnreachable();
+    const std::string reason = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
+    if (jobId > 0) {
+        // A job left half-sent would wait in the queue for a document that never comes.
+        cupsCancelJob2(http_, name_.c_str(), jobId, 0);
+    }
+    if (unreachable) {
+        spoolerNotRunning();
+    }
+    cannotPrint("printer \"" + name_ + "\" refused the job: " + reason);
+}
+
+int CupsDestination::submitPdf(const QString& path, const std::string& jobName) {
+    QFile pdf(path);
+    if (!pdf.open(QIODevice::ReadOnly)) {
+        cannotPrint("cannot read the rendered pages: " + pdf.errorString().toStdString());
+    }
+    // An empty name would reach the spooler as an invalid job-name; it names the job itself.
+    const char* title = jobName.empty() ? nullptr : jobName.c_str();
+
+    const JobOptions options;
+    const int jobId =
+        cupsCreateJob(http_, name_.c_str(), title, options.count(), options.options());
+    if (jobId <= 0) {
+        refused(0);
+    }
+    if (cupsStartDocument(http_, name_.c_str(), jobId, title, CUPS_FORMAT_PDF, 1) !=
+        HTTP_STATUS_CONTINUE) {
+        refused(jobId);
+    }
+    while (!pdf.atEnd()) {
+        const QByteArray chunk = pdf.read(kChunkBytes);
+        if (chunk.isEmpty() && pdf.error() != QFileDevice::NoError) {
+            cupsFinishDocument(http_, name_.c_str());
+            cupsCancelJob2(http_, name_.c_str(), jobId, 0);
+            cannotPrint("cannot read the rendered pages: " + pdf.errorString().toStdString());
+        }
+        if (cupsWriteRequestData(http_, chunk.constData(), static_cast<size_t>(chunk.size())) !=
+            HTTP_STATUS_CONTINUE) {
+            cupsFinishDocument(http_, name_.c_str());
+            refused(jobId);
+        }
+    }
+    if (cupsFinishDocument(http_, name_.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        refused(jobId);
+    }
+    return jobId;
+}
+
+}  // namespace rk::qt

@@ -1,0 +1,41 @@
+#include "reportkit/qt/PrintOutput.h"
+
+#include <QTemporaryDir>
+
+#include "reportkit/OutputError.h"
+#include "reportkit/qt/CupsSubmit.h"
+#include "reportkit/qt/PdfOutput.h"
+#include "reportkit/qt/PrintProgress.h"
+
+using namespace Qt::StringLiterals;
+
+namespace rk::qt {
+
+void printReport(Report& report) {
+    // Asked first, so that a missing printer is reported before any page is rendered.
+    CupsDestination printer = CupsDestination::findDefault();
+
+    // The spooler is handed the same PDF the PDF output writes: one rendering path for paper
+    // and file, positions from the paper edge.
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        throw OutputError("cannot print: no temporary folder for the pages: " +
+                          folder.errorString().toStdString());
+    }
+    const QString pages = folder.filePath(u"pages.pdf"_s);
+    const QString title = QString::fromStdU16String(report.title);
+
+    RenderResult rendered;
+    {
+        PrintProgress progress(title);
+        rendered = writePdf(report, pages, [&progress] { return progress.cancelled(); });
+    }
+    // Nothing printed (the report declined, or Cancel came before the first page): no job, so
+    // no blank sheet either.
+    if (rendered.pages == 0) {
+        return;
+    }
+    printer.submitPdf(pages, title.toStdString());
+}
+
+}  // namespace rk::qt

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# A private CUPS spooler for tests: its own cupsd with its own configuration, spool, cache, logs
+# and a local socket, so the system's /etc/cups and a system cupsd (running or not) are left
+# alone. It listens on no network port.
+#
+# Usage:
+#   spooler.sh start <dir> [--no-printer | --no-default]
+#   spooler.sh stop <dir>
+#
+# start  Creates <dir> if needed, writes the configuration below it, starts cupsd as root and
+#        waits until it answers. Unless told otherwise it adds a PDF printer (cups-pdf) named
+#        "PDF", accepting and enabled, and makes it the default destination.
+#          --no-printer  the spooler runs but has no queue at all
+#          --no-default  the "PDF" queue exists but no default destination is set
+#        Prints, and writes to <dir>/spooler.env, shell assignments:
+#          CUPS_SERVER=<dir>/cups.sock   set this in the environment of the program or test;
+#                                        libcups then talks to this spooler only
+#          SPOOLER_QUEUE=PDF             the queue name ("" with --no-printer)
+#          SPOOLER_PDF_DIR=<path>        where cups-pdf writes root's jobs. The cups-pdf backend
+#                                        always reads /etc/cups/cups-pdf.conf, so this is its
+#                                        "Out" directory for the job's owner (/root/PDF for
+#                                        root by default). Files are named
+#                                        <job name>-job_<job id>.pdf; jobs of other spoolers
+#                                        land there too, so find yours by a unique job name.
+#        Queue state can be changed with the usual tools pointed at the socket, e.g.
+#          cupsreject -h "$CUPS_SERVER" PDF      cupsdisable -h "$CUPS_SERVER" PDF
+#        Wait for a job by its state, not for the file (the file appears before the job ends):
+#          lpstat -h "$CUPS_SERVER" -W not-completed -o PDF   (empty once all are done)
+# stop   Stops the cupsd started for <dir> and waits until it has exited. Stopping a spooler
+#        that is not running is not an error.
+#
+# Exit status: 0 on success; 2 for usage errors; 3 when cupsd or cups-pdf is not installed
+# (a test can skip on 3); 1 for any other failure (the cupsd error log is printed).
+set -euo pipefail
+
+usage() {
+    sed -n '5,8p' "$0" >&2
+    exit 2
+}
+
+[ $# -ge 2 ] || usage
+command=$1
+dir=$2
+shift 2
+
+find_tool() {
+    local name=$1 found
+    found=$(PATH="$PATH:/usr/sbin:/sbin" command -v "$name" || true)
+    [ -n "$found" ] || {
+        echo "spooler: $name is not installed" >&2
+        exit 3
+    }
+    echo "$found"
+}
+
+stop_spooler() {
+    local pidfile="$dir/cupsd.pid" pid
+    [ -f "$pidfile" ] || return 0
+    pid=$(cat "$pidfile")
+    rm -f "$pidfile"
+    # Only the cupsd this directory started: its command line names our configuration.
+    if [ -n "$pid" ] && grep -qF "$dir/etc/cupsd.conf" "/proc/$pid/cmdline" 2>/dev/null; then
+        kill -TERM "$pid" 2>/dev/null || true
+        for _ in $(seq 1 200); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            kill -KILL "$pid" 2>/dev/null || true
+            while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+        fi
+    fi
+    rm -f "$dir/cups.sock"
+}
+
+if [ "$command" = stop ]; then
+    dir=$(cd "$dir" 2>/dev/null && pwd) || exit 0
+    stop_spooler
+    exit 0
+fi
+[ "$command" = start ] || usage
+
+queue=PDF
+make_default=1
+case "${1:-}" in
+"") ;;
+--no-printer) queue= ;;
+--no-default) make_default=0 ;;
+*) usage ;;
+esac
+
+cupsd=$(find_tool cupsd)
+lpadmin=$(find_tool lpadmin)
+lpstat=$(find_tool lpstat)
+ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+if [ -n "$queue" ] && { [ ! -x /usr/lib/cups/backend/cups-pdf ] || [ ! -f "$ppd" ]; }; then
+    echo "spooler: printer-driver-cups-pdf is not installed" >&2
+    exit 3
+fi
+if [ "$(id -u)" -ne 0 ]; then
+    echo "spooler: cupsd must be started as root" >&2
+    exit 1
+fi
+
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+socket="$dir/cups.sock"
+# A local socket path must fit in sockaddr_un.
+if [ ${#socket} -gt 100 ]; then
+    echo "spooler: $socket is too long for a socket path; use a shorter directory" >&2
+    exit 1
+fi
+stop_spooler
+
+# Filters run as the unprivileged lp user and must reach the spool below this directory.
+chmod 0755 "$dir"
+rm -rf "$dir/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log"
+mkdir -p "$dir/etc/ppd" "$dir/etc/ssl" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log"
+chmod 0755 "$dir/etc" "$dir/cache" "$dir/state" "$dir/log"
+chgrp lp "$dir/spool" "$dir/spool/tmp" 2>/dev/null || true
+chmod 0710 "$dir/spool"
+chmod 1770 "$dir/spool/tmp"
+
+cat >"$dir/etc/cups-files.conf" <<EOF
+ServerRoot $dir/etc
+RequestRoot $dir/spool
+TempDir $dir/spool/tmp
+CacheDir $dir/cache
+StateDir $dir/state
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+SystemGroup root
+User lp
+Group lp
+EOF
+
+cat >"$dir/etc/cupsd.conf" <<EOF
+LogLevel warn
+Listen $socket
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+DefaultAuthType None
+MaxLogSize 0
+PreserveJobHistory Yes
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  JobPrivateAccess default
+  JobPrivateValues default
+  SubscriptionPrivateAccess default
+  SubscriptionPrivateValues default
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+
+# cupsd -f stays in the foreground; detach it from our standard streams so callers that read
+# our output do not wait for it.
+setsid "$cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
+    </dev/null >>"$dir/log/cupsd.out" 2>&1 &
+pid=$!
+echo "$pid" >"$dir/cupsd.pid"
+
+fail() {
+    echo "spooler: $1" >&2
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+    stop_spooler
+    exit 1
+}
+
+ready=0
+for _ in $(seq 1 400); do
+    kill -0 "$pid" 2>/dev/null || fail "cupsd exited at start"
+    if [ -S "$socket" ] && "$lpstat" -h "$socket" -r >/dev/null 2>&1; then
+        ready=1
+        break
+    fi
+    sleep 0.05
+done
+[ "$ready" = 1 ] || fail "cupsd did not answer on $socket"
+
+if [ -n "$queue" ]; then
+    # lpadmin warns that printer drivers are deprecated; the warning is expected.
+    "$lpadmin" -h "$socket" -p "$queue" -E -v cups-pdf:/ -P "$ppd" \
+        -o TitlePref=1 -o Label=2 >/dev/null 2>&1 || fail "cannot add the $queue queue"
+    if [ "$make_default" = 1 ]; then
+        "$lpadmin" -h "$socket" -d "$queue" >/dev/null 2>&1 || fail "cannot make $queue the default"
+    fi
+fi
+
+# Where cups-pdf puts our (root's) jobs: the Out setting of its system configuration.
+out='${HOME}/PDF'
+if [ -r /etc/cups/cups-pdf.conf ]; then
+    configured=$(sed -n 's/^[[:space:]]*Out[[:space:]]\+//p' /etc/cups/cups-pdf.conf | tail -n 1)
+    [ -n "$configured" ] && out=$configured
+fi
+user=$(id -un)
+home=$(getent passwd "$user" | cut -d: -f6)
+out=${out//'${HOME}'/$home}
+out=${out//'${USER}'/$user}
+
+{
+    echo "CUPS_SERVER=$socket"
+    echo "SPOOLER_QUEUE=$queue"
+    echo "SPOOLER_PDF_DIR=$out"
+} | tee "$dir/spooler.env"
