@@ -1,0 +1,185 @@
+#include "driver/untZediRararCY.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "appkit/Application.h"
+#include "driver/CommandLine.h"
+#include "driver/ProgramOptions.h"
+#include "reportkit/OutputError.h"
+#include "reportkit/qt/PdfOutput.h"
+#include "reportkit/qt/PreviewOutput.h"
+#include "reportkit/qt/PrintOutput.h"
+#include "reports/untZediRararJJJYDZD.h"
+#include "reports/untZediRararJJZHQRS.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace zedi {
+
+TfrmZediRararCY* frmZediRararCY = nullptr;
+
+namespace {
+
+// Runs the clean-up of a job step whether or not the step raised an error.
+template <typename F>
+class Finally {
+public:
+    explicit Finally(F f) : f_(std::move(f)) {}
+    ~Finally() { f_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F f_;
+};
+
+// The PDF goes to a temporary file beside the target and is renamed over it once complete, so a
+// failed run never leaves a partial document under the target's name.
+void writePdfReplacing(rk::Report& report, const QString& path) {
+    const QFileInfo target(path);
+    QTemporaryFile partial(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
+    if (!partial.open()) {
+        throw rk::OutputError("Cannot write the PDF file " + path.toStdString() + ": " +
+                              partial.errorString().toStdString());
+    }
+    // A temporary file is private; the document gets the permissions of any new file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(partial.handle(), 0666 & ~mask);
+    partial.close();
+
+    rk::qt::writePdf(report, partial.fileName());
+
+    if (std::rename(QFile::encodeName(partial.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        throw rk::OutputError("Cannot write the PDF file " + path.toStdString() + ": " +
+                              std::strerror(errno));
+    }
+    partial.setAutoRemove(false);
+}
+
+void output(rk::Report& report, const DataLines& lines, const std::optional<std::string>& pdf) {
+    if (pdf) {
+        writePdfReplacing(report, QFile::decodeName(QByteArray::fromStdString(*pdf)));
+    } else if (outputModeOf(lines) == OutputMode::Preview) {
+        rk::qt::previewReport(report);
+    } else {
+        rk::qt::printReport(report);
+    }
+}
+
+}  // namespace
+
+TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application,
+                                 std::vector<std::string> jobArguments,
+                                 std::optional<std::string> pdfPath)
+    : application_(application),
+      jobArguments_(std::move(jobArguments)),
+      pdfPath_(std::move(pdfPath)) {
+    frmZediRararCY = this;
+    setObjectName(u"frmZediRararCY"_s);
+    tmrAutoPrint.setSingleShot(true);
+    tmrAutoPrint.setInterval(100);
+    QObject::connect(&tmrAutoPrint, &QTimer::timeout, this, [this] { tmrAutoPrintTimer(); });
+    tmrAutoPrint.start();
+}
+
+TfrmZediRararCY::~TfrmZediRararCY() {
+    if (frmZediRararCY == this) {
+        frmZediRararCY = nullptr;
+    }
+}
+
+void TfrmZediRararCY::tmrAutoPrintTimer() {
+    // Printing and the preview run the event loop inside the job: the job must not start again.
+    tmrAutoPrint.stop();
+    // A failure ends the job where it happened; the data file stays for the caller.
+    try {
+        runJob();
+        exitStatus_ = kExitDone;
+    } catch (const std::bad_alloc&) {
+        exitStatus_ = kExitJobFailed;
+        application_.showError(u"Out of memory"_s);
+    } catch (const std::exception& e) {
+        exitStatus_ = kExitJobFailed;
+        application_.showError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        exitStatus_ = kExitJobFailed;
+        application_.showError(u"Unexpected error"_s);
+    }
+    Close();
+}
+
+void TfrmZediRararCY::runJob() {
+    // Nothing of the program shows but the progress or preview window and error boxes: the
+    // driver form has no window at all.
+    const JobArguments job = readJobArguments(jobArguments_);
+    MemoContent = DataLines::load(job.path);
+    const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(MemoContent.count()) - 1;
+
+    if (reportKindOf(MemoContent) == ReportKind::Statement) {
+        statement_ = std::make_unique<TfrmZediRararJJJYDZD>(wrapBoxes);
+        TfrmZediRararJJJYDZD& statement = *statement_;
+        statement.FDelimiter = job.delimiter;
+        statement.FQuoteChar = job.quote;
+        statement.FBeginDate = MemoContent.line(2);
+        statement.FEndDate = MemoContent.line(3);
+        statement.FLines = &MemoContent;
+        statement.FFirstLine = 4;
+        statement.FLastLine = lastLine;
+        const Finally cleanUp([&] {
+            statement.FreeUpperCells();
+            statement.FreeLowerCells();
+            MemoContent.clear();
+        });
+        statement.CreateUpperCells();
+        statement.CreateLowerCells();
+        statement.FMorePages = true;
+        output(statement, MemoContent, pdfPath_);
+    } else {
+        auto certificate = std::make_unique<TfrmZediRararJJZHQRS>(wrapBoxes);
+        certificate->FDelimiter = job.delimiter;
+        certificate->FQuoteChar = job.quote;
+        certificate->FLines = &MemoContent;
+        certificate->FFirstLine = 4;
+        certificate->FLastLine = lastLine;
+        const Finally cleanUp([&] {
+            MemoContent.clear();
+            certificate.reset();
+        });
+        output(*certificate, MemoContent, pdfPath_);
+    }
+
+    // Only a file is deleted, never a directory; a deletion that fails goes unreported.
+    std::error_code ignored;
+    const std::filesystem::path dataFile(job.path);
+    if (std::filesystem::is_regular_file(dataFile, ignored)) {
+        std::filesystem::remove(dataFile, ignored);
+    }
+}
+
+void TfrmZediRararCY::FormClose(CloseAction& action) {
+    action = CloseAction::Free;
+}
+
+void TfrmZediRararCY::Close() {
+    CloseAction action = CloseAction::Hide;
+    FormClose(action);
+    // The driver form is the main form: closing it ends the program.
+    application_.exit(exitStatus_);
+}
+
+}  // namespace zedi

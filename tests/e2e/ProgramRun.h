@@ -1,0 +1,54 @@
+#pragma once
+// Runs the program as a calling system does, and reads back what it left behind.
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+    int exitStatus = -1;  // -1 when the program did not exit normally (killed by a signal)
+    std::string out;
+    std::string err;
+};
+
+// Environment changes for one run: a value sets the variable, nullopt removes it.
+using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+// Runs the program with args as argv[1..] (no shell in between), in workDir. The run never sees
+// a display, and unless env says otherwise its spooler is a socket nobody listens on.
+RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                     const EnvChanges& env = {});
+
+// Runs a command line through the shell; its standard output, or nullopt when it failed.
+std::optional<std::string> shellOutput(const std::string& command);
+
+// A fresh folder below the system's temporary folder, removed with its content at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes);
+// The names in a folder, sorted.
+std::vector<std::string> folderEntries(const std::filesystem::path& dir);
+
+// pdfinfo's Title of a PDF, or nullopt when pdfinfo does not take the file as a PDF.
+std::optional<std::string> pdfTitle(const std::filesystem::path& pdf);
+// The PDF's text layer (UTF-8), or nullopt when it cannot be read.
+std::optional<std::string> pdfText(const std::filesystem::path& pdf);
+
+// Shell quoting of one word.
+std::string quoted(const std::string& word);
+
+}  // namespace e2e

@@ -1,0 +1,261 @@
+// The program as the calling system starts it: a data file, two carriers, and what is left
+// behind: the document, the exit status, the message and the data file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ProgramRun.h"
+#include "driver/Gbk.h"
+#include "driver/Text.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCertificateTitle = "开放式基金  基金账户凭证";
+const std::string kStatementTitle = "开放式基金 对账单";
+const std::string kCustomerName = "张三丰";
+
+std::string gbk(const std::string& utf8) {
+    return zedi::encodeGbk(zedi::fromUtf8(utf8));
+}
+
+// A record line: every field quoted, fields joined by the delimiter.
+std::string recordLine(const std::vector<std::string>& fields, char delimiter, char quote) {
+    std::string line;
+    for (const std::string& f : fields) {
+        if (!line.empty()) {
+            line += delimiter;
+        }
+        line += quote + f + quote;
+    }
+    return line;
+}
+
+// A customer record of 43 fields (enough for both reports); the name is field 7. The name
+// carries the quote character inside it, which only a correctly read quote removes.
+std::string customerRecord(char delimiter = ',', char quote = '"') {
+    std::vector<std::string> fields(43, "x");
+    fields[0] = "1";
+    fields[6] = "张" + std::string(1, quote) + "三丰";
+    return recordLine(fields, delimiter, quote);
+}
+
+std::string dataFile(const std::string& kindLine, const std::string& modeLine,
+                     const std::string& record = customerRecord()) {
+    return gbk(kindLine + "\r\n" + modeLine + "\r\n20240101\r\n20240131\r\n" + record + "\r\n");
+}
+
+// Every file and folder below dir, relative, sorted.
+std::vector<std::string> tree(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        names.push_back(fs::relative(e.path(), dir).string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- The report kind comes from control line 0; with --pdf, line 1 is not the output mode.
+
+struct KindCase {
+    const char* name;
+    std::string content;
+    std::string title;
+};
+
+class ReportKindTest : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(ReportKindTest, WritesThePdfOfTheChosenReportAndDeletesTheDataFile) {
+    TempDir dir;
+    writeFile(dir / "job.dat", GetParam().content);
+    const RunResult run = runProgram({"--pdf", (dir / "out.pdf").string(), "job.dat"}, dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(pdfTitle(dir / "out.pdf"), GetParam().title);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"out.pdf"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlLine0, ReportKindTest,
+    ::testing::Values(KindCase{"OneBetweenBlanks", dataFile(" 1 ", "1"), kStatementTitle},
+                      KindCase{"One", dataFile("1", "0"), kStatementTitle},
+                      KindCase{"ZeroOne", dataFile("01", "1"), kCertificateTitle},
+                      KindCase{"Two", dataFile("2", ""), kCertificateTitle},
+                      KindCase{"Empty", dataFile("", "1"), kCertificateTitle},
+                      KindCase{"EmptyFile", "", kCertificateTitle}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Delimiter and quote come from the 16th and 15th byte of arguments 2 and 3.
+
+struct CarrierCase {
+    const char* name;
+    std::vector<std::string> carriers;
+    char delimiter;  // what the data file is written with
+    char quote;
+};
+
+class CarrierTest : public ::testing::TestWithParam<CarrierCase> {};
+
+TEST_P(CarrierTest, TheCustomerNameArrivesWhole) {
+    const CarrierCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir / "job.dat", dataFile("0", "0", customerRecord(c.delimiter, c.quote)));
+    std::vector<std::string> args = {"--pdf", (dir / "out.pdf").string(), "job.dat"};
+    args.insert(args.end(), c.carriers.begin(), c.carriers.end());
+    const RunResult run = runProgram(args, dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto text = pdfText(dir / "out.pdf");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(kCustomerName), std::string::npos) << *text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments2And3, CarrierTest,
+    ::testing::Values(
+        CarrierCase{"BarAndApostrophe", {"ABCDEFGHIJKLMNO|", "ABCDEFGHIJKLMN'"}, '|', '\''},
+        CarrierCase{"Defaults", {}, ',', '"'},
+        CarrierCase{"AtStandsForDoubleQuote", {"ABCDEFGHIJKLMNO;", "ABCDEFGHIJKLMN@"}, ';', '"'},
+        CarrierCase{"ShortCarriers", {"ABCDEFGHIJKLMN|", "ABCDEFGHIJKLM'"}, ',', '"'},
+        CarrierCase{"BlankAtThePosition", {"ABCDEFGHIJKLMNO |", "ABCDEFGHIJKLMN '"}, ',', '"'},
+        CarrierCase{"OnlyThatPositionCounts", {"|||||||||||||||#", "''''''''''''''*"}, '#', '*'},
+        // A GBK character takes two positions.
+        CarrierCase{
+            "DoubleByteCharacters", {gbk("中文字ABCDEFGHI|"), gbk("中文字ABCDEFGH'")}, '|', '\''}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Runs that produce no document: the exit status says why, nothing is deleted or left.
+
+struct NoDocumentCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" in an argument stands for the test folder
+    int exitStatus;
+    std::string err;  // expected in standard error ("@" for the folder)
+    std::string out;  // what standard output starts with
+    EnvChanges env = {};
+    bool rootIgnoresIt = false;
+};
+
+class NoDocumentTest : public ::testing::TestWithParam<NoDocumentCase> {};
+
+std::string expand(std::string text, const fs::path& dir) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) {
+        text.replace(at, 1, dir.string());
+    }
+    return text;
+}
+
+TEST_P(NoDocumentTest, KeepsEverythingInPlace) {
+    const NoDocumentCase& c = GetParam();
+    if (c.rootIgnoresIt && ::geteuid() == 0) {
+        GTEST_SKIP() << "root writes into read-only folders";
+    }
+    TempDir dir;
+    writeFile(dir / "job.dat", dataFile("0", "0"));
+    writeFile(dir / "preview.dat", dataFile("1", " 1 "));
+    writeFile(dir / "nul.dat", std::string("0\r\n0\r\n\0\r\n", 7));
+    fs::create_directory(dir / "folder");
+    fs::create_directory(dir / "readonly");
+    fs::permissions(dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::vector<std::string> before = tree(dir.path());
+
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) {
+        args.push_back(expand(a, dir.path()));
+    }
+    const RunResult run = runProgram(args, dir.path(), c.env);
+
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_NE(run.err.find(expand(c.err, dir.path())), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.starts_with(c.out)) << run.out;
+    EXPECT_EQ(tree(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NoDocumentTest,
+    ::testing::Values(
+        NoDocumentCase{"NoArguments", {}, 1, "Cannot open file \n", ""},
+        NoDocumentCase{"MissingFile", {"@/missing.dat"}, 1, "Cannot open file @/missing.dat\n", ""},
+        NoDocumentCase{"Directory", {"@/folder"}, 1, "Cannot open file @/folder", ""},
+        NoDocumentCase{"NulByte", {"@/nul.dat"}, 1, "NUL byte in line 3", ""},
+        NoDocumentCase{
+            "PreviewWithoutDisplay", {"@/preview.dat"}, 1, "preview needs a display", ""},
+        // The spooler socket of every run is one where nothing listens.
+        NoDocumentCase{"NoPrinter", {"@/job.dat"}, 1, "cannot print", ""},
+        NoDocumentCase{"PdfIntoMissingFolder",
+                       {"--pdf", "@/nowhere/out.pdf", "@/job.dat"},
+                       1,
+                       "@/nowhere/out.pdf",
+                       ""},
+        NoDocumentCase{"PdfOntoFolder", {"--pdf", "@/folder", "@/job.dat"}, 1, "@/folder", ""},
+        NoDocumentCase{"PdfIntoReadOnlyFolder",
+                       {"--pdf", "@/readonly/out.pdf", "@/job.dat"},
+                       1,
+                       "@/readonly/out.pdf",
+                       "",
+                       {},
+                       true},
+        NoDocumentCase{"UnknownOption", {"--bogus", "@/job.dat"}, 2, "unknown option --bogus", ""},
+        NoDocumentCase{"PdfWithoutFileName", {"--pdf"}, 2, "--pdf", ""},
+        NoDocumentCase{"Help",
+                       {"--help", "@/job.dat"},
+                       0,
+                       "",
+                       "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER "
+                       "[QUOTE-CARRIER]]\n"},
+        NoDocumentCase{"Version", {"--version", "@/job.dat"}, 0, "", "ZediRararCY "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Output mode from control line 1 without --pdf.
+
+struct ModeCase {
+    const char* name;
+    std::string content;
+    std::string err;
+};
+
+class OutputModeTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(OutputModeTest, PreviewOnlyForOne) {
+    TempDir dir;
+    writeFile(dir / "job.dat", GetParam().content);
+    const RunResult run = runProgram({"job.dat"}, dir.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(GetParam().err), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::exists(dir / "job.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(ControlLine1, OutputModeTest,
+                         ::testing::Values(ModeCase{"One", dataFile("0", "1"),
+                                                    "preview needs a display"},
+                                           ModeCase{"OneBetweenBlanks", dataFile("1", "\t1 "),
+                                                    "preview needs a display"},
+                                           ModeCase{"Zero", dataFile("0", "0"), "cannot print"},
+                                           ModeCase{"ZeroOne", dataFile("1", "01"), "cannot print"},
+                                           ModeCase{"Missing", gbk("0"), "cannot print"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- What a successful run leaves.
+
+TEST(ProgramRunTest, PathIsTrimmedAndAnExistingPdfIsReplacedWhole) {
+    TempDir dir;
+    writeFile(dir / "job.dat", dataFile("0", "0"));
+    writeFile(dir / "out.pdf", "an older document");
+    const RunResult run = runProgram(
+        {"--pdf", "out.pdf", "--", " \t" + (dir / "job.dat").string() + " "}, dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(pdfTitle(dir / "out.pdf"), kCertificateTitle);
+    EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"out.pdf"});
+    // The document gets the permissions of any new file, not those of a private temporary one.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(dir / "out.pdf").permissions(), fs::perms(0666 & ~mask));
+}
+
+}  // namespace
+}  // namespace e2e
