@@ -29,8 +29,9 @@
 # stop   Stops the cupsd started for <dir> and waits until it has exited. Stopping a spooler
 #        that is not running is not an error.
 #
-# Exit status: 0 on success; 2 for usage errors; 3 when cupsd or cups-pdf is not installed
-# (a test can skip on 3); 1 for any other failure (the cupsd error log is printed).
+# Exit status: 0 on success; 2 for usage errors; 3 when no private spooler can run here (cupsd
+# or cups-pdf not installed, not root: a test skips on 3); 1 for any other failure (the cupsd
+# error log is printed).
 set -euo pipefail
 
 usage() {
@@ -98,8 +99,8 @@ if [ -n "$queue" ] && { [ ! -x /usr/lib/cups/backend/cups-pdf ] || [ ! -f "$ppd"
     exit 3
 fi
 if [ "$(id -u)" -ne 0 ]; then
-    echo "spooler: cupsd must be started as root" >&2
-    exit 1
+    echo "spooler: a private cupsd needs root" >&2
+    exit 3
 fi
 
 mkdir -p "$dir"
