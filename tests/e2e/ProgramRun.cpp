@@ -97,7 +97,7 @@ RunResult runProgram(const std::vector<std::string>& args, const std::filesystem
     return result;
 }
 
-std::string quoted(const std::string& word) {
+std::string shellWord(const std::string& word) {
     std::string q = "'";
     for (char c : word) {
         q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -121,8 +121,8 @@ std::optional<std::string> shellOutput(const std::string& command) {
     return out;
 }
 
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zedi-e2e-XXXXXX").string();
+TempDir::TempDir(const std::filesystem::path& base) {
+    std::string pattern = (base / "zedi-e2e-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
@@ -155,7 +155,7 @@ std::vector<std::string> folderEntries(const std::filesystem::path& dir) {
 }
 
 std::optional<std::string> pdfTitle(const std::filesystem::path& pdf) {
-    const auto info = shellOutput("pdfinfo " + quoted(pdf.string()) + " 2>/dev/null");
+    const auto info = shellOutput("pdfinfo " + shellWord(pdf.string()) + " 2>/dev/null");
     if (!info) {
         return std::nullopt;
     }
@@ -170,7 +170,7 @@ std::optional<std::string> pdfTitle(const std::filesystem::path& pdf) {
 }
 
 std::optional<std::string> pdfText(const std::filesystem::path& pdf) {
-    return shellOutput("pdftotext -enc UTF-8 " + quoted(pdf.string()) + " - 2>/dev/null");
+    return shellOutput("pdftotext -enc UTF-8 " + shellWord(pdf.string()) + " - 2>/dev/null");
 }
 
 }  // namespace e2e

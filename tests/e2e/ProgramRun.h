@@ -25,10 +25,11 @@ RunResult runProgram(const std::vector<std::string>& args, const std::filesystem
 // Runs a command line through the shell; its standard output, or nullopt when it failed.
 std::optional<std::string> shellOutput(const std::string& command);
 
-// A fresh folder below the system's temporary folder, removed with its content at the end.
+// A fresh folder below base (the system's temporary folder by default), removed with its
+// content at the end.
 class TempDir {
 public:
-    TempDir();
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path());
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -49,6 +50,6 @@ std::optional<std::string> pdfTitle(const std::filesystem::path& pdf);
 std::optional<std::string> pdfText(const std::filesystem::path& pdf);
 
 // Shell quoting of one word.
-std::string quoted(const std::string& word);
+std::string shellWord(const std::string& word);
 
 }  // namespace e2e

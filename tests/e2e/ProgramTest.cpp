@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ struct KindCase {
     std::string content;
     std::string title;
 };
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReportKindTest : public ::testing::TestWithParam<KindCase> {};
 
@@ -99,6 +103,9 @@ struct CarrierCase {
     char delimiter;  // what the data file is written with
     char quote;
 };
+void PrintTo(const CarrierCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CarrierTest : public ::testing::TestWithParam<CarrierCase> {};
 
@@ -140,6 +147,9 @@ struct NoDocumentCase {
     EnvChanges env = {};
     bool rootIgnoresIt = false;
 };
+void PrintTo(const NoDocumentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class NoDocumentTest : public ::testing::TestWithParam<NoDocumentCase> {};
 
@@ -200,6 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "",
                        {},
                        true},
+        NoDocumentCase{"PdfWhereNobodyWrites",
+                       {"--pdf", "/proc/zedi-e2e.pdf", "@/job.dat"},
+                       1,
+                       "/proc/zedi-e2e.pdf",
+                       ""},
         NoDocumentCase{"UnknownOption", {"--bogus", "@/job.dat"}, 2, "unknown option --bogus", ""},
         NoDocumentCase{"PdfWithoutFileName", {"--pdf"}, 2, "--pdf", ""},
         NoDocumentCase{"Help",
@@ -218,6 +233,9 @@ struct ModeCase {
     std::string content;
     std::string err;
 };
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class OutputModeTest : public ::testing::TestWithParam<ModeCase> {};
 
@@ -255,6 +273,52 @@ TEST(ProgramRunTest, PathIsTrimmedAndAnExistingPdfIsReplacedWhole) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(fs::status(dir / "out.pdf").permissions(), fs::perms(0666 & ~mask));
+}
+
+// ---- Through a private spooler: the job is accepted, the data file goes.
+
+class SpoolerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string start = "bash " + shellWord(script_) + " start " +
+                                  shellWord(spool_.path()) + " >/dev/null 2>&1; echo $?";
+        const auto status = shellOutput(start);
+        if (!status || *status != "0\n") {
+            GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
+        }
+        started_ = true;
+        socket_ = (spool_.path() / "cups.sock").string();
+        // A stopped queue holds the job, so the document can be read back from the spool and
+        // nothing reaches the printer's output folder.
+        ASSERT_TRUE(shellOutput("cupsdisable -h " + shellWord(socket_) + " PDF"));
+    }
+    void TearDown() override {
+        if (started_) {
+            shellOutput("bash " + shellWord(script_) + " stop " + shellWord(spool_.path()));
+        }
+    }
+
+    const std::string script_ = std::string(TEST_SUPPORT_DIR) + "/spooler.sh";
+    TempDir spool_{"/tmp"};  // short: the spooler's socket path must fit sockaddr_un
+    std::string socket_;
+    bool started_ = false;
+};
+
+TEST_F(SpoolerTest, PrintsTheCertificateAsOneJobAndDeletesTheDataFile) {
+    TempDir dir;
+    writeFile(dir / "job.dat", dataFile("0", "0"));
+    const RunResult run = runProgram({"job.dat"}, dir.path(), {{"CUPS_SERVER", socket_}});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "job.dat"));
+
+    const auto jobs = shellOutput("lpstat -h " + shellWord(socket_) + " -o PDF");
+    ASSERT_TRUE(jobs);
+    EXPECT_EQ(std::count(jobs->begin(), jobs->end(), '\n'), 1) << *jobs;
+    const fs::path document = spool_.path() / "spool" / "d00001-001";
+    EXPECT_EQ(pdfTitle(document), kCertificateTitle);
+    const auto text = pdfText(document);
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find(kCustomerName), std::string::npos);
 }
 
 }  // namespace
