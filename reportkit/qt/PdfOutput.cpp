@@ -30,7 +30,8 @@ QPageLayout fullPageLayout(const PageSetup& page) {
 
 }  // namespace
 
-RenderResult writePdf(Report& report, const QString& path, const std::function<bool()>& cancelled) {
+RenderResult writePdf(Report& report, const QString& path, const std::function<bool()>& cancelled,
+                      const std::function<void(int page)>& pageBegun) {
     RenderResult result;
     {
         QPdfWriter writer(path);
@@ -43,7 +44,15 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
         if (!painter.begin(&writer)) {
             cannotWrite(path);
         }
-        PainterSink sink(painter, &writer, cancelled);
+        // The renderer asks between bands; that is also where a new page becomes known.
+        int pagesReported = 0;
+        PainterSink sink(painter, &writer, [&] {
+            if (pageBegun && sink.pagesBegun() > pagesReported) {
+                pagesReported = sink.pagesBegun();
+                pageBegun(pagesReported);
+            }
+            return cancelled && cancelled();
+        });
         const QtTextMeasurer measurer(kPdfDotsPerInch);
         try {
             result = Renderer::render(report, sink, measurer);

@@ -9,8 +9,11 @@
 namespace rk::qt {
 
 // Renders the report into a PDF at path (fonts embedded, text layer kept). cancelled, when
-// given, is asked between bands. Throws OutputError when the file cannot be written.
+// given, is asked between bands; pageBegun, when given, is told the number of each page once
+// its first band is on it (for a progress display). Throws OutputError when the file cannot be
+// written.
 RenderResult writePdf(Report& report, const QString& path,
-                      const std::function<bool()>& cancelled = {});
+                      const std::function<bool()>& cancelled = {},
+                      const std::function<void(int page)>& pageBegun = {});
 
 }  // namespace rk::qt

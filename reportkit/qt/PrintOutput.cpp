@@ -28,7 +28,9 @@ void printReport(Report& report) {
     RenderResult rendered;
     {
         PrintProgress progress(title);
-        rendered = writePdf(report, pages, [&progress] { return progress.cancelled(); });
+        rendered = writePdf(
+            report, pages, [&progress] { return progress.cancelled(); },
+            [&progress](int page) { progress.setPage(page); });
     }
     // Nothing printed (the report declined, or Cancel came before the first page): no job, so
     // no blank sheet either.
