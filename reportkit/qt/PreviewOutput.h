@@ -1,6 +1,8 @@
 #pragma once
 // The preview window: non-modal, maximised, captioned with the report title, with paging,
 // zoom, print and close.
+#include <functional>
+
 #include "reportkit/core/Report.h"
 
 namespace rk::qt {
@@ -10,5 +12,8 @@ namespace rk::qt {
 // the report again from the start. Throws OutputError "preview needs a display" when the
 // program runs without one.
 void previewReport(Report& report);
+
+// The same window, with print doing the printing instead of the default printer.
+void previewReport(Report& report, const std::function<void(Report&)>& print);
 
 }  // namespace rk::qt

@@ -1,0 +1,96 @@
+#include "appkit/Application.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QtGlobal>
+#include <cerrno>
+#include <cstdio>
+
+#include "reportkit/qt/Fonts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace appkit {
+
+namespace {
+
+bool unset(const char* name) {
+    return qEnvironmentVariableIsEmpty(name);
+}
+
+// Qt warns on every start when root has no runtime folder; give it a private one.
+void ensureRuntimeDir() {
+    if (getuid() != 0 || !unset("XDG_RUNTIME_DIR")) {
+        return;
+    }
+    const QByteArray dir = "/tmp/runtime-" + QByteArray::number(getuid());
+    if (mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) {
+        return;
+    }
+    struct stat info {};
+    if (lstat(dir.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
+        return;
+    }
+    chmod(dir.constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", dir);
+}
+
+}  // namespace
+
+void prepareEnvironment() {
+    if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
+        // Without a display the default platform aborts; printing and PDF work offscreen.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    ensureRuntimeDir();
+}
+
+bool hasDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return !platform.isEmpty() && platform != u"offscreen"_s && platform != u"minimal"_s;
+}
+
+QString errorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.') {
+        return message + u'.';
+    }
+    return message;
+}
+
+Application::Application(int& argc, char** argv, const QString& title) {
+    prepareEnvironment();
+    app_ = std::make_unique<QApplication>(argc, argv);
+    // Only the name: a display name would be appended to every window caption on X11, and the
+    // preview's caption is the report title alone.
+    QApplication::setApplicationName(title);
+    // The program has no main window: the job ends the program, not the last window closed.
+    QApplication::setQuitOnLastWindowClosed(false);
+    rk::qt::installFontSubstitutions();
+}
+
+Application::~Application() = default;
+
+QString Application::title() const {
+    return QApplication::applicationName();
+}
+
+void Application::showError(const QString& message) const {
+    std::fprintf(stderr, "%s: %s\n", title().toUtf8().constData(), message.toUtf8().constData());
+    std::fflush(stderr);
+    if (hasDisplay()) {
+        QMessageBox box(QMessageBox::Critical, title(), errorBoxText(message), QMessageBox::Ok);
+        box.exec();
+    }
+}
+
+int Application::exec() {
+    return QApplication::exec();
+}
+
+void Application::exit(int status) {
+    QApplication::exit(status);
+}
+
+}  // namespace appkit

@@ -1,0 +1,250 @@
+#include "reportkit/qt/PreviewWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <algorithm>
+#include <exception>
+
+#include "reportkit/qt/PainterSink.h"
+#include "reportkit/qt/QtTextMeasurer.h"
+
+using namespace Qt::StringLiterals;
+
+namespace rk::qt {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kMetresPerInch = 0.0254;
+// 100 % shows the page at the size of the report pixels it was designed in.
+constexpr double kScreenDotsPerInch = 96.0;
+constexpr double kMinZoom = 0.25;
+constexpr double kMaxZoom = 4.0;
+constexpr double kZoomStep = 1.25;
+// Layout is measured at the printer's resolution so the preview breaks lines as paper does.
+constexpr int kLayoutDotsPerInch = 1200;
+
+QImage paintPage(const std::vector<TextItem>& items, const PageSetup& page, double zoom) {
+    const double dpi = kScreenDotsPerInch * zoom;
+    const int width = std::max(1, qRound(page.paperWidthMm / kMmPerInch * dpi));
+    const int height = std::max(1, qRound(page.paperHeightMm / kMmPerInch * dpi));
+    QImage image(width, height, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / kMetresPerInch));
+    image.setDotsPerMeterY(qRound(dpi / kMetresPerInch));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PainterSink sink(painter, nullptr);
+    sink.beginPage(1);
+    for (const TextItem& item : items) {
+        sink.drawText(item);
+    }
+    sink.endPage();
+    return image;
+}
+
+}  // namespace
+
+// Collects each page's text lines and hands the finished page to the window, letting the
+// window handle its events (paging, closing) while the rest still renders.
+class PreviewWindow::Pages : public PageSink {
+public:
+    explicit Pages(PreviewWindow& window) : window_(window) {}
+
+    void beginPage(int) override { items_.clear(); }
+    void drawText(const TextItem& item) override { items_.push_back(item); }
+    void endPage() override {
+        window_.addPage(std::move(items_));
+        items_.clear();
+        QCoreApplication::processEvents();
+    }
+    bool cancelled() const override {
+        QCoreApplication::processEvents();
+        return window_.closed_;
+    }
+
+private:
+    PreviewWindow& window_;
+    std::vector<TextItem> items_;
+};
+
+PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print, QWidget* parent)
+    : QMainWindow(parent), report_(report), print_(std::move(print)) {
+    setWindowTitle(QString::fromStdU16String(report.title));
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    scroll_->setBackgroundRole(QPalette::Dark);
+    page_ = new QLabel(scroll_);
+    page_->setObjectName(u"page"_s);
+    scroll_->setWidget(page_);
+    setCentralWidget(scroll_);
+
+    status_ = new QLabel(this);
+    status_->setObjectName(u"pageStatus"_s);
+    statusBar()->addWidget(status_);
+
+    QToolBar* tools = addToolBar(u"Preview"_s);
+    tools->setMovable(false);
+    auto command = [&](const QString& name, const QString& text, const QKeySequence& key,
+                       auto slot) {
+        QAction* action = tools->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    first_ = command(u"firstPage"_s, u"First"_s, QKeySequence(Qt::Key_Home), [this] { goTo(0); });
+    previous_ = command(u"previousPage"_s, u"Previous"_s, QKeySequence(Qt::Key_PageUp),
+                        [this] { goTo(current_ - 1); });
+    next_ = command(u"nextPage"_s, u"Next"_s, QKeySequence(Qt::Key_PageDown),
+                    [this] { goTo(current_ + 1); });
+    last_ = command(u"lastPage"_s, u"Last"_s, QKeySequence(Qt::Key_End),
+                    [this] { goTo(pageCount() - 1); });
+    tools->addSeparator();
+    zoomIn_ = command(u"zoomIn"_s, u"Zoom in"_s, QKeySequence::ZoomIn,
+                      [this] { setZoom(zoom_ * kZoomStep); });
+    zoomOut_ = command(u"zoomOut"_s, u"Zoom out"_s, QKeySequence::ZoomOut,
+                       [this] { setZoom(zoom_ / kZoomStep); });
+    command(u"fitWidth"_s, u"Fit width"_s, QKeySequence(), [this] { fitWidth(); });
+    command(u"actualSize"_s, u"100 %"_s, QKeySequence(Qt::CTRL | Qt::Key_0),
+            [this] { setZoom(1.0); });
+    tools->addSeparator();
+    printAction_ = command(u"print"_s, u"Print"_s, QKeySequence::Print, [this] { printAgain(); });
+    command(u"close"_s, u"Close"_s, QKeySequence(Qt::Key_Escape), [this] { close(); });
+
+    updateControls();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::open() {
+    // Without a window manager showMaximized() changes nothing: size the window to the screen
+    // as well.
+    if (QScreen* screen = this->screen()) {
+        setGeometry(screen->availableGeometry());
+    }
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+RenderResult PreviewWindow::renderPages() {
+    Pages sink(*this);
+    const QtTextMeasurer measurer(kLayoutDotsPerInch);
+    rendering_ = true;
+    updateControls();
+    RenderResult result;
+    try {
+        result = Renderer::render(report_, sink, measurer);
+    } catch (...) {
+        rendering_ = false;
+        throw;
+    }
+    rendering_ = false;
+    updateControls();
+    return result;
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted() && !closed_) {
+        closed_ = true;
+        emit closed();
+    }
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (fitWidth_) {
+        fitWidth();
+    }
+}
+
+void PreviewWindow::addPage(std::vector<TextItem> items) {
+    pages_.push_back(std::move(items));
+    if (pages_.size() == 1) {
+        showCurrentPage();
+    }
+    updateControls();
+}
+
+void PreviewWindow::goTo(int index) {
+    index = std::clamp(index, 0, std::max(0, pageCount() - 1));
+    if (index == current_) {
+        return;
+    }
+    current_ = index;
+    showCurrentPage();
+    updateControls();
+}
+
+void PreviewWindow::setZoom(double zoom) {
+    fitWidth_ = false;
+    zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+    showCurrentPage();
+    updateControls();
+}
+
+double PreviewWindow::fitWidthZoom() const {
+    const double pageWidth = report_.page.paperWidthMm / kMmPerInch * kScreenDotsPerInch;
+    const int frame = scroll_->verticalScrollBar()->sizeHint().width() + 8;
+    return std::clamp((scroll_->viewport()->width() - frame) / pageWidth, kMinZoom, kMaxZoom);
+}
+
+void PreviewWindow::fitWidth() {
+    const double zoom = fitWidthZoom();
+    fitWidth_ = true;
+    if (zoom != zoom_ || page_->pixmap().isNull()) {
+        zoom_ = zoom;
+        showCurrentPage();
+        updateControls();
+    }
+}
+
+void PreviewWindow::showCurrentPage() {
+    if (pages_.empty()) {
+        page_->clear();
+        return;
+    }
+    page_->setPixmap(QPixmap::fromImage(paintPage(pages_[current_], report_.page, zoom_)));
+    page_->adjustSize();
+}
+
+void PreviewWindow::printAgain() {
+    if (rendering_ || !print_) {
+        return;
+    }
+    // Printing renders the report anew; the pages on screen stay as they are.
+    try {
+        print_(report_);
+    } catch (const std::exception& error) {
+        QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
+    }
+}
+
+void PreviewWindow::updateControls() {
+    const int count = pageCount();
+    status_->setText(count == 0 ? QString() : u"Page %1 of %2"_s.arg(current_ + 1).arg(count));
+    first_->setEnabled(current_ > 0);
+    previous_->setEnabled(current_ > 0);
+    next_->setEnabled(current_ + 1 < count);
+    last_->setEnabled(current_ + 1 < count);
+    zoomIn_->setEnabled(zoom_ < kMaxZoom);
+    zoomOut_->setEnabled(zoom_ > kMinZoom);
+    // A second rendering may not start while the first is still running on the same report.
+    printAction_->setEnabled(!rendering_ && static_cast<bool>(print_));
+}
+
+}  // namespace rk::qt

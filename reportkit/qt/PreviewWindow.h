@@ -1,0 +1,75 @@
+#pragma once
+// The window behind previewReport: page pictures rendered one by one as the report renders,
+// shown one page at a time at a chosen zoom.
+#include <QMainWindow>
+#include <functional>
+#include <vector>
+
+#include "reportkit/core/PageSink.h"
+#include "reportkit/core/Renderer.h"
+#include "reportkit/core/Report.h"
+
+class QAction;
+class QLabel;
+class QScrollArea;
+
+namespace rk::qt {
+
+class PreviewWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    PreviewWindow(Report& report, std::function<void(Report&)> print, QWidget* parent = nullptr);
+    ~PreviewWindow() override;
+
+    // Shows the window maximised on its screen.
+    void open();
+    // Renders the report into the window page by page, handling events between pages; stops
+    // early once the window is closed.
+    RenderResult renderPages();
+
+    bool isClosed() const { return closed_; }
+    int pageCount() const { return static_cast<int>(pages_.size()); }
+    int currentPage() const { return current_ + 1; }
+
+signals:
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Pages;
+    friend class Pages;
+
+    void addPage(std::vector<TextItem> items);
+    void goTo(int index);
+    void setZoom(double zoom);
+    void fitWidth();
+    void printAgain();
+    void showCurrentPage();
+    void updateControls();
+    double fitWidthZoom() const;
+
+    Report& report_;
+    std::function<void(Report&)> print_;
+    std::vector<std::vector<TextItem>> pages_;
+    int current_ = 0;
+    double zoom_ = 1.0;
+    bool fitWidth_ = false;
+    bool rendering_ = false;
+    bool closed_ = false;
+
+    QScrollArea* scroll_;
+    QLabel* page_;
+    QLabel* status_;
+    QAction* first_;
+    QAction* previous_;
+    QAction* next_;
+    QAction* last_;
+    QAction* zoomIn_;
+    QAction* zoomOut_;
+    QAction* printAction_;
+};
+
+}  // namespace rk::qt

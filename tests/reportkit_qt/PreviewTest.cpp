@@ -1,0 +1,186 @@
+// The preview window: refused without a display; on an X server of the test's own, captioned
+// with the report title, showing the pages, closed with Esc, printing by rendering anew.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "ExternalCommand.h"
+#include "appkit/Application.h"
+#include "reportkit/OutputError.h"
+#include "reportkit/qt/PreviewOutput.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kTitle = u"开放式基金 对账单"_s;
+
+TEST(Preview, WithoutADisplayIsRefused) {
+    if (appkit::hasDisplay()) {
+        GTEST_SKIP() << "running on a display";
+    }
+    rk::Report report;
+    try {
+        rk::qt::previewReport(report);
+        FAIL() << "no error";
+    } catch (const rk::OutputError& error) {
+        EXPECT_STREQ(error.what(), "preview needs a display");
+    }
+    EXPECT_EQ(report.renderings(), 0);
+}
+
+// Safety limit for anything that waits on another process; not a measure of speed.
+constexpr int kPatienceMs = 60000;
+
+class PreviewOnDisplay : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+        if (xvfb.isEmpty()) {
+            return;
+        }
+        for (int number = 91; number < 160 && display_.isEmpty(); ++number) {
+            if (QFile::exists(u"/tmp/.X%1-lock"_s.arg(number)) ||
+                QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(number))) {
+                continue;
+            }
+            auto server = std::make_unique<QProcess>();
+            server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            server->start(xvfb, {u":%1"_s.arg(number), u"-screen"_s, u"0"_s, u"1280x1024x24"_s,
+                                 u"-nolisten"_s, u"tcp"_s});
+            if (!server->waitForStarted()) {
+                return;
+            }
+            // Ready once its socket exists; a server that exits lost the number to another.
+            const QString socket = u"/tmp/.X11-unix/X%1"_s.arg(number);
+            for (int waited = 0; waited < kPatienceMs && server->state() == QProcess::Running;
+                 waited += 20) {
+                if (QFile::exists(socket)) {
+                    display_ = u":%1"_s.arg(number);
+                    server_ = std::move(server);
+                    break;
+                }
+                QThread::msleep(20);
+            }
+        }
+    }
+    static void TearDownTestSuite() {
+        if (server_) {
+            server_->terminate();
+            server_->waitForFinished();
+            server_.reset();
+        }
+        display_.clear();
+    }
+    void SetUp() override {
+        if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty()) {
+            GTEST_SKIP() << "Xvfb is not installed";
+        }
+        ASSERT_FALSE(display_.isEmpty()) << "Xvfb did not start";
+    }
+
+    // The probe on the test's display; the window's report arrives on its standard output.
+    void startProbe(const QStringList& arguments) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"QT_QPA_PLATFORM"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
+        env.insert(u"DISPLAY"_s, display_);
+        probe_.setProcessEnvironment(env);
+        probe_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe_.start(QString::fromUtf8(PREVIEW_PROBE), arguments);
+        ASSERT_TRUE(probe_.waitForStarted());
+    }
+    // Reads the probe's lines up to "ready" (the window shows all its pages).
+    QStringList readUntilReady() {
+        QStringList lines;
+        while (!lines.contains(u"ready"_s) && probe_.waitForReadyRead(kPatienceMs)) {
+            while (probe_.canReadLine()) {
+                lines << QString::fromUtf8(probe_.readLine()).trimmed();
+            }
+        }
+        return lines;
+    }
+    // What the probe printed after its preview call returned, and its exit status.
+    QString finish() {
+        if (!probe_.waitForFinished(kPatienceMs)) {
+            probe_.kill();
+            probe_.waitForFinished();
+            ADD_FAILURE() << "the preview call did not return";
+        }
+        EXPECT_EQ(probe_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(probe_.exitCode(), 0);
+        return QString::fromUtf8(probe_.readAll()).trimmed();
+    }
+    CommandResult xdotool(const QStringList& arguments) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"DISPLAY"_s, display_);
+        tool.setProcessEnvironment(env);
+        tool.start(u"xdotool"_s, arguments);
+        CommandResult result;
+        if (tool.waitForFinished(kPatienceMs)) {
+            result.exitCode = tool.exitCode();
+            result.output = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+        }
+        return result;
+    }
+    void TearDown() override {
+        if (probe_.state() != QProcess::NotRunning) {
+            probe_.kill();
+            probe_.waitForFinished();
+        }
+    }
+
+    static inline QString display_;
+    static inline std::unique_ptr<QProcess> server_;
+    QProcess probe_;
+};
+
+TEST_F(PreviewOnDisplay, ShowsThePagesUnderTheTitleAndReturnsOnEscape) {
+    startProbe({u"show"_s});
+    const QStringList shown = readUntilReady();
+    ASSERT_TRUE(shown.contains(u"ready"_s)) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.contains(u"caption="_s + kTitle));
+    EXPECT_TRUE(shown.contains(u"status=Page 1 of 3"_s));
+    EXPECT_TRUE(shown.contains(u"fills=yes"_s));
+    const QString ink = shown.filter(u"ink="_s).value(0).mid(4);
+    EXPECT_GT(ink.toLong(), 0) << "the page on show is blank";
+
+    // The X server sees the caption as well; Esc in the window closes it.
+    const CommandResult found = xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--pid"_s,
+                                         QString::number(probe_.processId())});
+    ASSERT_EQ(found.exitCode, 0);
+    const QString window = found.output.split(u'\n').value(0);
+    EXPECT_EQ(xdotool({u"getwindowname"_s, window}).output, kTitle);
+    EXPECT_EQ(xdotool({u"windowfocus"_s, u"--sync"_s, window}).exitCode, 0);
+    EXPECT_EQ(xdotool({u"key"_s, u"Escape"_s}).exitCode, 0);
+
+    EXPECT_EQ(finish(), u"returned renderings=1"_s);
+}
+
+TEST_F(PreviewOnDisplay, PrintingFromItRendersTheReportAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(u"printed.pdf"_s);
+    startProbe({u"print"_s, pdf});
+    EXPECT_EQ(finish().split(u'\n').last(), u"returned renderings=2"_s);
+
+    const QString text = runCommand(u"pdftotext"_s, {pdf, u"-"_s}).output;
+    for (const QString& page : {u"第1页"_s, u"第2页"_s, u"第3页"_s}) {
+        EXPECT_TRUE(text.contains(page)) << page.toStdString();
+    }
+}
+
+TEST_F(PreviewOnDisplay, ClosingWhileRenderingStopsAndReturnsNormally) {
+    startProbe({u"close-early"_s});
+    EXPECT_EQ(finish(), u"returned pages=3"_s);
+}
+
+}  // namespace

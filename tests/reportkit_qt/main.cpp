@@ -1,0 +1,17 @@
+// Test entry for the Qt outputs: Qt needs its application object before any font, painter or
+// window exists, and a platform it can start without a display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "appkit/Application.h"
+#include "reportkit/qt/Fonts.h"
+
+int main(int argc, char** argv) {
+    // Also when the test list is read at build time, outside the test environment.
+    appkit::prepareEnvironment();
+    QApplication app(argc, argv);
+    rk::qt::installFontSubstitutions();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,150 @@
+// Runs the preview window in a process of its own, on a real display, and reports what the
+// window showed and how the call ended. Modes:
+//   show              3 pages; waits to be closed from outside (Esc)
+//   print <pdf>       3 pages; prints from the window into <pdf>, then closes it
+//   close-early       1000 pages; the window is closed while page 3 renders
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QRect>
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "appkit/Application.h"
+#include "reportkit/qt/PdfOutput.h"
+#include "reportkit/qt/PreviewOutput.h"
+#include "reportkit/qt/PreviewWindow.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+rk::qt::PreviewWindow* previewWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<rk::qt::PreviewWindow*>(widget)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+std::u16string decimal(int number) {
+    return QString::number(number).toStdU16String();
+}
+
+void say(const QString& line) {
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+// One detail band per page, its label naming the page.
+class PagedReport : public rk::Report {
+public:
+    PagedReport(int pages, int closeOnPage) : pages_(pages), closeOnPage_(closeOnPage) {
+        title = u"开放式基金 对账单";
+        font = {u"宋体", 11};
+        rk::Band& detail = addBand("detail", rk::BandKind::Detail);
+        detail.height = 200;
+        detail.forceNewPage = true;
+        rk::Label label;
+        label.name = "pageName";
+        label.left = 500;
+        label.top = 100;
+        label_ = &detail.addLabel(label);
+    }
+    bool hasNeedData() const override { return true; }
+    void beforePrint(bool&) override { served_ = 0; }
+    void needData(bool& moreData) override { moreData = served_++ < pages_; }
+    void bandBeforePrint(rk::Band&, const rk::PageInfo& page, bool&) override {
+        label_->caption = u"第" + decimal(page.pageNumber) + u"页";
+        lastPage = page.pageNumber;
+        if (page.pageNumber == closeOnPage_) {
+            if (rk::qt::PreviewWindow* window = previewWindow()) {
+                window->close();
+            }
+        }
+    }
+    int lastPage = 0;
+
+private:
+    int pages_;
+    int closeOnPage_;
+    int served_ = 0;
+    rk::Label* label_;
+};
+
+long inkOf(const QLabel* page) {
+    const QImage image = page->pixmap().toImage();
+    long ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            ink += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// Reports the window once all pages are in: caption, paging status, whether it fills the
+// screen, and how much ink the page on show has.
+void reportWhenReady(int pages, const std::function<void(rk::qt::PreviewWindow&)>& then) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [timer, pages, then] {
+        rk::qt::PreviewWindow* window = previewWindow();
+        auto* print = window ? window->findChild<QAction*>(u"print"_s) : nullptr;
+        if (!window || !window->isVisible() || window->pageCount() != pages || !print ||
+            !print->isEnabled()) {
+            return;
+        }
+        timer->stop();
+        const auto* status = window->findChild<QLabel*>(u"pageStatus"_s);
+        const auto* page = window->findChild<QLabel*>(u"page"_s);
+        say(u"caption=%1"_s.arg(window->windowTitle()));
+        say(u"status=%1"_s.arg(status ? status->text() : QString()));
+        const QRect screen = window->screen()->availableGeometry();
+        say(u"fills=%1"_s.arg(window->frameGeometry().contains(screen) ? u"yes"_s : u"no"_s));
+        say(u"ink=%1"_s.arg(page ? inkOf(page) : 0));
+        say(u"ready"_s);
+        then(*window);
+    });
+    timer->start(20);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    appkit::Application app(argc, argv, u"澄屿基金单封打印"_s);
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    try {
+        if (mode == u"show"_s) {
+            PagedReport report(3, 0);
+            reportWhenReady(3, [](rk::qt::PreviewWindow&) {});
+            rk::qt::previewReport(report);
+            say(u"returned renderings=%1"_s.arg(report.renderings()));
+        } else if (mode == u"print"_s && argc > 2) {
+            const QString pdf = QString::fromLocal8Bit(argv[2]);
+            PagedReport report(3, 0);
+            reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
+                window.findChild<QAction*>(u"print"_s)->trigger();
+                window.close();
+            });
+            rk::qt::previewReport(report, [pdf](rk::Report& r) { rk::qt::writePdf(r, pdf); });
+            say(u"returned renderings=%1"_s.arg(report.renderings()));
+        } else if (mode == u"close-early"_s) {
+            PagedReport report(1000, 3);
+            rk::qt::previewReport(report);
+            say(u"returned pages=%1"_s.arg(report.lastPage));
+        } else {
+            say(u"unknown mode"_s);
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        say(u"error=%1"_s.arg(QString::fromUtf8(error.what())));
+        return 1;
+    }
+    return 0;
+}
