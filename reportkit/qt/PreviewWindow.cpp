@@ -187,6 +187,7 @@ void PreviewWindow::goTo(int index) {
     }
     current_ = index;
     showCurrentPage();
+    scroll_->verticalScrollBar()->setValue(0);
     updateControls();
 }
 
