@@ -103,10 +103,14 @@ void TfrmZediRararJJZHQRS::QuickRepBeforePrint(bool& printReport) {
             case 5: {
                 const TwoLines mailing = FitTwoLines(wrapBoxes_.mmoContact, 292, value);
                 applyToPair(mailing, address, addressEx);
+                // The receiver follows a single address line without a gap; under two lines it
+                // keeps its designed place, also when an earlier record had raised it.
                 if (mailing.lineCount == 1) {
-                    // The receiver follows a single address line without a gap.
                     receiver.setTopPixels(jjzhqrs::kReceiverRaisedTopPx);
                     receiverEx.setTopPixels(jjzhqrs::kReceiverExRaisedTopPx);
+                } else {
+                    receiver.top = rk::makeLabel(*jjzhqrs::findLabelSpec("qrlblReceiver")).top;
+                    receiverEx.top = rk::makeLabel(*jjzhqrs::findLabelSpec("qrlblReceiverEx")).top;
                 }
                 applyToSingleOrPair(FitTwoLines(wrapBoxes_.mmoIdentityNo, 357, value), address1,
                                     addressLine1, addressLine2);

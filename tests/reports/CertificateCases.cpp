@@ -208,6 +208,13 @@ std::vector<CertificateCase> buildCases() {
                                 {"qrlblPhone", u"010-62501234"},
                             })});
 
+    // The first record raises the receiver under its one-line address; the second record's
+    // two-line address puts it back under both lines instead of over the second.
+    cases.push_back(
+        {"LaterTwoLineAddressPutsTheReceiverBack",
+         {customerRecord(with(fullRecord(), {{5, cjk(12)}})), customerRecord(fullRecord())},
+         fullPage()});
+
     // Grid rows, a line of one character and an empty line are no customer records.
     cases.push_back({"NoCustomerRecordPrintsTheCaptions",
                      {u"\"2\",\"a\",\"b\",\"c\"", u"\"3\",\"a\",\"b\"", u"1", u""},
