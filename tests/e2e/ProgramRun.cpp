@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,8 +53,9 @@ std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
 
 }  // namespace
 
-RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                     const EnvChanges& env) {
+RunningProgram::RunningProgram(const std::vector<std::string>& args,
+                               const std::filesystem::path& workDir, const EnvChanges& env)
+    : outPath_(workDir / ".run.out"), errPath_(workDir / ".run.err") {
     std::vector<std::string> argStore{ZEDI_PROGRAM};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -68,15 +70,13 @@ RunResult runProgram(const std::vector<std::string>& args, const std::filesystem
     }
     envp.push_back(nullptr);
 
-    const std::filesystem::path outPath = workDir / ".run.out";
-    const std::filesystem::path errPath = workDir / ".run.err";
-    const pid_t pid = fork();
-    if (pid < 0) {
+    pid_ = fork();
+    if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
-    if (pid == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (pid_ == 0) {
+        const int out = ::open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::chdir(workDir.c_str()) != 0) {
             _exit(127);
         }
@@ -85,16 +85,79 @@ RunResult runProgram(const std::vector<std::string>& args, const std::filesystem
         ::execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+}
+
+RunningProgram::~RunningProgram() {
+    if (!status_) {
+        ::kill(pid_, SIGKILL);
+        finish();
+    }
+}
+
+bool RunningProgram::running() {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
+    if (!status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+    }
+    return !status_;
+}
+
+RunResult RunningProgram::finish() {
+    int status = 0;
+    while (!status_) {
+        if (::waitpid(pid_, &status, 0) == pid_) {
+            status_ = status;
+        }
     }
     RunResult result;
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
+    result.exitStatus = WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+    result.out = readFile(outPath_);
+    result.err = readFile(errPath_);
+    std::error_code ignored;
+    std::filesystem::remove(outPath_, ignored);
+    std::filesystem::remove(errPath_, ignored);
     return result;
+}
+
+RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                     const EnvChanges& env) {
+    return RunningProgram(args, workDir, env).finish();
+}
+
+VirtualDisplay::VirtualDisplay() {
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        ::close(ready[0]);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        const std::string fd = std::to_string(ready[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                 "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(ready[1]);
+    // Xvfb writes its display number once it accepts clients; nothing arrives when it fails.
+    std::string number;
+    char c = 0;
+    while (pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
+    ::close(ready[0]);
+    if (!number.empty()) {
+        name_ = ":" + number;
+    }
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
 }
 
 std::string shellWord(const std::string& word) {

@@ -18,9 +18,46 @@ struct RunResult {
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 // Runs the program with args as argv[1..] (no shell in between), in workDir. The run never sees
-// a display, and unless env says otherwise its spooler is a socket nobody listens on.
+// a display unless env gives one, and unless env says otherwise its spooler is a socket nobody
+// listens on.
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                      const EnvChanges& env = {});
+
+// The same, started without waiting for it.
+class RunningProgram {
+public:
+    RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                   const EnvChanges& env = {});
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    bool running();
+    // Waits until the program has ended.
+    RunResult finish();
+
+private:
+    std::filesystem::path outPath_;
+    std::filesystem::path errPath_;
+    int pid_ = -1;
+    std::optional<int> status_;
+};
+
+// A private X server (Xvfb) for runs that need a display.
+class VirtualDisplay {
+public:
+    VirtualDisplay();  // check available() before use
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool available() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }  // ":N"
+
+private:
+    int pid_ = -1;
+    std::string name_;
+};
 
 // Runs a command line through the shell; its standard output, or nullopt when it failed.
 std::optional<std::string> shellOutput(const std::string& command);

@@ -275,6 +275,47 @@ TEST(ProgramRunTest, PathIsTrimmedAndAnExistingPdfIsReplacedWhole) {
     EXPECT_EQ(fs::status(dir / "out.pdf").permissions(), fs::perms(0666 & ~mask));
 }
 
+// ---- With a display: the preview window, and the data file goes once it is closed.
+
+TEST(PreviewTest, DeletesTheDataFileOnlyAfterThePreviewWasClosed) {
+    VirtualDisplay display;
+    if (!display.available()) {
+        GTEST_SKIP() << "no Xvfb here";
+    }
+    TempDir dir;
+    writeFile(dir / "job.dat", dataFile("0", "1"));
+    // The system's D-Bus library, which Qt's X11 platform loads, keeps memory until exit; a
+    // leak check of a sanitizer build is not about it.
+    writeFile(dir / "leaks.supp", "leak:libdbus-1.so\n");
+    RunningProgram program({"job.dat"}, dir.path(),
+                           {{"DISPLAY", display.name()},
+                            {"LSAN_OPTIONS", "suppressions=" + (dir / "leaks.supp").string()}});
+
+    const std::string onDisplay = "DISPLAY=" + display.name() + " ";
+    const std::string findWindow = onDisplay + "xdotool search --onlyvisible --name " +
+                                   shellWord(kCertificateTitle) + " 2>/dev/null";
+    std::optional<std::string> window;
+    // Bounded only so that a broken program cannot hang the test run.
+    for (int tries = 0; tries < 600 && program.running() && !window; ++tries) {
+        window = shellOutput(findWindow);
+        if (!window) {
+            ::usleep(50'000);
+        }
+    }
+    ASSERT_TRUE(window) << program.finish().err;
+    EXPECT_TRUE(fs::exists(dir / "job.dat"));
+
+    const std::string id = window->substr(0, window->find('\n'));
+    // A key that arrives before the window takes input is lost: press until the program ends.
+    for (int tries = 0; tries < 600 && program.running(); ++tries) {
+        shellOutput(onDisplay + "xdotool key --window " + id + " Escape 2>/dev/null");
+        ::usleep(50'000);
+    }
+    const RunResult run = program.finish();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "job.dat"));
+}
+
 // ---- Through a private spooler: the job is accepted, the data file goes.
 
 class SpoolerTest : public ::testing::Test {
