@@ -2,6 +2,7 @@
 // page 2 and a second rendering show.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,6 +53,10 @@ struct Placement {
     int leftPx;
     int topPx;  // from the top margin: the detail band starts 216 pixels lower
 };
+
+void PrintTo(const Placement& p, std::ostream* os) {
+    *os << p.label << " on page " << p.page;
+}
 
 class StatementPlacement : public testing::TestWithParam<Placement> {};
 
@@ -111,11 +116,16 @@ struct CustomerCase {
     const char* file;
     const char* postCode;
     const char* custName;
+    const char* custNameEx;  // empty: hidden
     const char* fundAcco;
     int receiverTopPx;  // 162 under a one-line address, else 182
     bool addressExPrints;
     bool receiverExPrints;  // a receiver of two lines
 };
+
+void PrintTo(const CustomerCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 class StatementCustomer : public testing::TestWithParam<CustomerCase> {};
 
@@ -143,6 +153,7 @@ TEST_P(StatementCustomer, MailingBlockOnPageOneOnlyNameAndAccountOnEveryPage) {
             }
         }
         EXPECT_EQ(textOf(sink, page, "qrlblCustName"), c.custName) << "page " << page;
+        EXPECT_EQ(textOf(sink, page, "qrlblCustNameEx"), c.custNameEx) << "page " << page;
         EXPECT_EQ(textOf(sink, page, "qrlblFundAcco"), c.fundAcco) << "page " << page;
         EXPECT_EQ(textOf(sink, page, "qrlblEndDate"), "2026-11-30");
         EXPECT_EQ(textOf(sink, page, "qrlblBeginEndDate"), "2026-01-01 至 2026-11-30");
@@ -152,10 +163,14 @@ TEST_P(StatementCustomer, MailingBlockOnPageOneOnlyNameAndAccountOnEveryPage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StatementCustomer,
-    testing::Values(CustomerCase{EXAMPLES_DIR "/statement.dat", "310012", "李明远",
+    testing::Values(CustomerCase{EXAMPLES_DIR "/statement.dat", "310012", "李明远", "",
                                  "6802 0013 5579 1024", 182, true, false},
                     CustomerCase{TEST_DATA_DIR "/statement/upper_overflow.dat", "200120", "王芳",
-                                 "FA0000000001", 162, false, true}));
+                                 "", "FA0000000001", 162, false, true},
+                    // 16 characters: the 204-pixel box holds 15 on a line.
+                    CustomerCase{TEST_DATA_DIR "/statement/lower_three_pages.dat", "200120",
+                                 "欧阳上官司马诸葛端木皇甫慕容长", "孙", "FA0000000001", 162, false,
+                                 true}));
 
 TEST(StatementRenderings, SecondRenderingAsFromThePreviewPrintsTheSamePages) {
     StatementJob job(readBytes(sampleFile()));
@@ -216,6 +231,10 @@ struct DateCase {
     const char* text;
     const char* formatted;
 };
+
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class StatementPeriodDate : public testing::TestWithParam<DateCase> {};
 

@@ -1,6 +1,7 @@
 // Which records each page of the statement shows in its two grids.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct PagingCase {
     const char* file;
     std::vector<PageRows> pages;
 };
+
+void PrintTo(const PagingCase& c, std::ostream* os) {
+    *os << c.file;
+}
 
 // The rows' names from the top; empty rows at the bottom are not listed.
 std::string rowNames(const GridTexts& grid) {

@@ -11,13 +11,13 @@ def quoted(fields):
     return ",".join(f'"{value}"' for value in fields)
 
 
-def customer():
+def customer(name="王芳"):
     fields = [""] * 43
     fields[0] = "1"
     fields[3] = "上海浦东新区陆家嘴金融贸易区管理委员会财务部王芳女士收"  # 4: two lines
     fields[4] = "上海市浦东新区世纪大道一百号"  # 5: one line
     fields[5] = "200120"
-    fields[6] = "王芳"
+    fields[6] = name
     fields[41] = "FA0000000001"
     return quoted(fields)
 
@@ -39,7 +39,7 @@ FIXTURES = {
     + [lower(n) for n in range(1, 13)],
     "upper_overflow": [customer()] + [upper(n) for n in range(1, 8)]
     + [lower(n) for n in range(1, 4)],
-    "lower_three_pages": [customer()] + [lower(n) for n in range(1, 26)],
+    "lower_three_pages": [customer("欧阳上官司马诸葛端木皇甫慕容长孙")] + [lower(n) for n in range(1, 26)],
     "no_rows": [customer()],
     "upper_after_lower": [customer()] + [lower(n) for n in range(1, 13)] + [upper(1)],
     "interleaved": [customer(), upper(1), upper(2), upper(3), upper(4), upper(5), lower(1),
