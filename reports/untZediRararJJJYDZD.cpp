@@ -1,6 +1,9 @@
 #include "reports/untZediRararJJJYDZD.h"
 
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "driver/FieldSplitter.h"
 #include "driver/FitTwoLines.h"
@@ -26,11 +29,9 @@ constexpr int kReceiverExTopOneLineAddressPx = 182;
 template <std::size_t Rows, std::size_t Columns>
 using CellGrid = std::array<std::array<rk::Label*, Columns>, Rows>;
 
-rk::Label* addDesigned(rk::Band& band, const rk::LabelSpec& spec,
-                       std::vector<std::pair<rk::Label*, const rk::LabelSpec*>>& designed) {
-    rk::Label& label = band.addLabel(rk::makeLabel(spec));
-    designed.emplace_back(&label, &spec);
-    return &label;
+void addDesigned(rk::Band& band, const rk::LabelSpec& spec,
+                 std::vector<std::pair<rk::Label*, const rk::LabelSpec*>>& designed) {
+    designed.emplace_back(&band.addLabel(rk::makeLabel(spec)), &spec);
 }
 
 template <std::size_t Rows, std::size_t Columns>
@@ -143,19 +144,31 @@ TfrmZediRararJJJYDZD::TfrmZediRararJJJYDZD(WrapBoxes& wrapBoxes) : wrapBoxes_(wr
     band1_->font = {layout::kDetailFontFamily, layout::kDetailFontPoints, false};
     band1_->forceNewPage = true;
 
-    const auto header = layout::pageHeaderLabels();
-    const auto detail = layout::detailLabels();
-    qrlblPostCode_ = addDesigned(*band2_, header[0], designed_);
-    qrlblAddress_ = addDesigned(*band2_, header[1], designed_);
-    qrlblAddressEx_ = addDesigned(*band2_, header[2], designed_);
-    qrlblReceiver_ = addDesigned(*band2_, header[3], designed_);
-    qrlblReceiverEx_ = addDesigned(*band2_, header[4], designed_);
-    QRSysData1_ = addDesigned(*band2_, header[5], designed_);
-    qrlblCustName_ = addDesigned(*band1_, detail[0], designed_);
-    qrlblCustNameEx_ = addDesigned(*band1_, detail[1], designed_);
-    qrlblFundAcco_ = addDesigned(*band1_, detail[2], designed_);
-    qrlblEndDate_ = addDesigned(*band1_, detail[3], designed_);
-    qrlblBeginEndDate_ = addDesigned(*band1_, detail[4], designed_);
+    for (const rk::LabelSpec& spec : layout::pageHeaderLabels()) {
+        addDesigned(*band2_, spec, designed_);
+    }
+    for (const rk::LabelSpec& spec : layout::detailLabels()) {
+        addDesigned(*band1_, spec, designed_);
+    }
+    auto designed = [this](std::string_view name) {
+        for (const auto& [label, spec] : designed_) {
+            if (name == spec->name) {
+                return label;
+            }
+        }
+        throw std::logic_error("the statement layout has no label " + std::string(name));
+    };
+    qrlblPostCode_ = designed("qrlblPostCode");
+    qrlblAddress_ = designed("qrlblAddress");
+    qrlblAddressEx_ = designed("qrlblAddressEx");
+    qrlblReceiver_ = designed("qrlblReceiver");
+    qrlblReceiverEx_ = designed("qrlblReceiverEx");
+    QRSysData1_ = designed("QRSysData1");
+    qrlblCustName_ = designed("qrlblCustName");
+    qrlblCustNameEx_ = designed("qrlblCustNameEx");
+    qrlblFundAcco_ = designed("qrlblFundAcco");
+    qrlblEndDate_ = designed("qrlblEndDate");
+    qrlblBeginEndDate_ = designed("qrlblBeginEndDate");
 }
 
 rk::Band& TfrmZediRararJJJYDZD::QRBand1() {
