@@ -74,7 +74,7 @@ std::string usageText() {
 }
 
 std::string versionText() {
-    return "ZediRararCY 1.0.0\n";
+    return "ZediRararCY " ZEDI_VERSION "\n";
 }
 
 }  // namespace zedi
