@@ -348,6 +348,10 @@ struct FailureCase {
     const char* message;    // what the error says (for a refusal, how it begins)
 };
 
+void PrintTo(const FailureCase& failure, std::ostream* out) {
+    *out << failure.name;
+}
+
 class PrintFailure : public SpoolerTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PrintFailure, NamesTheCause) {

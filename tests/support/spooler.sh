@@ -12,16 +12,21 @@
 #        "PDF", accepting and enabled, and makes it the default destination.
 #          --no-printer  the spooler runs but has no queue at all
 #          --no-default  the "PDF" queue exists but no default destination is set
-#        Prints, and writes to <dir>/spooler.env, shell assignments:
+#        Prints, and writes to <dir>/spooler.env (`set -a; . <dir>/spooler.env; set +a` exports
+#        them), shell assignments:
 #          CUPS_SERVER=<dir>/cups.sock   set this in the environment of the program or test;
 #                                        libcups then talks to this spooler only
+#          CUPS_SERVERROOT=<dir>/etc     also set it: the client then reads no system
+#                                        client.conf or lpoptions (a default printer set there)
 #          SPOOLER_QUEUE=PDF             the queue name ("" with --no-printer)
 #          SPOOLER_PDF_DIR=<path>        where cups-pdf writes root's jobs. The cups-pdf backend
-#                                        always reads /etc/cups/cups-pdf.conf, so this is its
-#                                        "Out" directory for the job's owner (/root/PDF for
-#                                        root by default). Files are named
-#                                        <job name>-job_<job id>.pdf; jobs of other spoolers
-#                                        land there too, so find yours by a unique job name.
+#                                        always reads /etc/cups/cups-pdf.conf (and logs to
+#                                        /var/log/cups), so this is its "Out" directory for the
+#                                        job's owner: /root/PDF for root by default.
+#        Printed files are named <job name>-job_<job id>.pdf, blanks and punctuation of the name
+#        replaced by "_" (Chinese is kept). Job ids start at 1 with every start and jobs of other
+#        spoolers land in the same folder, so find yours by a unique job name, and delete it.
+#        Keep <dir> short: <dir>/cups.sock must fit in a socket address (100 characters).
 #        Queue state can be changed with the usual tools pointed at the socket, e.g.
 #          cupsreject -h "$CUPS_SERVER" PDF      cupsdisable -h "$CUPS_SERVER" PDF
 #        Wait for a job by its state, not for the file (the file appears before the job ends):
@@ -90,16 +95,16 @@ case "${1:-}" in
 *) usage ;;
 esac
 
+if [ "$(id -u)" -ne 0 ]; then
+    echo "spooler: a private cupsd needs root" >&2
+    exit 3
+fi
 cupsd=$(find_tool cupsd)
 lpadmin=$(find_tool lpadmin)
 lpstat=$(find_tool lpstat)
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
-if [ -n "$queue" ] && { [ ! -x /usr/lib/cups/backend/cups-pdf ] || [ ! -f "$ppd" ]; }; then
+if [ -n "$queue" ] && { [ ! -f /usr/lib/cups/backend/cups-pdf ] || [ ! -f "$ppd" ]; }; then
     echo "spooler: printer-driver-cups-pdf is not installed" >&2
-    exit 3
-fi
-if [ "$(id -u)" -ne 0 ]; then
-    echo "spooler: a private cupsd needs root" >&2
     exit 3
 fi
 
@@ -131,6 +136,7 @@ StateDir $dir/state
 AccessLog $dir/log/access_log
 ErrorLog $dir/log/error_log
 PageLog $dir/log/page_log
+Printcap $dir/state/printcap
 SystemGroup root
 User lp
 Group lp
@@ -207,6 +213,7 @@ out=${out//'${USER}'/$user}
 
 {
     echo "CUPS_SERVER=$socket"
+    echo "CUPS_SERVERROOT=$dir/etc"
     echo "SPOOLER_QUEUE=$queue"
     echo "SPOOLER_PDF_DIR=$out"
 } | tee "$dir/spooler.env"
