@@ -43,11 +43,15 @@ private:
 };
 
 // Reads the whole file, refusing it as soon as it turns out larger than the line store takes.
-std::string readAll(const std::string& path) {
+std::string readAll(const std::string& path, FileIdentity* identity) {
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
         throwCannotOpen(path);
+    }
+    if (identity != nullptr) {
+        *identity = {static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)};
     }
     if (S_ISREG(info.st_mode) &&
         static_cast<std::uintmax_t>(info.st_size) > DataLines::kCapacityBytes) {
@@ -116,8 +120,8 @@ DataLines DataLines::fromBytes(std::string_view bytes) {
     return result;
 }
 
-DataLines DataLines::load(const std::string& path) {
-    return fromBytes(readAll(path));
+DataLines DataLines::load(const std::string& path, FileIdentity* identity) {
+    return fromBytes(readAll(path, identity));
 }
 
 const Text& DataLines::line(std::ptrdiff_t index) const {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/FileIdentity.h"
 #include "driver/Text.h"
 
 namespace zedi {
@@ -22,8 +23,9 @@ public:
     static DataLines fromBytes(std::string_view bytes);
 
     // Reads the file at path read-only. Throws JobError "Cannot open file <path>" when it cannot
-    // be opened or read (missing, a directory, no access), and as fromBytes does.
-    static DataLines load(const std::string& path);
+    // be opened or read (missing, a directory, no access), and as fromBytes does. identity, when
+    // given, is set to the file that was read.
+    static DataLines load(const std::string& path, FileIdentity* identity = nullptr);
 
     std::size_t count() const { return lines_.size(); }
 

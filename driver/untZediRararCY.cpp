@@ -1,22 +1,14 @@
 #include "driver/untZediRararCY.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
-#include <QFileInfo>
 #include <QString>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <new>
-#include <system_error>
 #include <utility>
 
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
+#include "driver/FileIdentity.h"
 #include "driver/ProgramOptions.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -46,34 +38,10 @@ private:
     F f_;
 };
 
-// The PDF goes to a temporary file beside the target and is renamed over it once complete, so a
-// failed run never leaves a partial document under the target's name.
-void writePdfReplacing(rk::Report& report, const QString& path) {
-    const QFileInfo target(path);
-    QTemporaryFile partial(target.absolutePath() + u"/."_s + target.fileName() + u".XXXXXX"_s);
-    if (!partial.open()) {
-        throw rk::OutputError("Cannot write the PDF file " + path.toStdString() + ": " +
-                              partial.errorString().toStdString());
-    }
-    // A temporary file is private; the document gets the permissions of any new file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(partial.handle(), 0666 & ~mask);
-    partial.close();
-
-    rk::qt::writePdf(report, partial.fileName());
-
-    if (std::rename(QFile::encodeName(partial.fileName()).constData(),
-                    QFile::encodeName(path).constData()) != 0) {
-        throw rk::OutputError("Cannot write the PDF file " + path.toStdString() + ": " +
-                              std::strerror(errno));
-    }
-    partial.setAutoRemove(false);
-}
-
 void output(rk::Report& report, const DataLines& lines, const std::optional<std::string>& pdf) {
     if (pdf) {
-        writePdfReplacing(report, QFile::decodeName(QByteArray::fromStdString(*pdf)));
+        // Written whole or not at all: no partial PDF under the target's name.
+        rk::qt::writePdf(report, QFile::decodeName(QByteArray::fromStdString(*pdf)));
     } else if (outputModeOf(lines) == OutputMode::Preview) {
         rk::qt::previewReport(report);
     } else {
@@ -127,7 +95,8 @@ void TfrmZediRararCY::runJob() {
     // Nothing of the program shows but the progress or preview window and error boxes: the
     // driver form has no window at all.
     const JobArguments job = readJobArguments(jobArguments_);
-    MemoContent = DataLines::load(job.path);
+    FileIdentity dataFile;
+    MemoContent = DataLines::load(job.path, &dataFile);
     const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(MemoContent.count()) - 1;
 
     if (reportKindOf(MemoContent) == ReportKind::Statement) {
@@ -163,12 +132,10 @@ void TfrmZediRararCY::runJob() {
         output(*certificate, MemoContent, pdfPath_);
     }
 
-    // Only a file is deleted, never a directory; a deletion that fails goes unreported.
-    std::error_code ignored;
-    const std::filesystem::path dataFile(job.path);
-    if (std::filesystem::is_regular_file(dataFile, ignored)) {
-        std::filesystem::remove(dataFile, ignored);
-    }
+    // Only the file that was read is deleted, never a directory nor a file that another process
+    // put in its place meanwhile (that is another document's data); a deletion that fails goes
+    // unreported.
+    removeIfSameFile(job.path, dataFile);
 }
 
 void TfrmZediRararCY::FormClose(CloseAction& action) {

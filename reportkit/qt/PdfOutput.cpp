@@ -1,10 +1,10 @@
 #include "reportkit/qt/PdfOutput.h"
 
-#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PainterSink.h"
@@ -24,17 +24,26 @@ QPageLayout fullPageLayout(const PageSetup& page) {
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-[[noreturn]] void cannotWrite(const QString& path) {
-    throw OutputError(u"Cannot write the PDF file %1"_s.arg(path).toStdString());
+[[noreturn]] void cannotWrite(const QString& path, const QString& why) {
+    throw OutputError(u"Cannot write the PDF file %1: %2"_s.arg(path, why).toStdString());
 }
 
 }  // namespace
 
 RenderResult writePdf(Report& report, const QString& path, const std::function<bool()>& cancelled,
                       const std::function<void(int page)>& pageBegun) {
+    // The pages go to a file without a name in the target's folder (on Linux; elsewhere a
+    // hidden temporary one) that takes the target's name only once the document is complete:
+    // a run that fails or is killed half way leaves no partial PDF, and an older document under
+    // that name stays whole until it is replaced. A new document gets the permissions of any new
+    // file, a replaced one keeps those of the old.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        cannotWrite(path, file.errorString());
+    }
     RenderResult result;
     {
-        QPdfWriter writer(path);
+        QPdfWriter writer(&file);
         writer.setResolution(kPdfDotsPerInch);
         writer.setPageLayout(fullPageLayout(report.page));
         writer.setTitle(QString::fromStdU16String(report.title));
@@ -42,7 +51,7 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
 
         QPainter painter;
         if (!painter.begin(&writer)) {
-            cannotWrite(path);
+            cannotWrite(path, file.errorString());
         }
         // The renderer asks between bands; that is also where a new page becomes known.
         int pagesReported = 0;
@@ -61,12 +70,13 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
             throw;
         }
         if (!painter.end()) {
-            cannotWrite(path);
+            cannotWrite(path, file.errorString());
         }
     }
-    const QFileInfo written(path);
-    if (!written.isFile() || written.size() == 0) {
-        cannotWrite(path);
+    // A write that failed on the way (a full disk) is remembered by the file; commit() writes
+    // out the rest and gives the file its name.
+    if (file.error() != QFileDevice::NoError || file.size() == 0 || !file.commit()) {
+        cannotWrite(path, file.errorString());
     }
     return result;
 }

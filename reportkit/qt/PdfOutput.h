@@ -10,8 +10,9 @@ namespace rk::qt {
 
 // Renders the report into a PDF at path (fonts embedded, text layer kept). cancelled, when
 // given, is asked between bands; pageBegun, when given, is told the number of each page once
-// its first band is on it (for a progress display). Throws OutputError when the file cannot be
-// written.
+// its first band is on it (for a progress display). The file appears under path only once it is
+// complete: a failure, or on Linux even a kill, on the way leaves nothing behind, and an existing
+// file at path stays as it was. Throws OutputError when the file cannot be written.
 RenderResult writePdf(Report& report, const QString& path,
                       const std::function<bool()>& cancelled = {},
                       const std::function<void(int page)>& pageBegun = {});
