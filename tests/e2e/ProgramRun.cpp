@@ -20,10 +20,7 @@ namespace e2e {
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+const std::string kSpoolerScript = std::string(TEST_SUPPORT_DIR) + "/spooler.sh";
 
 std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
                                           const EnvChanges& changes) {
@@ -32,6 +29,8 @@ std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
         {"WAYLAND_DISPLAY", std::nullopt},
         {"QT_QPA_PLATFORM", std::nullopt},
         {"CUPS_SERVER", (workDir / "no-spooler.sock").string()},
+        // In a sanitizer build: what system libraries keep until exit is not the program's.
+        {"LSAN_OPTIONS", "suppressions=" + std::string(TEST_SUPPORT_DIR) + "/lsan.supp"},
     };
     for (const auto& [name, value] : changes) {
         all[name] = value;
@@ -102,6 +101,12 @@ bool RunningProgram::running() {
     return !status_;
 }
 
+void RunningProgram::signal(int number) {
+    if (running()) {
+        ::kill(pid_, number);
+    }
+}
+
 RunResult RunningProgram::finish() {
     int status = 0;
     while (!status_) {
@@ -160,6 +165,38 @@ VirtualDisplay::~VirtualDisplay() {
     }
 }
 
+PrivateSpooler::PrivateSpooler(const std::string& option) {
+    // Short: the spooler's socket path must fit sockaddr_un.
+    std::string pattern = "/tmp/zedi-cups-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return;
+    }
+    folder_ = pattern;
+    socket_ = (folder_ / "cups.sock").string();
+    const auto status =
+        shellOutput("bash " + shellWord(kSpoolerScript) + " start " + shellWord(folder_.string()) +
+                    " " + option + " >/dev/null 2>&1; echo $?");
+    started_ = status && *status == "0\n";
+}
+
+PrivateSpooler::~PrivateSpooler() {
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void PrivateSpooler::stop() {
+    if (started_) {
+        shellOutput("bash " + shellWord(kSpoolerScript) + " stop " + shellWord(folder_.string()));
+        started_ = false;
+    }
+}
+
+std::optional<std::string> PrivateSpooler::tool(const std::string& name,
+                                                const std::string& args) const {
+    return shellOutput(name + " -h " + shellWord(socket_) + " " + args + " 2>/dev/null");
+}
+
 std::string shellWord(const std::string& word) {
     std::string q = "'";
     for (char c : word) {
@@ -202,6 +239,11 @@ TempDir::~TempDir() {
                                      std::filesystem::perm_options::add, ignored);
     }
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {

@@ -19,7 +19,7 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 // Runs the program with args as argv[1..] (no shell in between), in workDir. The run never sees
 // a display unless env gives one, and unless env says otherwise its spooler is a socket nobody
-// listens on.
+// listens on and a sanitizer build's leak check leaves out the system libraries' own leaks.
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                      const EnvChanges& env = {});
 
@@ -33,6 +33,8 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     bool running();
+    // Sends the signal to the program (when it is still running).
+    void signal(int number);
     // Waits until the program has ended.
     RunResult finish();
 
@@ -59,6 +61,30 @@ private:
     std::string name_;
 };
 
+// A private CUPS spooler (tests/support/spooler.sh) in its own folder, stopped at the end.
+class PrivateSpooler {
+public:
+    // option: "" for a default queue "PDF", or one of the script's --no-printer, --no-default.
+    explicit PrivateSpooler(const std::string& option = "");
+    ~PrivateSpooler();
+    PrivateSpooler(const PrivateSpooler&) = delete;
+    PrivateSpooler& operator=(const PrivateSpooler&) = delete;
+
+    // False where no private spooler can run (not root, cupsd or cups-pdf missing).
+    bool available() const { return started_; }
+    // What CUPS_SERVER is set to for the program.
+    const std::string& socket() const { return socket_; }
+    const std::filesystem::path& folder() const { return folder_; }
+    // Runs a CUPS tool against this spooler: tool -h <socket> args; its output.
+    std::optional<std::string> tool(const std::string& name, const std::string& args) const;
+    void stop();
+
+private:
+    std::filesystem::path folder_;
+    std::string socket_;
+    bool started_ = false;
+};
+
 // Runs a command line through the shell; its standard output, or nullopt when it failed.
 std::optional<std::string> shellOutput(const std::string& command);
 
@@ -78,6 +104,7 @@ private:
 };
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+std::string readFile(const std::filesystem::path& path);
 // The names in a folder, sorted.
 std::vector<std::string> folderEntries(const std::filesystem::path& dir);
 

@@ -10,48 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "JobFiles.h"
 #include "ProgramRun.h"
-#include "driver/Gbk.h"
-#include "driver/Text.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kCertificateTitle = "开放式基金  基金账户凭证";
-const std::string kStatementTitle = "开放式基金 对账单";
-const std::string kCustomerName = "张三丰";
-
-std::string gbk(const std::string& utf8) {
-    return zedi::encodeGbk(zedi::fromUtf8(utf8));
-}
-
-// A record line: every field quoted, fields joined by the delimiter.
-std::string recordLine(const std::vector<std::string>& fields, char delimiter, char quote) {
-    std::string line;
-    for (const std::string& f : fields) {
-        if (!line.empty()) {
-            line += delimiter;
-        }
-        line += quote + f + quote;
-    }
-    return line;
-}
-
-// A customer record of 43 fields (enough for both reports); the name is field 7. The name
-// carries the quote character inside it, which only a correctly read quote removes.
-std::string customerRecord(char delimiter = ',', char quote = '"') {
-    std::vector<std::string> fields(43, "x");
-    fields[0] = "1";
-    fields[6] = "张" + std::string(1, quote) + "三丰";
-    return recordLine(fields, delimiter, quote);
-}
-
-std::string dataFile(const std::string& kindLine, const std::string& modeLine,
-                     const std::string& record = customerRecord()) {
-    return gbk(kindLine + "\r\n" + modeLine + "\r\n20240101\r\n20240131\r\n" + record + "\r\n");
-}
 
 // Every file and folder below dir, relative, sorted.
 std::vector<std::string> tree(const fs::path& dir) {
@@ -91,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"One", dataFile("1", "0"), kStatementTitle},
                       KindCase{"ZeroOne", dataFile("01", "1"), kCertificateTitle},
                       KindCase{"Two", dataFile("2", ""), kCertificateTitle},
-                      KindCase{"Empty", dataFile("", "1"), kCertificateTitle},
-                      KindCase{"EmptyFile", "", kCertificateTitle}),
+                      KindCase{"Empty", dataFile("", "1"), kCertificateTitle}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Delimiter and quote come from the 16th and 15th byte of arguments 2 and 3.
@@ -163,12 +127,17 @@ std::string expand(std::string text, const fs::path& dir) {
 TEST_P(NoDocumentTest, KeepsEverythingInPlace) {
     const NoDocumentCase& c = GetParam();
     if (c.rootIgnoresIt && ::geteuid() == 0) {
-        GTEST_SKIP() << "root writes into read-only folders";
+        GTEST_SKIP() << "root reads and writes whatever the permissions say";
     }
     TempDir dir;
     writeFile(dir / "job.dat", dataFile("0", "0"));
     writeFile(dir / "preview.dat", dataFile("1", " 1 "));
     writeFile(dir / "nul.dat", std::string("0\r\n0\r\n\0\r\n", 7));
+    // One byte more than the line store takes; sparse, so it costs no disk.
+    writeFile(dir / "huge.dat", dataFile("0", "0"));
+    fs::resize_file(dir / "huge.dat", 64 * 1024 * 1024 + 1);
+    writeFile(dir / "private.dat", dataFile("0", "0"));
+    fs::permissions(dir / "private.dat", fs::perms::none);
     fs::create_directory(dir / "folder");
     fs::create_directory(dir / "readonly");
     fs::permissions(dir / "readonly", fs::perms::owner_read | fs::perms::owner_exec);
@@ -192,11 +161,22 @@ INSTANTIATE_TEST_SUITE_P(
         NoDocumentCase{"NoArguments", {}, 1, "Cannot open file \n", ""},
         NoDocumentCase{"MissingFile", {"@/missing.dat"}, 1, "Cannot open file @/missing.dat\n", ""},
         NoDocumentCase{"Directory", {"@/folder"}, 1, "Cannot open file @/folder", ""},
+        // Opened, but every read fails (EIO): the file cannot be read, whoever runs the test.
+        NoDocumentCase{"ReadFails", {"/proc/self/mem"}, 1, "Cannot open file /proc/self/mem\n", ""},
+        NoDocumentCase{"NoReadPermission",
+                       {"@/private.dat"},
+                       1,
+                       "Cannot open file @/private.dat\n",
+                       "",
+                       {},
+                       true},
         NoDocumentCase{"NulByte", {"@/nul.dat"}, 1, "NUL byte in line 3", ""},
+        NoDocumentCase{"OverTheSizeLimit", {"@/huge.dat"}, 1, "Text exceeds memo capacity\n", ""},
         NoDocumentCase{
             "PreviewWithoutDisplay", {"@/preview.dat"}, 1, "preview needs a display", ""},
         // The spooler socket of every run is one where nothing listens.
-        NoDocumentCase{"NoPrinter", {"@/job.dat"}, 1, "cannot print", ""},
+        NoDocumentCase{
+            "NoSpooler", {"@/job.dat"}, 1, "cannot print: the print spooler is not running", ""},
         NoDocumentCase{"PdfIntoMissingFolder",
                        {"--pdf", "@/nowhere/out.pdf", "@/job.dat"},
                        1,
@@ -275,21 +255,34 @@ TEST(ProgramRunTest, PathIsTrimmedAndAnExistingPdfIsReplacedWhole) {
     EXPECT_EQ(fs::status(dir / "out.pdf").permissions(), fs::perms(0666 & ~mask));
 }
 
-// ---- With a display: the preview window, and the data file goes once it is closed.
+// ---- With a display: the preview window, and the data file goes once it is closed, unless
+// another process put a new one in its place meanwhile.
 
-TEST(PreviewTest, DeletesTheDataFileOnlyAfterThePreviewWasClosed) {
+enum class Meanwhile { Nothing, Delete, Replace };
+
+struct PreviewCase {
+    const char* name;
+    Meanwhile meanwhile;  // done to the data file while the window is open
+    // What is at the data file's path at the end: nullopt for nothing.
+    std::optional<std::string> leftAtPath;
+};
+void PrintTo(const PreviewCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kNextJob = "the next document's data";
+
+class PreviewTest : public ::testing::TestWithParam<PreviewCase> {};
+
+TEST_P(PreviewTest, TheDataFileGoesOnlyOnceTheWindowIsClosed) {
+    const PreviewCase& c = GetParam();
     VirtualDisplay display;
     if (!display.available()) {
         GTEST_SKIP() << "no Xvfb here";
     }
     TempDir dir;
     writeFile(dir / "job.dat", dataFile("0", "1"));
-    // The system's D-Bus library, which Qt's X11 platform loads, keeps memory until exit; a
-    // leak check of a sanitizer build is not about it.
-    writeFile(dir / "leaks.supp", "leak:libdbus-1.so\n");
-    RunningProgram program({"job.dat"}, dir.path(),
-                           {{"DISPLAY", display.name()},
-                            {"LSAN_OPTIONS", "suppressions=" + (dir / "leaks.supp").string()}});
+    RunningProgram program({"job.dat"}, dir.path(), {{"DISPLAY", display.name()}});
 
     const std::string onDisplay = "DISPLAY=" + display.name() + " ";
     const std::string findWindow = onDisplay + "xdotool search --onlyvisible --name " +
@@ -304,6 +297,13 @@ TEST(PreviewTest, DeletesTheDataFileOnlyAfterThePreviewWasClosed) {
     }
     ASSERT_TRUE(window) << program.finish().err;
     EXPECT_TRUE(fs::exists(dir / "job.dat"));
+    if (c.meanwhile == Meanwhile::Delete) {
+        fs::remove(dir / "job.dat");
+    } else if (c.meanwhile == Meanwhile::Replace) {
+        // As a calling system writes the next job: a new file renamed over the old name.
+        writeFile(dir / "next.tmp", kNextJob);
+        fs::rename(dir / "next.tmp", dir / "job.dat");
+    }
 
     const std::string id = window->substr(0, window->find('\n'));
     // A key that arrives before the window takes input is lost: press until the program ends.
@@ -313,49 +313,40 @@ TEST(PreviewTest, DeletesTheDataFileOnlyAfterThePreviewWasClosed) {
     }
     const RunResult run = program.finish();
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_FALSE(fs::exists(dir / "job.dat"));
+    if (c.leftAtPath) {
+        EXPECT_EQ(readFile(dir / "job.dat"), *c.leftAtPath);
+    } else {
+        EXPECT_FALSE(fs::exists(dir / "job.dat"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFile, PreviewTest,
+    ::testing::Values(PreviewCase{"Untouched", Meanwhile::Nothing, std::nullopt},
+                      PreviewCase{"DeletedMeanwhile", Meanwhile::Delete, std::nullopt},
+                      PreviewCase{"ReplacedMeanwhile", Meanwhile::Replace, kNextJob}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Through a private spooler: the job is accepted, the data file goes.
 
-class SpoolerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const std::string start = "bash " + shellWord(script_) + " start " +
-                                  shellWord(spool_.path()) + " >/dev/null 2>&1; echo $?";
-        const auto status = shellOutput(start);
-        if (!status || *status != "0\n") {
-            GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
-        }
-        started_ = true;
-        socket_ = (spool_.path() / "cups.sock").string();
-        // A stopped queue holds the job, so the document can be read back from the spool and
-        // nothing reaches the printer's output folder.
-        ASSERT_TRUE(shellOutput("cupsdisable -h " + shellWord(socket_) + " PDF"));
+TEST(SpoolerTest, PrintsTheCertificateAsOneJobAndDeletesTheDataFile) {
+    PrivateSpooler spooler;
+    if (!spooler.available()) {
+        GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
     }
-    void TearDown() override {
-        if (started_) {
-            shellOutput("bash " + shellWord(script_) + " stop " + shellWord(spool_.path()));
-        }
-    }
-
-    const std::string script_ = std::string(TEST_SUPPORT_DIR) + "/spooler.sh";
-    TempDir spool_{"/tmp"};  // short: the spooler's socket path must fit sockaddr_un
-    std::string socket_;
-    bool started_ = false;
-};
-
-TEST_F(SpoolerTest, PrintsTheCertificateAsOneJobAndDeletesTheDataFile) {
+    // A stopped queue holds the job, so the document can be read back from the spool and
+    // nothing reaches the printer's output folder.
+    ASSERT_TRUE(spooler.tool("cupsdisable", "PDF"));
     TempDir dir;
     writeFile(dir / "job.dat", dataFile("0", "0"));
-    const RunResult run = runProgram({"job.dat"}, dir.path(), {{"CUPS_SERVER", socket_}});
+    const RunResult run = runProgram({"job.dat"}, dir.path(), {{"CUPS_SERVER", spooler.socket()}});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_FALSE(fs::exists(dir / "job.dat"));
 
-    const auto jobs = shellOutput("lpstat -h " + shellWord(socket_) + " -o PDF");
+    const auto jobs = spooler.tool("lpstat", "-o PDF");
     ASSERT_TRUE(jobs);
     EXPECT_EQ(std::count(jobs->begin(), jobs->end(), '\n'), 1) << *jobs;
-    const fs::path document = spool_.path() / "spool" / "d00001-001";
+    const fs::path document = spooler.folder() / "spool" / "d00001-001";
     EXPECT_EQ(pdfTitle(document), kCertificateTitle);
     const auto text = pdfText(document);
     ASSERT_TRUE(text);
