@@ -10,7 +10,7 @@ namespace rk::qt {
 namespace {
 
 constexpr int kConnectTimeoutMs = 30000;
-constexpr qint64 kChunkBytes = 64 * 1024;
+constexpr qint64 kChunkBytes = qint64{64} * 1024;
 
 [[noreturn]] void cannotPrint(const std::string& cause) {
     throw OutputError("cannot print: " + cause);
