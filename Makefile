@@ -1,6 +1,6 @@
 # Entry points for people: `make demo` prints the bundled samples to PDF, `make test` builds and
 # runs every test (normal build, sanitizer build, short fuzz runs). Both install what they need.
-.PHONY: all deps build demo test test-default test-sanitize fuzz bench clean
+.PHONY: all deps build demo test test-default test-sanitize fuzz bench tidy clean
 
 JOBS ?= $(shell nproc)
 DEMO_DIR := build/demo
@@ -44,3 +44,7 @@ bench: build
 
 clean:
 	rm -rf build
+
+# clang-tidy over the project's own sources, with the default build's compile commands.
+tidy: build
+	clang-tidy -p build/default --quiet $$(git ls-files '*.cpp' | grep -v '^tests/')
