@@ -15,8 +15,6 @@ namespace zedi {
 
 namespace {
 
-const Text kEmpty;
-
 [[noreturn]] void throwCapacity() {
     throw JobError("Text exceeds memo capacity");
 }
@@ -83,6 +81,10 @@ std::string readAll(const std::string& path, FileIdentity* identity) {
 
 }  // namespace
 
+// Line ends are kept as 32-bit offsets into the decoded text, which is never longer in
+// characters than the file is in bytes.
+static_assert(DataLines::kCapacityBytes <= UINT32_MAX);
+
 DataLines DataLines::fromBytes(std::string_view bytes) {
     if (bytes.size() > kCapacityBytes) {
         throwCapacity();
@@ -93,7 +95,8 @@ DataLines DataLines::fromBytes(std::string_view bytes) {
         breaks += bytes[i] == '\n' ||
                   (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
     }
-    result.lines_.reserve(breaks + 1);
+    result.ends_.reserve(breaks + 1);
+    result.text_.reserve(bytes.size());
 
     // CR and LF never occur inside a GBK double-byte character (trail bytes are 0x40 and up),
     // nor does NUL, so the file is split on bytes before each line is decoded.
@@ -106,9 +109,12 @@ DataLines DataLines::fromBytes(std::string_view bytes) {
         }
         if (end < size && bytes[end] == '\0') {
             throw JobError("Data file holds a NUL byte in line " +
-                           std::to_string(result.lines_.size() + 1));
+                           std::to_string(result.ends_.size() + 1));
         }
-        result.lines_.push_back(decodeGbk(bytes.substr(start, end - start)));
+        if (end > start) {
+            result.text_ += decodeGbk(bytes.substr(start, end - start));
+        }
+        result.ends_.push_back(static_cast<std::uint32_t>(result.text_.size()));
         if (end == size) {
             break;
         }
@@ -124,11 +130,19 @@ DataLines DataLines::load(const std::string& path, FileIdentity* identity) {
     return fromBytes(readAll(path, identity));
 }
 
-const Text& DataLines::line(std::ptrdiff_t index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= lines_.size()) {
-        return kEmpty;
+TextView DataLines::line(std::ptrdiff_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= ends_.size()) {
+        return {};
     }
-    return lines_[static_cast<std::size_t>(index)];
+    const auto at = static_cast<std::size_t>(index);
+    const std::size_t begin = at == 0 ? 0 : ends_[at - 1];
+    return TextView(text_).substr(begin, ends_[at] - begin);
+}
+
+void DataLines::clear() {
+    // Swapped out, so that the memory goes back, not only the content.
+    Text().swap(text_);
+    std::vector<std::uint32_t>().swap(ends_);
 }
 
 }  // namespace zedi

@@ -1,6 +1,7 @@
 #pragma once
 // The data file as a list of text lines (the driver's line store).
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,16 +28,20 @@ public:
     // given, is set to the file that was read.
     static DataLines load(const std::string& path, FileIdentity* identity = nullptr);
 
-    std::size_t count() const { return lines_.size(); }
+    std::size_t count() const { return ends_.size(); }
 
-    // Line at index; an index below 0 or at or past the end reads as an empty text.
-    const Text& line(std::ptrdiff_t index) const;
+    // Line at index; an index below 0 or at or past the end reads as an empty text. The view
+    // stays valid as long as the line store is neither changed nor cleared.
+    TextView line(std::ptrdiff_t index) const;
 
     // Frees the lines (the line store is destroyed after output).
-    void clear() { lines_.clear(); }
+    void clear();
 
 private:
-    std::vector<Text> lines_;
+    // All lines one after the other, without their breaks, and where each one ends: a file of
+    // empty lines costs four bytes a line, not a string each.
+    Text text_;
+    std::vector<std::uint32_t> ends_;
 };
 
 }  // namespace zedi

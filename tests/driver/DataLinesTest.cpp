@@ -18,7 +18,7 @@ const std::string kData = ZEDI_DRIVER_TEST_DATA;
 std::vector<Text> allLines(const DataLines& lines) {
     std::vector<Text> out;
     for (std::size_t i = 0; i < lines.count(); ++i) {
-        out.push_back(lines.line(static_cast<std::ptrdiff_t>(i)));
+        out.emplace_back(lines.line(static_cast<std::ptrdiff_t>(i)));
     }
     return out;
 }
