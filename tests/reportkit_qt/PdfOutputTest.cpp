@@ -14,38 +14,13 @@
 #include "reportkit/qt/Fonts.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/QtTextMeasurer.h"
+#include "tests/support/PdfWords.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double kMmPerPoint = 25.4 / 72.0;
-
-struct PdfWord {
-    int page = 0;
-    QString text;
-    double xMinMm = 0, yMinMm = 0, xMaxMm = 0;
-};
-
-// pdftotext -bbox: one <page> per page, one <word> with its box in points per word.
-std::vector<PdfWord> wordsOf(const QString& pdf) {
-    const CommandResult run = runCommand(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
-    EXPECT_EQ(run.exitCode, 0);
-    static const QRegularExpression token(
-        uR"re(<page |<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"_s);
-    std::vector<PdfWord> words;
-    int page = 0;
-    for (const QRegularExpressionMatch& m : token.globalMatch(run.output)) {
-        if (m.captured(0) == u"<page "_s) {
-            ++page;
-            continue;
-        }
-        words.push_back({page, m.captured(4), m.captured(1).toDouble() * kMmPerPoint,
-                         m.captured(2).toDouble() * kMmPerPoint,
-                         m.captured(3).toDouble() * kMmPerPoint});
-    }
-    return words;
-}
+using test_support::PdfWord;
 
 const rk::FontSpec kSong11{u"宋体", 11, false};
 
@@ -123,19 +98,15 @@ TEST_F(PdfOutputTest, TextPrintsWhereItsLabelSaysOnEveryPage) {
         {2, u"2", 180.0, false, 20.0},           {2, u"0123456789", 157.37, false, 70.0},
         {2, u"证件号码", 90.0, true, 110.0},
     };
-    const std::vector<PdfWord> words = wordsOf(path_);
+    const std::vector<PdfWord> words = test_support::readPdfWords(path_.toStdString());
     for (const Expected& e : expected) {
-        const QString text = QString::fromUtf16(e.text);
-        SCOPED_TRACE(text.toStdString() + " on page " + std::to_string(e.page));
-        const PdfWord* found = nullptr;
-        for (const PdfWord& w : words) {
-            if (w.page == e.page && w.text == text) {
-                found = &w;
-            }
-        }
+        const std::string text = QString::fromUtf16(e.text).toStdString();
+        SCOPED_TRACE(text + " on page " + std::to_string(e.page));
+        const std::vector<PdfWord> matches = test_support::wordsOnPage(words, e.page, text);
+        const PdfWord* found = matches.empty() ? nullptr : &matches.back();
         ASSERT_NE(found, nullptr) << "text layer lacks it";
-        EXPECT_NEAR(e.rightEdge ? found->xMaxMm : found->xMinMm, e.xMm, 0.5);
-        EXPECT_NEAR(found->yMinMm, e.yMm, 0.5);
+        EXPECT_NEAR(e.rightEdge ? found->rightMm : found->leftMm, e.xMm, 0.5);
+        EXPECT_NEAR(found->topMm, e.yMm, 0.5);
     }
     EXPECT_EQ(
         std::count_if(words.begin(), words.end(), [](const PdfWord& w) { return w.page > 2; }), 0);
@@ -143,8 +114,8 @@ TEST_F(PdfOutputTest, TextPrintsWhereItsLabelSaysOnEveryPage) {
     // Measuring and printing agree: the width laid out is the width printed.
     const rk::qt::QtTextMeasurer measurer;
     for (const PdfWord& w : words) {
-        if (w.text == u"0123456789"_s) {
-            EXPECT_NEAR(w.xMaxMm - w.xMinMm, measurer.advanceMm({u"新宋体", 11}, u"0123456789"),
+        if (w.text == "0123456789") {
+            EXPECT_NEAR(w.rightMm - w.leftMm, measurer.advanceMm({u"新宋体", 11}, u"0123456789"),
                         0.05);
         }
     }

@@ -5,66 +5,21 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <regex>
 #include <string>
+#include <vector>
 
 #include "CertificateCases.h"
 #include "driver/FitTwoLines.h"
 #include "driver/WrapBox.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reports/untZediRararJJZHQRS.h"
+#include "tests/support/PdfWords.h"
 
 namespace certificate_test {
 namespace {
 
 constexpr double kToleranceMm = 0.5;
-constexpr double kMmPerPoint = 25.4 / 72.0;
-
-struct PdfWord {
-    std::string text;
-    double leftMm;
-    double topMm;
-};
-
-std::string unescapeXml(std::string s) {
-    const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-    for (const auto& [entity, plain] : entities) {
-        for (std::size_t at = s.find(entity); at != std::string::npos;
-             at = s.find(entity, at + 1)) {
-            s.replace(at, std::strlen(entity), plain);
-        }
-    }
-    return s;
-}
-
-// The words of the PDF's text layer with their top left corners (pdftotext -bbox).
-std::vector<PdfWord> readWords(const std::string& pdfPath) {
-    const std::string command = "pdftotext -bbox -enc UTF-8 '" + pdfPath + "' - 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run pdftotext";
-        return {};
-    }
-    std::string xml;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        xml.append(buffer, n);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << xml;
-
-    static const std::regex word(
-        R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="[0-9.]+" yMax="[0-9.]+">([^<]*)</word>)re");
-    std::vector<PdfWord> words;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), word); it != std::sregex_iterator();
-         ++it) {
-        words.push_back({unescapeXml((*it)[3].str()), std::stod((*it)[1].str()) * kMmPerPoint,
-                         std::stod((*it)[2].str()) * kMmPerPoint});
-    }
-    return words;
-}
+using test_support::PdfWord;
 
 // Every expected label is one word at its place, and nothing else is on the page.
 void expectWords(const std::vector<PdfWord>& words, const std::vector<PrintedLabel>& expected) {
@@ -90,7 +45,7 @@ std::vector<PdfWord> renderToWords(zedi::TfrmZediRararJJZHQRS& report) {
     const QString path = dir.filePath(QStringLiteral("certificate.pdf"));
     const rk::RenderResult result = rk::qt::writePdf(report, path);
     EXPECT_EQ(result.pages, 1);
-    return readWords(path.toStdString());
+    return test_support::readPdfWords(path.toStdString());
 }
 
 class CertificatePdf : public ::testing::TestWithParam<CertificateCase> {};

@@ -5,13 +5,12 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cmath>
-#include <cstdio>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "StatementJob.h"
 #include "reportkit/qt/PdfOutput.h"
+#include "tests/support/PdfWords.h"
 
 namespace {
 
@@ -22,55 +21,10 @@ using statement_test::sampleFile;
 using statement_test::StatementJob;
 using statement_test::topMm;
 
-constexpr double kMmPerPoint = 25.4 / 72.0;
+using test_support::wordsOnPage;
+using Word = test_support::PdfWord;
+
 constexpr double kToleranceMm = 0.3;
-
-struct Word {
-    int page;
-    std::string text;
-    double leftMm, topMm, rightMm;
-};
-
-// The words of the text layer (pdftotext -bbox), page by page.
-std::vector<Word> readWords(const std::string& pdf) {
-    FILE* pipe = popen(("pdftotext -bbox -enc UTF-8 '" + pdf + "' - 2>/dev/null").c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot run pdftotext";
-        return {};
-    }
-    std::string xml;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        xml.append(buffer, n);
-    }
-    EXPECT_EQ(pclose(pipe), 0);
-
-    static const std::regex token(
-        R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
-    std::vector<Word> words;
-    int page = 0;
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), token);
-         it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        if (!m[1].matched) {
-            ++page;
-            continue;
-        }
-        words.push_back({page, m[4].str(), std::stod(m[1].str()) * kMmPerPoint,
-                         std::stod(m[2].str()) * kMmPerPoint, std::stod(m[3].str()) * kMmPerPoint});
-    }
-    return words;
-}
-
-std::vector<Word> find(const std::vector<Word>& words, int page, const std::string& text) {
-    std::vector<Word> found;
-    for (const Word& w : words) {
-        if (w.page == page && w.text == text) {
-            found.push_back(w);
-        }
-    }
-    return found;
-}
 
 class StatementPdf : public testing::Test {
 protected:
@@ -79,13 +33,13 @@ protected:
         const QString path = dir_->filePath(QStringLiteral("statement.pdf"));
         StatementJob job(readBytes(sampleFile()));
         pages_ = rk::qt::writePdf(job.report, path).pages;
-        words_ = readWords(path.toStdString());
+        words_ = test_support::readPdfWords(path.toStdString());
     }
     static void TearDownTestSuite() { delete dir_; }
 
     // The one word on the page with this text.
     static Word word(int page, const std::string& text) {
-        const auto found = find(words_, page, text);
+        const auto found = wordsOnPage(words_, page, text);
         EXPECT_EQ(found.size(), 1u) << text << " on page " << page;
         return found.empty() ? Word{} : found[0];
     }
@@ -101,8 +55,8 @@ TEST_F(StatementPdf, ThreePagesMailingBlockOnTheFirstOnly) {
     EXPECT_NEAR(postCode.leftMm, leftMm(74), kToleranceMm);
     EXPECT_NEAR(postCode.topMm, topMm(112), kToleranceMm);
     for (int page = 2; page <= 3; ++page) {
-        EXPECT_TRUE(find(words_, page, "310012").empty()) << "page " << page;
-        EXPECT_TRUE(find(words_, page, "李明远先生").empty()) << "page " << page;
+        EXPECT_TRUE(wordsOnPage(words_, page, "310012").empty()) << "page " << page;
+        EXPECT_TRUE(wordsOnPage(words_, page, "李明远先生").empty()) << "page " << page;
     }
 }
 
@@ -122,7 +76,7 @@ TEST_F(StatementPdf, CellsAlignedRightAndCentred) {
     // centred in its 60 pixels.
     EXPECT_NEAR(word(1, "45836.29").rightMm, leftMm(224 + 110), kToleranceMm);
     EXPECT_NEAR(word(1, "84072.92").rightMm, leftMm(473 + 130), kToleranceMm);
-    const Word date = find(words_, 1, "20261130").at(0);
+    const Word date = wordsOnPage(words_, 1, "20261130").at(0);
     EXPECT_NEAR((date.leftMm + date.rightMm) / 2, leftMm(17 + 30), kToleranceMm);
     EXPECT_NEAR(date.topMm, topMm(kDetailOffsetPx + 229), kToleranceMm);
 }
