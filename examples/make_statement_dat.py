@@ -4,6 +4,9 @@
 import pathlib
 import random
 
+# The same figures on every run.
+RNG = random.Random(20261130)
+
 CONTROL = ["1", "0", "20260101", "20261130"]  # statement, direct print, period
 
 FUNDS = [
@@ -43,13 +46,13 @@ def money(value: float) -> str:
 
 def holding(fund) -> list[str]:
     code, name, nav = fund
-    shares = round(random.uniform(800, 60000), 2)
+    shares = round(RNG.uniform(800, 60000), 2)
     fields = [""] * 14
     fields[0] = "2"
     fields[1] = "20261130"                   # 2 valuation date
     fields[2] = name                         # 3 fund
     fields[3] = code                         # 4 fund code
-    fields[4] = random.choice(["红利再投资", "现金分红"])  # 5 dividend mode
+    fields[4] = RNG.choice(["红利再投资", "现金分红"])  # 5 dividend mode
     fields[5] = money(shares)                # 6 shares held
     fields[6] = "人民币"                     # 7 currency
     fields[9] = nav                          # 10 unit net value
@@ -58,9 +61,9 @@ def holding(fund) -> list[str]:
 
 
 def transaction(day: int) -> list[str]:
-    code, name, nav = random.choice(FUNDS)
-    business = random.choice(["申购", "申购", "赎回", "定期定额", "红利再投资", "转换转入"])
-    amount = round(random.uniform(500, 50000), 2)
+    code, name, nav = RNG.choice(FUNDS)
+    business = RNG.choice(["申购", "申购", "赎回", "定期定额", "红利再投资", "转换转入"])
+    amount = round(RNG.uniform(500, 50000), 2)
     shares = amount / float(nav)
     fee = 0 if business == "红利再投资" else amount * 0.0015
     month, mday = 1 + day // 28, 1 + day % 28
@@ -86,7 +89,6 @@ def record(fields: list[str]) -> str:
 
 
 def main() -> None:
-    random.seed(20261130)
     lines = CONTROL + [record(customer())]
     lines += [record(holding(fund)) for fund in FUNDS]
     lines += [record(transaction(day * 10 + 3)) for day in range(30)]

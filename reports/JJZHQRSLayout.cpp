@@ -56,9 +56,9 @@ std::span<const rk::LabelSpec> labels() {
 }
 
 const rk::LabelSpec* findLabelSpec(const char* name) {
-    for (const LabelSpec& spec : kLabels) {
-        if (std::strcmp(spec.name, name) == 0) {
-            return &spec;
+    for (const LabelSpec& row : kLabels) {
+        if (std::strcmp(row.name, name) == 0) {
+            return &row;
         }
     }
     return nullptr;

@@ -29,24 +29,24 @@ constexpr int kReceiverExTopOneLineAddressPx = 182;
 template <std::size_t Rows, std::size_t Columns>
 using CellGrid = std::array<std::array<rk::Label*, Columns>, Rows>;
 
-void addDesigned(rk::Band& band, const rk::LabelSpec& spec,
+void addDesigned(rk::Band& band, const rk::LabelSpec& layoutRow,
                  std::vector<std::pair<rk::Label*, const rk::LabelSpec*>>& designed) {
-    designed.emplace_back(&band.addLabel(rk::makeLabel(spec)), &spec);
+    designed.emplace_back(&band.addLabel(rk::makeLabel(layoutRow)), &layoutRow);
 }
 
 template <std::size_t Rows, std::size_t Columns>
 void createCells(rk::Band& band, const layout::GridLayout& grid, CellGrid<Rows, Columns>& cells) {
     for (int row = 1; row <= static_cast<int>(Rows); ++row) {
         for (int column = 1; column <= static_cast<int>(Columns); ++column) {
-            const layout::GridColumn& spec = grid.columns[column - 1];
+            const layout::GridColumn& layoutRow = grid.columns[column - 1];
             rk::Label cell;
             cell.name = layout::cellName(grid, row, column);
             cell.setTopPixels(grid.rowTopPx(row));
             cell.font = {layout::kDetailFontFamily, layout::kCellFontPoints, false};
-            cell.setLeftPixels(spec.leftPx);
+            cell.setLeftPixels(layoutRow.leftPx);
             cell.autoSize = false;
-            cell.alignment = spec.alignment;
-            cell.setWidthPixels(spec.widthPx);
+            cell.alignment = layoutRow.alignment;
+            cell.setWidthPixels(layoutRow.widthPx);
             // Height 0: exactly one line of the cell's font.
             cells[row - 1][column - 1] = &band.addLabel(std::move(cell));
         }
@@ -144,15 +144,15 @@ TfrmZediRararJJJYDZD::TfrmZediRararJJJYDZD(WrapBoxes& wrapBoxes) : wrapBoxes_(wr
     band1_->font = {layout::kDetailFontFamily, layout::kDetailFontPoints, false};
     band1_->forceNewPage = true;
 
-    for (const rk::LabelSpec& spec : layout::pageHeaderLabels()) {
-        addDesigned(*band2_, spec, designed_);
+    for (const rk::LabelSpec& layoutRow : layout::pageHeaderLabels()) {
+        addDesigned(*band2_, layoutRow, designed_);
     }
-    for (const rk::LabelSpec& spec : layout::detailLabels()) {
-        addDesigned(*band1_, spec, designed_);
+    for (const rk::LabelSpec& layoutRow : layout::detailLabels()) {
+        addDesigned(*band1_, layoutRow, designed_);
     }
     auto designed = [this](std::string_view name) {
-        for (const auto& [label, spec] : designed_) {
-            if (name == spec->name) {
+        for (const auto& [label, layoutRow] : designed_) {
+            if (name == layoutRow->name) {
                 return label;
             }
         }
@@ -218,8 +218,8 @@ void TfrmZediRararJJJYDZD::QuickRepBeforePrint(bool& printReport) {
 }
 
 void TfrmZediRararJJJYDZD::restoreDesignedLabels() {
-    for (auto& [label, spec] : designed_) {
-        *label = rk::makeLabel(*spec);
+    for (auto& [label, layoutRow] : designed_) {
+        *label = rk::makeLabel(*layoutRow);
     }
 }
 

@@ -50,8 +50,8 @@ TfrmZediRararJJZHQRS::TfrmZediRararJJZHQRS(WrapBoxes& wrapBoxes) : wrapBoxes_(wr
     band.height = rk::pixelsToTenthsMm(layout.heightPx);
     band.font.family = layout.fontFamily;
     band.font.pointSize = layout.pointSize;
-    for (const rk::LabelSpec& spec : jjzhqrs::labels()) {
-        band.addLabel(rk::makeLabel(spec));
+    for (const rk::LabelSpec& row : jjzhqrs::labels()) {
+        band.addLabel(rk::makeLabel(row));
     }
 }
 
@@ -69,8 +69,8 @@ void TfrmZediRararJJZHQRS::QuickRepBeforePrint(bool& printReport) {
 
     // Every rendering starts from the designed layout, so the page printed from the preview is
     // the page the preview showed, whatever an earlier rendering moved or hid.
-    for (const rk::LabelSpec& spec : jjzhqrs::labels()) {
-        labelOn(band, spec.name) = rk::makeLabel(spec);
+    for (const rk::LabelSpec& row : jjzhqrs::labels()) {
+        labelOn(band, row.name) = rk::makeLabel(row);
     }
 
     rk::Label& postCode = labelOn(band, "qrlblPostCode");

@@ -2,22 +2,22 @@
 
 namespace rk {
 
-Label makeLabel(const LabelSpec& spec) {
+Label makeLabel(const LabelSpec& row) {
     Label label;
-    label.name = spec.name ? spec.name : "";
-    label.setLeftPixels(spec.leftPx);
-    label.setTopPixels(spec.topPx);
-    label.setWidthPixels(spec.widthPx);
-    label.setHeightPixels(spec.heightPx);
-    label.font.family = spec.fontFamily ? spec.fontFamily : u"";
-    label.font.pointSize = spec.pointSize;
-    label.font.bold = spec.bold;
-    label.autoSize = spec.autoSize;
-    label.alignment = spec.alignment;
-    label.isPageNumber = spec.isPageNumber;
-    if (spec.caption) {
-        label.caption = spec.caption;
-    } else if (spec.isPageNumber) {
+    label.name = row.name ? row.name : "";
+    label.setLeftPixels(row.leftPx);
+    label.setTopPixels(row.topPx);
+    label.setWidthPixels(row.widthPx);
+    label.setHeightPixels(row.heightPx);
+    label.font.family = row.fontFamily ? row.fontFamily : u"";
+    label.font.pointSize = row.pointSize;
+    label.font.bold = row.bold;
+    label.autoSize = row.autoSize;
+    label.alignment = row.alignment;
+    label.isPageNumber = row.isPageNumber;
+    if (row.caption) {
+        label.caption = row.caption;
+    } else if (row.isPageNumber) {
         // A page-number field reads as its placeholder until it has printed.
         label.caption = kPageNumberPlaceholder;
     }

@@ -22,6 +22,6 @@ struct LabelSpec {
 };
 
 // Builds the label a row describes (positions converted to tenths of a millimetre).
-Label makeLabel(const LabelSpec& spec);
+Label makeLabel(const LabelSpec& row);
 
 }  // namespace rk

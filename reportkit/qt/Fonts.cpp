@@ -42,10 +42,10 @@ void installFontSubstitutions() {
                            QStringList{u"Nimbus Sans"_s, u"DejaVu Sans"_s} + songFaces());
 }
 
-QFont toQFont(const FontSpec& spec) {
-    QFont font(QString::fromStdU16String(spec.family));
-    font.setPointSizeF(spec.pointSize);
-    font.setBold(spec.bold);
+QFont toQFont(const FontSpec& face) {
+    QFont font(QString::fromStdU16String(face.family));
+    font.setPointSizeF(face.pointSize);
+    font.setBold(face.bold);
     // Measured and painted on the same high-resolution device: no hinting, no kerning, so an
     // advance measured for layout is the advance that prints.
     font.setHintingPreference(QFont::PreferNoHinting);

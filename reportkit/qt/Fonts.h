@@ -12,6 +12,6 @@ namespace rk::qt {
 void installFontSubstitutions();
 
 // The QFont that prints a FontSpec (point size, bold, no hinting differences between devices).
-QFont toQFont(const FontSpec& spec);
+QFont toQFont(const FontSpec& face);
 
 }  // namespace rk::qt

@@ -35,14 +35,14 @@ bool PainterSink::cancelled() const {
     return cancelled_ && cancelled_();
 }
 
-void PainterSink::selectFont(const FontSpec& spec) {
-    if (haveFont_ && spec == currentSpec_) {
+void PainterSink::selectFont(const FontSpec& face) {
+    if (haveFont_ && face == currentSpec_) {
         return;
     }
-    const QFont font(toQFont(spec), painter_.device());
+    const QFont font(toQFont(face), painter_.device());
     painter_.setFont(font);
     currentAscent_ = QFontMetricsF(font, painter_.device()).ascent();
-    currentSpec_ = spec;
+    currentSpec_ = face;
     haveFont_ = true;
 }
 

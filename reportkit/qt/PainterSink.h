@@ -26,7 +26,7 @@ public:
     int pagesBegun() const { return pagesBegun_; }
 
 private:
-    void selectFont(const FontSpec& spec);
+    void selectFont(const FontSpec& face);
 
     QPainter& painter_;
     QPagedPaintDevice* pages_;

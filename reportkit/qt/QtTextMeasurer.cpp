@@ -15,7 +15,7 @@ constexpr double kMetresPerInch = 0.0254;
 }  // namespace
 
 struct QtTextMeasurer::Metrics {
-    FontSpec spec;
+    FontSpec face;
     QFontMetricsF metrics;
 };
 
@@ -40,11 +40,11 @@ QtTextMeasurer::~QtTextMeasurer() = default;
 
 const QtTextMeasurer::Metrics& QtTextMeasurer::metricsFor(const FontSpec& font) const {
     Cache& cache = *cache_;
-    if (cache.last < cache.fonts.size() && cache.fonts[cache.last].spec == font) {
+    if (cache.last < cache.fonts.size() && cache.fonts[cache.last].face == font) {
         return cache.fonts[cache.last];
     }
     for (std::size_t i = 0; i < cache.fonts.size(); ++i) {
-        if (cache.fonts[i].spec == font) {
+        if (cache.fonts[i].face == font) {
             cache.last = i;
             return cache.fonts[i];
         }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets and runs each for a bounded number of inputs, starting from its seed
+# Builds the fuzz targets and runs each for a bounded number of inputs, starting from its
 # corpus. Exits non-zero as soon as a target crashes, leaks or times out.
 set -euo pipefail
 

@@ -256,10 +256,10 @@ const std::vector<CertificateCase>& certificateCases() {
 
 std::vector<PrintedLabel> expectedPage(const std::vector<Expectation>& changes) {
     std::vector<PrintedLabel> page;
-    for (const rk::LabelSpec& spec : zedi::jjzhqrs::labels()) {
-        PrintedLabel printed{spec.name, spec.caption, spec.leftPx, spec.topPx};
+    for (const rk::LabelSpec& row : zedi::jjzhqrs::labels()) {
+        PrintedLabel printed{row.name, row.caption, row.leftPx, row.topPx};
         for (const Expectation& change : changes) {
-            if (change.label == spec.name) {
+            if (change.label == row.name) {
                 printed.text = change.text;
                 if (change.topPx >= 0) {
                     printed.topPx = change.topPx;
