@@ -40,6 +40,7 @@ fuzz: deps
 bench: build
 	build/default/benchmarks/bench_datafile
 	build/default/benchmarks/bench_statement
+	build/default/benchmarks/bench_outputs
 	benchmarks/run-times.sh
 
 clean:
