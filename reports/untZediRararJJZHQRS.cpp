@@ -94,6 +94,9 @@ void TfrmZediRararJJZHQRS::QuickRepBeforePrint(bool& printReport) {
     rk::Label& email = labelOn(band, "qrlblEmail");
     rk::Label& phone = labelOn(band, "qrlblPhone");
     rk::Label& mobileNo = labelOn(band, "qrlblMobileNo");
+    // Where the receiver pair stands as designed, to go back to under a two-line address.
+    const double receiverTop = receiver.top;
+    const double receiverExTop = receiverEx.top;
 
     const auto apply = [&](int number, const Text& value) {
         switch (number) {
@@ -109,8 +112,8 @@ void TfrmZediRararJJZHQRS::QuickRepBeforePrint(bool& printReport) {
                     receiver.setTopPixels(jjzhqrs::kReceiverRaisedTopPx);
                     receiverEx.setTopPixels(jjzhqrs::kReceiverExRaisedTopPx);
                 } else {
-                    receiver.top = rk::makeLabel(*jjzhqrs::findLabelSpec("qrlblReceiver")).top;
-                    receiverEx.top = rk::makeLabel(*jjzhqrs::findLabelSpec("qrlblReceiverEx")).top;
+                    receiver.top = receiverTop;
+                    receiverEx.top = receiverExTop;
                 }
                 applyToSingleOrPair(FitTwoLines(wrapBoxes_.mmoIdentityNo, 357, value), address1,
                                     addressLine1, addressLine2);
