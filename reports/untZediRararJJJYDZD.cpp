@@ -208,11 +208,12 @@ Text TfrmZediRararJJJYDZD::FormatPeriodDate(TextView text) {
 }
 
 void TfrmZediRararJJJYDZD::QuickRepBeforePrint(bool& printReport) {
-    FCurrentLine = FFirstLine;
     FHeaderLine = -1;
     FHeaderSearched = false;
-    FUpperCursor = -1;
-    FLowerCursor = -1;
+    // Each grid has its own cursor and takes every record of its kind once, wherever it
+    // stands after the control lines.
+    FUpperCursor = FFirstLine;
+    FLowerCursor = FFirstLine;
     FMorePages = true;
     printReport = true;
 }
@@ -280,23 +281,13 @@ void TfrmZediRararJJJYDZD::QuickRepNeedData(bool& moreData) {
     }
     // Without a customer record the customer labels keep their initial captions.
     if (FHeaderLine >= 0) {
-        FCurrentLine = FHeaderLine;
-        applyCustomerRecord(lines.line(FCurrentLine));
+        applyCustomerRecord(lines.line(FHeaderLine));
     }
 
-    // Each grid has its own cursor and takes every record of its kind once, wherever it
-    // stands after the control lines.
-    if (FUpperCursor == -1) {
-        FUpperCursor = FFirstLine;
-    }
-    if (FLowerCursor == -1) {
-        FLowerCursor = FFirstLine;
-    }
     const bool upperLeft = fillGrid({lines, FLastLine, kUpperRecord, FDelimiter, FQuoteChar},
                                     layout::upperGrid(), FUpperCells, FUpperCursor);
     const bool lowerLeft = fillGrid({lines, FLastLine, kLowerRecord, FDelimiter, FQuoteChar},
                                     layout::lowerGrid(), FLowerCells, FLowerCursor);
-    FCurrentLine = FLowerCursor;
     FMorePages = upperLeft || lowerLeft;
 }
 

@@ -64,7 +64,6 @@ private:
 
     WrapBoxes& wrapBoxes_;
     // Paging state, reset by QuickRepBeforePrint.
-    std::ptrdiff_t FCurrentLine = -1;
     std::ptrdiff_t FHeaderLine = -1;
     std::ptrdiff_t FUpperCursor = -1;  // next line the upper grid looks at; only moves on
     std::ptrdiff_t FLowerCursor = -1;  // next line the lower grid looks at; only moves on
