@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <exception>
+#include <functional>
 
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/QtTextMeasurer.h"
@@ -53,6 +54,27 @@ QImage paintPage(const std::vector<TextItem>& items, const PageSetup& page, doub
     sink.endPage();
     return image;
 }
+
+// Holds a flag raised, with the window's commands kept in step, for as long as it lives; also
+// when the rendering inside it throws.
+class RaisedFlag {
+public:
+    RaisedFlag(bool& flag, std::function<void()> changed)
+        : flag_(flag), changed_(std::move(changed)) {
+        flag_ = true;
+        changed_();
+    }
+    ~RaisedFlag() {
+        flag_ = false;
+        changed_();
+    }
+    RaisedFlag(const RaisedFlag&) = delete;
+    RaisedFlag& operator=(const RaisedFlag&) = delete;
+
+private:
+    bool& flag_;
+    std::function<void()> changed_;
+};
 
 }  // namespace
 
@@ -143,18 +165,8 @@ void PreviewWindow::open() {
 RenderResult PreviewWindow::renderPages() {
     Pages sink(*this);
     const QtTextMeasurer measurer(kLayoutDotsPerInch);
-    rendering_ = true;
-    updateControls();
-    RenderResult result;
-    try {
-        result = Renderer::render(report_, sink, measurer);
-    } catch (...) {
-        rendering_ = false;
-        throw;
-    }
-    rendering_ = false;
-    updateControls();
-    return result;
+    const RaisedFlag rendering(rendering_, [this] { updateControls(); });
+    return Renderer::render(report_, sink, measurer);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
@@ -227,11 +239,16 @@ void PreviewWindow::printAgain() {
     if (rendering_ || !print_) {
         return;
     }
-    // Printing renders the report anew; the pages on screen stay as they are.
+    // Printing renders the report anew; the pages on screen stay as they are. It handles
+    // events while it runs (its progress window's Cancel), so the Print command is off until it
+    // is done. Nothing may leave this slot by an exception: Qt's event loop cannot carry one.
     try {
+        const RaisedFlag printing(rendering_, [this] { updateControls(); });
         print_(report_);
     } catch (const std::exception& error) {
         QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
+    } catch (...) {
+        QMessageBox::critical(this, windowTitle(), u"Printing failed for an unknown reason"_s);
     }
 }
 

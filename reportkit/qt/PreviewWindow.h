@@ -57,6 +57,7 @@ private:
     int current_ = 0;
     double zoom_ = 1.0;
     bool fitWidth_ = false;
+    // A rendering of the report runs: into the window, or for the printer from it.
     bool rendering_ = false;
     bool closed_ = false;
 

@@ -178,6 +178,13 @@ TEST_F(PreviewOnDisplay, PrintingFromItRendersTheReportAgain) {
     }
 }
 
+TEST_F(PreviewOnDisplay, PrintPressedWhilePrintingStartsNoSecondPrinting) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    startProbe({u"print-twice"_s, dir.filePath(u"printed.pdf"_s)});
+    EXPECT_EQ(finish().split(u'\n').last(), u"returned renderings=2"_s);
+}
+
 TEST_F(PreviewOnDisplay, ClosingWhileRenderingStopsAndReturnsNormally) {
     startProbe({u"close-early"_s});
     EXPECT_EQ(finish(), u"returned pages=3"_s);

@@ -2,6 +2,7 @@
 // window showed and how the call ended. Modes:
 //   show              3 pages; waits to be closed from outside (Esc)
 //   print <pdf>       3 pages; prints from the window into <pdf>, then closes it
+//   print-twice <pdf> as print, but Print is pressed again while the first printing runs
 //   close-early       1000 pages; the window is closed while page 3 renders
 #include <QAction>
 #include <QApplication>
@@ -133,6 +134,25 @@ int main(int argc, char** argv) {
                 window.close();
             });
             rk::qt::previewReport(report, [pdf](rk::Report& r) { rk::qt::writePdf(r, pdf); });
+            say(u"returned renderings=%1"_s.arg(report.renderings()));
+        } else if (mode == u"print-twice"_s && argc > 2) {
+            const QString pdf = QString::fromLocal8Bit(argv[2]);
+            PagedReport report(3, 0);
+            rk::qt::PreviewWindow* window = nullptr;
+            reportWhenReady(3, [&window](rk::qt::PreviewWindow& shown) {
+                window = &shown;
+                shown.findChild<QAction*>(u"print"_s)->trigger();
+                shown.close();
+            });
+            bool pressedAgain = false;
+            rk::qt::previewReport(report, [&](rk::Report& r) {
+                // The printing handles events; a press arriving meanwhile must not start another.
+                if (!pressedAgain) {
+                    pressedAgain = true;
+                    window->findChild<QAction*>(u"print"_s)->trigger();
+                }
+                rk::qt::writePdf(r, pdf);
+            });
             say(u"returned renderings=%1"_s.arg(report.renderings()));
         } else if (mode == u"close-early"_s) {
             PagedReport report(1000, 3);
