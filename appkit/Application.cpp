@@ -2,15 +2,13 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QtGlobal>
 #include <cerrno>
 #include <cstdio>
 
+#include "reportkit/qt/Display.h"
 #include "reportkit/qt/Fonts.h"
-
-using namespace Qt::StringLiterals;
 
 namespace appkit {
 
@@ -47,11 +45,6 @@ void prepareEnvironment() {
     ensureRuntimeDir();
 }
 
-bool hasDisplay() {
-    const QString platform = QGuiApplication::platformName();
-    return !platform.isEmpty() && platform != u"offscreen"_s && platform != u"minimal"_s;
-}
-
 QString errorBoxText(const QString& message) {
     if (!message.isEmpty() && message.back().unicode() > u'.') {
         return message + u'.';
@@ -79,7 +72,7 @@ QString Application::title() const {
 void Application::showError(const QString& message) const {
     std::fprintf(stderr, "%s: %s\n", title().toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stderr);
-    if (hasDisplay()) {
+    if (rk::qt::hasDisplay()) {
         QMessageBox box(QMessageBox::Critical, title(), errorBoxText(message), QMessageBox::Ok);
         box.exec();
     }

@@ -12,9 +12,6 @@ namespace appkit {
 // XDG_RUNTIME_DIR.
 void prepareEnvironment();
 
-// True when windows can be shown (not the offscreen platform).
-bool hasDisplay();
-
 // The error box text: a full stop is appended when the code of the message's last character is
 // higher than that of the full stop.
 QString errorBoxText(const QString& message);

@@ -1,13 +1,12 @@
 #include "reportkit/qt/PreviewOutput.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 
 #include "reportkit/OutputError.h"
+#include "reportkit/qt/Display.h"
 #include "reportkit/qt/PreviewWindow.h"
 #include "reportkit/qt/PrintOutput.h"
-
-using namespace Qt::StringLiterals;
 
 namespace rk::qt {
 
@@ -16,8 +15,7 @@ void previewReport(Report& report) {
 }
 
 void previewReport(Report& report, const std::function<void(Report&)>& print) {
-    const QString platform = QGuiApplication::platformName();
-    if (platform.isEmpty() || platform == u"offscreen"_s || platform == u"minimal"_s) {
+    if (!hasDisplay()) {
         throw OutputError("preview needs a display");
     }
     PreviewWindow window(report, print);

@@ -1,27 +1,16 @@
 #include "reportkit/qt/PrintProgress.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QProgressDialog>
+
+#include "reportkit/qt/Display.h"
 
 using namespace Qt::StringLiterals;
 
 namespace rk::qt {
 
-namespace {
-
-// The offscreen and minimal platforms have no screen a window could be seen on.
-bool haveDisplay() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        return false;
-    }
-    const QString platform = QGuiApplication::platformName();
-    return platform != u"offscreen"_s && platform != u"minimal"_s;
-}
-
-}  // namespace
-
 PrintProgress::PrintProgress(const QString& title) {
-    if (!haveDisplay()) {
+    if (!hasDisplay()) {
         return;
     }
     dialog_ = std::make_unique<QProgressDialog>();

@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "ExternalCommand.h"
-#include "appkit/Application.h"
 #include "reportkit/OutputError.h"
+#include "reportkit/qt/Display.h"
 #include "reportkit/qt/PreviewOutput.h"
 
 using namespace Qt::StringLiterals;
@@ -23,7 +23,7 @@ namespace {
 const QString kTitle = u"开放式基金 对账单"_s;
 
 TEST(Preview, WithoutADisplayIsRefused) {
-    if (appkit::hasDisplay()) {
+    if (rk::qt::hasDisplay()) {
         GTEST_SKIP() << "running on a display";
     }
     rk::Report report;
