@@ -13,10 +13,6 @@ constexpr char16_t kDefaultQuote = u'"';
 constexpr char16_t kNoCharacter = 0;
 constexpr char16_t kReplacement = 0xFFFD;
 
-bool isBlankOrControl(unsigned char b) {
-    return b <= 32;
-}
-
 bool isGbkLead(unsigned char b) {
     return b >= 0x81 && b <= 0xFE;
 }
@@ -49,15 +45,7 @@ bool isExactlyOne(TextView line) {
 }  // namespace
 
 std::string trimArgument(std::string_view arg) {
-    std::size_t begin = 0;
-    std::size_t end = arg.size();
-    while (begin < end && isBlankOrControl(static_cast<unsigned char>(arg[begin]))) {
-        ++begin;
-    }
-    while (end > begin && isBlankOrControl(static_cast<unsigned char>(arg[end - 1]))) {
-        --end;
-    }
-    return std::string(arg.substr(begin, end - begin));
+    return std::string(trimmed(arg));
 }
 
 char16_t delimiterFromCarrier(std::string_view carrier) {

@@ -68,13 +68,6 @@ Converter& encoder() {
     return converter;
 }
 
-bool isHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 }  // namespace
 
 Text decodeGbk(std::string_view bytes) {

@@ -1,14 +1,12 @@
 #include "driver/Text.h"
 
+#include <type_traits>
+
 namespace zedi {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-bool isBlankOrControl(char16_t c) {
-    return c <= 32;
-}
 
 bool isContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
@@ -44,16 +42,32 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-TextView trimmed(TextView text) {
+namespace {
+
+template <typename Char>
+std::basic_string_view<Char> trimmedCodes(std::basic_string_view<Char> text) {
+    const auto blank = [](Char c) {
+        return isBlankOrControl(static_cast<std::make_unsigned_t<Char>>(c));
+    };
     std::size_t begin = 0;
     std::size_t end = text.size();
-    while (begin < end && isBlankOrControl(text[begin])) {
+    while (begin < end && blank(text[begin])) {
         ++begin;
     }
-    while (end > begin && isBlankOrControl(text[end - 1])) {
+    while (end > begin && blank(text[end - 1])) {
         --end;
     }
     return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+TextView trimmed(TextView text) {
+    return trimmedCodes(text);
+}
+
+std::string_view trimmed(std::string_view bytes) {
+    return trimmedCodes(bytes);
 }
 
 // Malformed UTF-8 (stray continuation bytes, overlong forms, surrogates, truncated sequences)
@@ -101,11 +115,10 @@ std::string toUtf8(TextView text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
+        if (isHighSurrogate(c) && i + 1 < text.size() && isLowSurrogate(text[i + 1])) {
             appendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (text[i + 1] - 0xDC00));
             ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
+        } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
             appendUtf8(out, kReplacement);
         } else {
             appendUtf8(out, c);

@@ -35,13 +35,6 @@ constexpr int kControlWidth = 3;
 
 constexpr char16_t kBlank = u' ';
 
-bool isHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // Units of one character at pos: a surrogate pair is one character and never split.
 std::size_t characterLength(TextView text, std::size_t pos) {
     return isHighSurrogate(text[pos]) && pos + 1 < text.size() && isLowSurrogate(text[pos + 1]) ? 2
