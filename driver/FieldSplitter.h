@@ -24,7 +24,6 @@ using FieldSink = std::function<void(int number, const Text& value)>;
 void splitFields(TextView line, char16_t delimiter, char16_t quote, bool stripQuotes,
                  const FieldSink& deliver);
 
-std::vector<Field> splitFields(TextView line, char16_t delimiter, char16_t quote,
-                               bool stripQuotes);
+std::vector<Field> splitFields(TextView line, char16_t delimiter, char16_t quote, bool stripQuotes);
 
 }  // namespace zedi
