@@ -22,24 +22,31 @@ std::size_t nextCharacter(std::u16string_view text, std::size_t i) {
 
 }  // namespace
 
-std::vector<std::u16string> breakLines(std::u16string_view text, double widthMm,
-                                       const FontSpec& font, const TextMeasurer& measurer) {
-    auto fits = [&](std::size_t from, std::size_t to) {
-        return measurer.advanceMm(font, text.substr(from, to - from)) <= widthMm + kFitToleranceMm;
+std::vector<BrokenLine> breakLines(std::u16string_view text, double widthMm, const FontSpec& font,
+                                   const TextMeasurer& measurer) {
+    auto widthOf = [&](std::size_t from, std::size_t to) {
+        return measurer.advanceMm(font, text.substr(from, to - from));
     };
+    auto fits = [&](double width) { return width <= widthMm + kFitToleranceMm; };
 
-    std::vector<std::u16string> lines;
+    std::vector<BrokenLine> lines;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        if (fits(pos, text.size())) {
-            lines.emplace_back(text.substr(pos));
+        const double restWidth = widthOf(pos, text.size());
+        if (fits(restWidth)) {
+            lines.push_back({std::u16string(text.substr(pos)), restWidth});
             break;
         }
         // The longest run from pos that fits; the whole rest does not.
         std::size_t end = pos;
-        for (std::size_t next = nextCharacter(text, end); fits(pos, next);
-             next = nextCharacter(text, end)) {
+        double endWidth = 0;
+        for (std::size_t next = nextCharacter(text, end);; next = nextCharacter(text, end)) {
+            const double width = widthOf(pos, next);
+            if (!fits(width)) {
+                break;
+            }
             end = next;
+            endWidth = width;
         }
         // The line ends after the last hyphen that fits, or before the last run of blanks that
         // starts within the fitting part. The blanks at a break belong to neither line, so a
@@ -57,7 +64,8 @@ std::vector<std::u16string> breakLines(std::u16string_view text, double widthMm,
         if (lineEnd == pos) {
             break;  // not even one character fits: nothing more can be laid out at this width
         }
-        lines.emplace_back(text.substr(pos, lineEnd - pos));
+        const double lineWidth = lineEnd == end ? endWidth : widthOf(pos, lineEnd);
+        lines.push_back({std::u16string(text.substr(pos, lineEnd - pos)), lineWidth});
         pos = lineEnd;
         while (pos < text.size() && isBlank(text[pos])) {
             ++pos;
@@ -114,7 +122,7 @@ std::vector<TextItem> layoutLabel(const Label& label, double originLeftMm, doubl
         return items;
     }
 
-    std::vector<std::u16string> lines = breakLines(label.caption, box.boxWidthMm, font, measurer);
+    std::vector<BrokenLine> lines = breakLines(label.caption, box.boxWidthMm, font, measurer);
     std::size_t lineCount = 1;
     if (label.height > 0 && lineHeight > 0) {
         // A line fits when its bottom is within the box; the first line prints in any case.
@@ -126,8 +134,8 @@ std::vector<TextItem> layoutLabel(const Label& label, double originLeftMm, doubl
     }
     for (std::size_t i = 0; i < lines.size(); ++i) {
         TextItem& item = items.emplace_back(box);
-        item.text = std::move(lines[i]);
-        item.textWidthMm = measurer.advanceMm(font, item.text);
+        item.text = std::move(lines[i].text);
+        item.textWidthMm = lines[i].widthMm;
         item.textLeftMm =
             alignedLeft(label.alignment, box.boxLeftMm, box.boxWidthMm, item.textWidthMm);
         item.lineTopMm = box.boxTopMm + static_cast<double>(i) * lineHeight;

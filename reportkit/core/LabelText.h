@@ -7,10 +7,15 @@
 
 namespace rk {
 
+struct BrokenLine {
+    std::u16string text;
+    double widthMm = 0;  // its advance in the font it was broken for
+};
+
 // Breaks text into lines no wider than widthMm: after the last blank or hyphen that fits; a
 // longer word is cut to the characters that fit.
-std::vector<std::u16string> breakLines(std::u16string_view text, double widthMm,
-                                       const FontSpec& font, const TextMeasurer& measurer);
+std::vector<BrokenLine> breakLines(std::u16string_view text, double widthMm, const FontSpec& font,
+                                   const TextMeasurer& measurer);
 
 // The lines a label prints, placed on the paper: originLeftMm/originTopMm is where its band's
 // top left corner lies (mm from the paper edge); font is the font the label prints in. An
