@@ -4,9 +4,6 @@ namespace rk {
 
 namespace {
 
-// Paper positions come from pixel conversions; a text exactly as wide as its label fits.
-constexpr double kFitToleranceMm = 1e-6;
-
 bool isBlank(char16_t c) {
     return c == u' ';
 }
@@ -74,10 +71,6 @@ std::vector<BrokenLine> breakLines(std::u16string_view text, double widthMm, con
     return lines;
 }
 
-}  // namespace rk
-
-namespace rk {
-
 namespace {
 
 double alignedLeft(Alignment alignment, double boxLeft, double boxWidth, double textWidth) {
@@ -126,7 +119,7 @@ std::vector<TextItem> layoutLabel(const Label& label, double originLeftMm, doubl
     std::size_t lineCount = 1;
     if (label.height > 0 && lineHeight > 0) {
         // A line fits when its bottom is within the box; the first line prints in any case.
-        const double fitting = (box.boxHeightMm + 1e-6) / lineHeight;
+        const double fitting = (box.boxHeightMm + kFitToleranceMm) / lineHeight;
         lineCount = fitting >= 1 ? static_cast<std::size_t>(fitting) : 1;
     }
     if (lines.size() > lineCount) {

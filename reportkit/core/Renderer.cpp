@@ -9,9 +9,6 @@ namespace rk {
 
 namespace {
 
-// A band ending exactly at the bottom margin still fits.
-constexpr double kFitToleranceMm = 1e-6;
-
 std::u16string decimal(int number) {
     const std::string digits = std::to_string(number);
     return std::u16string(digits.begin(), digits.end());

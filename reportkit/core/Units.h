@@ -16,6 +16,10 @@ constexpr double tenthsMmToMm(double tenths) {
     return tenths / 10.0;
 }
 
+// Paper positions come from pixel conversions: a text as wide as its label, a line ending at
+// the bottom of its box or a band ending at the bottom margin still fits within this.
+constexpr double kFitToleranceMm = 1e-6;
+
 // A4 portrait.
 constexpr double kA4WidthMm = 210.0;
 constexpr double kA4HeightMm = 297.0;
