@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <functional>
 
@@ -38,7 +39,9 @@ constexpr double kZoomStep = 1.25;
 constexpr int kLayoutDotsPerInch = 1200;
 
 QImage paintPage(const std::vector<TextItem>& items, const PageSetup& page, double zoom) {
-    const double dpi = kScreenDotsPerInch * zoom;
+    // Qt places text on an image at a whole number of dots per inch: a fractional zoom would
+    // let the text drift against the page's size.
+    const double dpi = std::max(1.0, std::round(kScreenDotsPerInch * zoom));
     const int width = std::max(1, qRound(page.paperWidthMm / kMmPerInch * dpi));
     const int height = std::max(1, qRound(page.paperHeightMm / kMmPerInch * dpi));
     QImage image(width, height, QImage::Format_RGB32);
