@@ -4,7 +4,9 @@
 #include <map>
 #include <optional>
 #include <string>
+
 #include <vector>
+#include "VirtualDisplay.h"
 
 namespace e2e {
 
@@ -43,22 +45,6 @@ private:
     std::filesystem::path errPath_;
     int pid_ = -1;
     std::optional<int> status_;
-};
-
-// A private X server (Xvfb) for runs that need a display.
-class VirtualDisplay {
-public:
-    VirtualDisplay();  // check available() before use
-    ~VirtualDisplay();
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    bool available() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }  // ":N"
-
-private:
-    int pid_ = -1;
-    std::string name_;
 };
 
 // A private CUPS spooler (tests/support/spooler.sh) in its own folder, stopped at the end.

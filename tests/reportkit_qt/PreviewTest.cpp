@@ -2,16 +2,14 @@
 // with the report title, showing the pages, closed with Esc, printing by rendering anew.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <memory>
 
 #include "ExternalCommand.h"
+#include "VirtualDisplay.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/PreviewOutput.h"
@@ -42,41 +40,16 @@ constexpr int kPatienceMs = 60000;
 class PreviewOnDisplay : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
-        if (xvfb.isEmpty()) {
+        if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty()) {
             return;
         }
-        for (int number = 91; number < 160 && display_.isEmpty(); ++number) {
-            if (QFile::exists(u"/tmp/.X%1-lock"_s.arg(number)) ||
-                QFile::exists(u"/tmp/.X11-unix/X%1"_s.arg(number))) {
-                continue;
-            }
-            auto server = std::make_unique<QProcess>();
-            server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            server->start(xvfb, {u":%1"_s.arg(number), u"-screen"_s, u"0"_s, u"1280x1024x24"_s,
-                                 u"-nolisten"_s, u"tcp"_s});
-            if (!server->waitForStarted()) {
-                return;
-            }
-            // Ready once its socket exists; a server that exits lost the number to another.
-            const QString socket = u"/tmp/.X11-unix/X%1"_s.arg(number);
-            for (int waited = 0; waited < kPatienceMs && server->state() == QProcess::Running;
-                 waited += 20) {
-                if (QFile::exists(socket)) {
-                    display_ = u":%1"_s.arg(number);
-                    server_ = std::move(server);
-                    break;
-                }
-                QThread::msleep(20);
-            }
+        server_ = std::make_unique<VirtualDisplay>();
+        if (server_->available()) {
+            display_ = QString::fromStdString(server_->name());
         }
     }
     static void TearDownTestSuite() {
-        if (server_) {
-            server_->terminate();
-            server_->waitForFinished();
-            server_.reset();
-        }
+        server_.reset();
         display_.clear();
     }
     void SetUp() override {
@@ -139,7 +112,7 @@ protected:
     }
 
     static inline QString display_;
-    static inline std::unique_ptr<QProcess> server_;
+    static inline std::unique_ptr<VirtualDisplay> server_;
     QProcess probe_;
 };
 
