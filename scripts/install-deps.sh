@@ -6,7 +6,7 @@ packages=(
   qt6-base-dev libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups-daemon cups-client printer-driver-cups-pdf
-  poppler-utils xvfb xdotool x11-apps imagemagick time
+  poppler-utils xvfb xdotool x11-apps imagemagick time procps
   fonts-arphic-gbsn00lp fonts-arphic-uming
 )
 missing=()
