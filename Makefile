@@ -46,6 +46,7 @@ bench: build
 clean:
 	rm -rf build
 
-# clang-tidy over the project's own sources, with the default build's compile commands.
+# clang-tidy over the program's sources (not tests and benchmarks), with the default build's
+# compile commands.
 tidy: build
-	clang-tidy -p build/default --quiet $$(git ls-files '*.cpp' | grep -v '^tests/')
+	clang-tidy -p build/default --quiet $$(git ls-files '*.cpp' | grep -vE '^(tests|benchmarks)/')
