@@ -1,6 +1,7 @@
 #pragma once
 // Where a rendering goes: the recording sink of the tests, and the painter behind printer,
-// preview and PDF. Positions are millimetres from the paper's top left edge.
+// preview and PDF. Positions are millimetres from the paper's top left edge. A sink is handed
+// finished pages only, one after the other: beginPage, the page's items, endPage.
 #include <string>
 
 #include "reportkit/core/Label.h"
@@ -31,7 +32,8 @@ public:
     virtual void beginPage(int pageNumber) = 0;
     virtual void drawText(const TextItem& item) = 0;
     virtual void endPage() = 0;
-    // Checked between bands: true stops the rendering (Cancel, a closed preview).
+    // Checked between bands: true stops the rendering (Cancel, a closed preview) before the next
+    // page begins; the page it interrupts is not handed over.
     virtual bool cancelled() const { return false; }
 };
 

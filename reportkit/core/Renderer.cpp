@@ -1,6 +1,7 @@
 #include "reportkit/core/Renderer.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reportkit/core/LabelText.h"
@@ -14,7 +15,10 @@ std::u16string decimal(int number) {
     return std::u16string(digits.begin(), digits.end());
 }
 
-// One pass over the report: pages begin only when a band is about to print on them.
+// One pass over the report: pages begin only when a band is about to print on them. A page goes
+// to the sink only once it is finished (the next page begins, or the report ends): a cancel
+// stops the rendering before the next page begins, and a page it interrupts is never sent, so
+// every sheet that comes out is whole.
 class Rendering {
 public:
     Rendering(Report& report, PageSink& sink, const TextMeasurer& measurer)
@@ -27,7 +31,7 @@ public:
             return {};
         }
         if (report_.hasNeedData()) {
-            while (!stopped()) {
+            for (;;) {
                 bool moreData = false;
                 report_.needData(moreData);
                 if (!moreData || !printRecord()) {
@@ -38,13 +42,25 @@ public:
             // Printed even when empty: one pass over title and detail bands.
             printRecord();
         }
-        if (pageOpen_) {
-            sink_.endPage();
+        // A page the cancel came into is not finished: it is dropped, not sent.
+        if (pageOpen_ && !cancelled_) {
+            sendPage();
         }
-        return {pageNumber_, cancelled_};
+        return {pagesSent_, cancelled_};
     }
 
 private:
+    void sendPage() {
+        sink_.beginPage(pageNumber_);
+        for (const TextItem& item : pageItems_) {
+            sink_.drawText(item);
+        }
+        sink_.endPage();
+        pageItems_.clear();
+        pageOpen_ = false;
+        ++pagesSent_;
+    }
+
     bool stopped() {
         if (!cancelled_ && sink_.cancelled()) {
             cancelled_ = true;
@@ -75,15 +91,16 @@ private:
         return true;
     }
 
+    // The page that is open is finished here, cancel or not; the next one begins unless a
+    // cancel came.
     bool startPage() {
+        if (pageOpen_) {
+            sendPage();
+        }
         if (stopped()) {
             return false;
         }
-        if (pageOpen_) {
-            sink_.endPage();
-        }
         ++pageNumber_;
-        sink_.beginPage(pageNumber_);
         pageOpen_ = true;
         pageHasBody_ = false;
         y_ = report_.page.topMarginMm;
@@ -98,9 +115,6 @@ private:
     // A title or detail band: on a new page when forced, or when it does not fit below what
     // this page already holds. A band too tall for any page prints in full where it starts.
     bool printBodyBand(Band& band, bool forceNewPage) {
-        if (stopped()) {
-            return false;
-        }
         const double bottom = report_.page.paperHeightMm - report_.page.bottomMarginMm;
         const bool fits = y_ + tenthsMmToMm(band.height) <= bottom + kFitToleranceMm;
         if ((forceNewPage || (!fits && pageHasBody_)) && !startPage()) {
@@ -129,7 +143,7 @@ private:
             }
             for (TextItem& item : layoutLabel(*label, left, y_, fontOf(*label, band), measurer_)) {
                 item.page = pageNumber_;
-                sink_.drawText(item);
+                pageItems_.push_back(std::move(item));
             }
         }
         y_ += tenthsMmToMm(band.height);
@@ -158,7 +172,9 @@ private:
     Report& report_;
     PageSink& sink_;
     const TextMeasurer& measurer_;
-    int pageNumber_ = 0;
+    int pageNumber_ = 0;  // the page being laid out
+    int pagesSent_ = 0;
+    std::vector<TextItem> pageItems_;  // what the open page holds so far
     bool pageOpen_ = false;
     bool pageHasBody_ = false;
     bool titlesDone_ = false;

@@ -53,12 +53,14 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
         if (!painter.begin(&writer)) {
             cannotWrite(path, file.errorString());
         }
-        // The renderer asks between bands; that is also where a new page becomes known.
+        // The renderer asks between bands; the page it lays out then is the one after those
+        // already written (a page is written once it is finished).
         int pagesReported = 0;
         PainterSink sink(painter, &writer, [&] {
-            if (pageBegun && sink.pagesBegun() > pagesReported) {
-                pagesReported = sink.pagesBegun();
-                pageBegun(pagesReported);
+            const int page = sink.pagesBegun() + 1;
+            if (pageBegun && page > pagesReported) {
+                pagesReported = page;
+                pageBegun(page);
             }
             return cancelled && cancelled();
         });

@@ -9,8 +9,8 @@
 namespace rk::qt {
 
 // Renders the report into a PDF at path (fonts embedded, text layer kept). cancelled, when
-// given, is asked between bands; pageBegun, when given, is told the number of each page once
-// its first band is on it (for a progress display). The file appears under path only once it is
+// given, is asked between bands (a cancel keeps the pages finished before it); pageBegun, when
+// given, is told the number of each page as its laying out begins (for a progress display). The file appears under path only once it is
 // complete: a failure, or on Linux even a kill, on the way leaves nothing behind, and an existing
 // file at path stays as it was. Throws OutputError when the file cannot be written.
 RenderResult writePdf(Report& report, const QString& path,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reportkit/core/FixedPitchMeasurer.h"
@@ -17,11 +18,10 @@ namespace {
 using Log = std::vector<std::string>;
 constexpr double kMm = 1e-9;
 
-// Records pages and items in the shared log; cancels once it holds cancelAfterItems items.
+// Records pages and items in the shared log.
 class LoggingSink : public RecordingSink {
 public:
-    explicit LoggingSink(Log& log, int cancelAfterItems = -1)
-        : log_(log), cancelAfterItems_(cancelAfterItems) {}
+    explicit LoggingSink(Log& log) : log_(log) {}
     void beginPage(int pageNumber) override {
         log_.push_back("begin " + std::to_string(pageNumber));
         RecordingSink::beginPage(pageNumber);
@@ -34,13 +34,9 @@ public:
         log_.push_back("end");
         RecordingSink::endPage();
     }
-    bool cancelled() const override {
-        return cancelAfterItems_ >= 0 && static_cast<int>(items().size()) >= cancelAfterItems_;
-    }
 
 private:
     Log& log_;
-    int cancelAfterItems_;
 };
 
 // A report that answers need-data yes `records` times and logs every event it gets.
@@ -135,16 +131,17 @@ INSTANTIATE_TEST_SUITE_P(
     Statement, EventOrder,
     testing::Values(
         EventCase{"FirstAnswerNoPrintsNothing", 0, {"beforePrint", "needData no"}},
+        // A page reaches the sink once it is finished: when the next one begins, or at the end.
         EventCase{"OnePage",
                   1,
-                  {"beforePrint", "needData yes", "begin 1", "before header 1", "draw headerText",
-                   "before detail 1", "draw detailText", "needData no", "end"}},
+                  {"beforePrint", "needData yes", "before header 1", "before detail 1",
+                   "needData no", "begin 1", "draw headerText", "draw detailText", "end"}},
         EventCase{"TwoPages",
                   2,
-                  {"beforePrint", "needData yes", "begin 1", "before header 1", "draw headerText",
-                   "before detail 1", "draw detailText", "needData yes", "end", "begin 2",
-                   "before header 2", "draw headerText", "before detail 2", "draw detailText",
-                   "needData no", "end"}}),
+                  {"beforePrint", "needData yes", "before header 1", "before detail 1",
+                   "needData yes", "begin 1", "draw headerText", "draw detailText", "end",
+                   "before header 2", "before detail 2", "needData no", "begin 2",
+                   "draw headerText", "draw detailText", "end"}}),
     [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.what); });
 
 struct PagingCase {
@@ -208,7 +205,7 @@ TEST(TitleBand, PrintsOncePerRenderingEvenWithoutData) {
     LoggingSink sink(log);
 
     EXPECT_EQ(Renderer::render(report, sink, FixedPitchMeasurer()).pages, 1);
-    EXPECT_EQ(log, (Log{"beforePrint", "begin 1", "before title 1", "draw titleText", "draw bottom",
+    EXPECT_EQ(log, (Log{"beforePrint", "before title 1", "begin 1", "draw titleText", "draw bottom",
                         "end"}));
     EXPECT_EQ(topsOf(sink, "bottom"), std::vector<double>{287});
 }
@@ -304,22 +301,38 @@ TEST(PageNumberField, ReadsPlaceholderUntilItHasPrintedThenThePageNumber) {
     EXPECT_EQ(marker.caption, u"2");
 }
 
+// Cancel arrives once the report has seen the given event (never for ""; from the start for
+// "start").
+class CancellingSink : public RecordingSink {
+public:
+    CancellingSink(const Log& log, std::string cancelAfter)
+        : log_(log), cancelAfter_(std::move(cancelAfter)) {}
+    bool cancelled() const override {
+        return cancelAfter_ == "start" ||
+               std::find(log_.begin(), log_.end(), cancelAfter_) != log_.end();
+    }
+
+private:
+    const Log& log_;
+    std::string cancelAfter_;
+};
+
 struct CancelCase {
     const char* what;
-    int cancelAfterItems;
-    int pages;
-    int needDataCalls;
+    bool forceNewPage;
+    std::string cancelAfter;
+    int pages;  // whole pages sent
 };
 
 class Cancelling : public testing::TestWithParam<CancelCase> {};
 
-TEST_P(Cancelling, StopsBetweenBandsAndEndsThePageBegun) {
+TEST_P(Cancelling, StopsBeforeTheNextPageAndSendsOnlyWholePages) {
     const CancelCase& c = GetParam();
     Log log;
     LoggingReport report(log, 3);
     report.band("header", BandKind::PageHeader, 30);
-    report.band("detail", BandKind::Detail, 20).forceNewPage = true;
-    LoggingSink sink(log, c.cancelAfterItems);
+    report.band("detail", BandKind::Detail, 20).forceNewPage = c.forceNewPage;
+    CancellingSink sink(log, c.cancelAfter);
 
     const RenderResult result = Renderer::render(report, sink, FixedPitchMeasurer());
 
@@ -327,20 +340,20 @@ TEST_P(Cancelling, StopsBetweenBandsAndEndsThePageBegun) {
     EXPECT_EQ(result.pages, c.pages);
     EXPECT_EQ(sink.pageCount(), c.pages);
     EXPECT_EQ(sink.endedPageCount(), c.pages);
-    EXPECT_EQ(static_cast<int>(sink.items().size()), c.cancelAfterItems);
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const std::string& e) { return e.starts_with("needData"); }),
-              c.needDataCalls);
+    // Every page sent holds its header and its detail: no sheet with the header's values alone.
+    EXPECT_EQ(pagesOf(sink, "headerText"), pagesOf(sink, "detailText"));
+    EXPECT_EQ(static_cast<int>(sink.itemsOf("detailText").size()), c.pages);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sink, Cancelling,
-                         testing::Values(CancelCase{"BeforeAnything", 0, 0, 0},
-                                         CancelCase{"AfterThePageHeader", 1, 1, 1},
-                                         CancelCase{"AfterTheFirstDetail", 2, 1, 1},
-                                         CancelCase{"AfterTheSecondPageHeader", 3, 2, 2}),
-                         [](const testing::TestParamInfo<CancelCase>& info) {
-                             return std::string(info.param.what);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Sink, Cancelling,
+    testing::Values(CancelCase{"BeforeAnything", true, "start", 0},
+                    CancelCase{"BetweenTheFirstHeaderAndItsDetail", true, "before header 1", 0},
+                    CancelCase{"AfterTheFirstPage", true, "before detail 1", 1},
+                    CancelCase{"BetweenTheSecondHeaderAndItsDetail", true, "before header 2", 1},
+                    // Details that share a page: the page is not finished before they all are.
+                    CancelCase{"WhileThePageStillFills", false, "before detail 1", 0}),
+    [](const testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.what); });
 
 TEST(Positions, RunTimePixelsLandWhereDesignedTenthsWould) {
     Log log;
