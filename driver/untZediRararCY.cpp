@@ -21,8 +21,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace zedi {
 
-TfrmZediRararCY* frmZediRararCY = nullptr;
-
 namespace {
 
 // Runs the clean-up of a job step whether or not the step raised an error.
@@ -38,18 +36,21 @@ private:
     F f_;
 };
 
-void output(rk::Report& report, const DataLines& lines, const std::optional<std::string>& pdf) {
-    if (pdf) {
+}  // namespace
+
+void TfrmZediRararCY::output(rk::Report& report) {
+    if (pdfPath_) {
         // Written whole or not at all: no partial PDF under the target's name.
-        rk::qt::writePdf(report, QFile::decodeName(QByteArray::fromStdString(*pdf)));
-    } else if (outputModeOf(lines) == OutputMode::Preview) {
-        rk::qt::previewReport(report);
+        rk::qt::writePdf(report, QFile::decodeName(QByteArray::fromStdString(*pdfPath_)));
+    } else if (outputModeOf(MemoContent) == OutputMode::Preview) {
+        // A printing from the preview that fails is told at once; the job then ends failed
+        // unless a later printing from it succeeds.
+        rk::qt::previewReport(report, &rk::qt::printReport,
+                              [this](const QString& message) { application_.showError(message); });
     } else {
         rk::qt::printReport(report);
     }
 }
-
-}  // namespace
 
 TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application,
                                  std::vector<std::string> jobArguments,
@@ -57,7 +58,6 @@ TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application,
     : application_(application),
       jobArguments_(std::move(jobArguments)),
       pdfPath_(std::move(pdfPath)) {
-    frmZediRararCY = this;
     setObjectName(u"frmZediRararCY"_s);
     tmrAutoPrint.setSingleShot(true);
     tmrAutoPrint.setInterval(100);
@@ -65,11 +65,7 @@ TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application,
     tmrAutoPrint.start();
 }
 
-TfrmZediRararCY::~TfrmZediRararCY() {
-    if (frmZediRararCY == this) {
-        frmZediRararCY = nullptr;
-    }
-}
+TfrmZediRararCY::~TfrmZediRararCY() = default;
 
 void TfrmZediRararCY::tmrAutoPrintTimer() {
     // Printing and the preview run the event loop inside the job: the job must not start again.
@@ -78,6 +74,8 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
     try {
         runJob();
         exitStatus_ = kExitDone;
+    } catch (const rk::ReportedOutputError&) {
+        exitStatus_ = kExitJobFailed;  // its message was shown when it happened
     } catch (const std::bad_alloc&) {
         exitStatus_ = kExitJobFailed;
         application_.showError(u"Out of memory"_s);
@@ -116,8 +114,7 @@ void TfrmZediRararCY::runJob() {
         });
         statement.CreateUpperCells();
         statement.CreateLowerCells();
-        statement.FMorePages = true;
-        output(statement, MemoContent, pdfPath_);
+        output(statement);
     } else {
         auto certificate = std::make_unique<TfrmZediRararJJZHQRS>(wrapBoxes);
         certificate->FDelimiter = job.delimiter;
@@ -129,7 +126,7 @@ void TfrmZediRararCY::runJob() {
             MemoContent.clear();
             certificate.reset();
         });
-        output(*certificate, MemoContent, pdfPath_);
+        output(*certificate);
     }
 
     // Only the file that was read is deleted, never a directory nor a file that another process
@@ -138,15 +135,15 @@ void TfrmZediRararCY::runJob() {
     removeIfSameFile(job.path, dataFile);
 }
 
-void TfrmZediRararCY::FormClose(CloseAction& action) {
-    action = CloseAction::Free;
+void TfrmZediRararCY::FormClose() {
+    // The form goes with its close: what it still holds of the job (the statement) goes too.
+    statement_.reset();
+    // The driver form is the main form: closing it ends the program.
+    application_.exit(exitStatus_);
 }
 
 void TfrmZediRararCY::Close() {
-    CloseAction action = CloseAction::Hide;
-    FormClose(action);
-    // The driver form is the main form: closing it ends the program.
-    application_.exit(exitStatus_);
+    FormClose();
 }
 
 }  // namespace zedi

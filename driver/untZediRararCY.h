@@ -14,6 +14,9 @@
 namespace appkit {
 class Application;
 }
+namespace rk {
+class Report;
+}
 
 namespace zedi {
 
@@ -21,8 +24,6 @@ class TfrmZediRararJJJYDZD;
 
 class TfrmZediRararCY : public QObject {
 public:
-    enum class CloseAction { None, Hide, Free };
-
     // jobArguments are argv[1..] of the classic call (path, delimiter carrier, quote carrier);
     // with pdfPath the document is written there instead of being printed or previewed.
     TfrmZediRararCY(appkit::Application& application, std::vector<std::string> jobArguments,
@@ -36,13 +37,15 @@ public:
     // The whole job: load, pick report and output, output, clean up, delete the data file,
     // close. A failure ends the job with the error shown and the data file kept.
     void tmrAutoPrintTimer();
-    void FormClose(CloseAction& action);
+    // Raised by Close(): frees what the form holds of the job and ends the program.
+    void FormClose();
 
     // Closing the driver form ends the program with this status.
     int exitStatus() const { return exitStatus_; }
 
 private:
     void runJob();
+    void output(rk::Report& report);
     void Close();
 
     appkit::Application& application_;
@@ -52,8 +55,5 @@ private:
     std::unique_ptr<TfrmZediRararJJJYDZD> statement_;
     int exitStatus_ = 0;
 };
-
-// The single driver form of the process (null before it exists and after it is gone).
-extern TfrmZediRararCY* frmZediRararCY;
 
 }  // namespace zedi

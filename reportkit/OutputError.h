@@ -10,4 +10,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An output failure the user was told of when it happened (a printing from the preview that
+// failed): the job ends as failed without telling it a second time.
+class ReportedOutputError : public OutputError {
+public:
+    using OutputError::OutputError;
+};
+
 }  // namespace rk

@@ -68,6 +68,11 @@ std::span<const rk::LabelSpec> detailLabels() {
     return kDetailLabels;
 }
 
+std::span<const FieldLabel> plainFields() {
+    static constexpr std::array<FieldLabel, 1> kPlainFields{{{42, "qrlblFundAcco"}}};
+    return kPlainFields;
+}
+
 const GridLayout& upperGrid() {
     return kUpperGrid;
 }

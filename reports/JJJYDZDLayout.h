@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reportkit/core/LayoutTable.h"
+#include "reports/FieldLabel.h"
 
 namespace zedi::jjjydzd {
 
@@ -31,6 +32,10 @@ inline constexpr double kDetailFontPoints = 7.5;  // 10 pixels
 std::span<const rk::LabelSpec> pageHeaderLabels();
 // The detail band (QRBand1): customer name, fund account, period.
 std::span<const rk::LabelSpec> detailLabels();
+
+// The customer record's fields that print as they stand, beside the mailing block and the
+// customer name that are fitted.
+std::span<const FieldLabel> plainFields();
 
 // One column of a grid: where its cells stand and which record field they show.
 struct GridColumn {

@@ -49,10 +49,27 @@ constexpr std::array<LabelSpec, 21> kLabels{{
     {"qrlblMobileNo", 283, 740, 61, 17, kSong, kBody, false, true, Alignment::Left, u"手机号码"},
 }};
 
+constexpr std::array<FieldLabel, 10> kPlainFields{{
+    {6, "qrlblPostCode1"},
+    {7, "qrlblCustName"},
+    {10, "qrlblFundAcco"},
+    {11, "qrlblAgencyNo"},
+    {13, "qrlblIdentityType"},
+    {15, "qrlblPhone"},
+    {16, "qrlblMobileNo"},
+    {17, "qrlblEmail"},
+    {20, "qrlblConIdenType"},
+    {21, "qrlblConIdenNo"},
+}};
+
 }  // namespace
 
 std::span<const rk::LabelSpec> labels() {
     return kLabels;
+}
+
+std::span<const FieldLabel> plainFields() {
+    return kPlainFields;
 }
 
 const rk::LabelSpec* findLabelSpec(const char* name) {

@@ -6,6 +6,7 @@
 #include "reportkit/core/Label.h"
 #include "reportkit/core/LayoutTable.h"
 #include "reportkit/core/Report.h"
+#include "reports/FieldLabel.h"
 
 namespace zedi::jjzhqrs {
 
@@ -37,8 +38,8 @@ std::span<const rk::LabelSpec> labels();
 // The row of one label; null for a name the form does not have.
 const rk::LabelSpec* findLabelSpec(const char* name);
 
-// Where the receiver pair moves when the address takes a single line.
-inline constexpr int kReceiverRaisedTopPx = 162;
-inline constexpr int kReceiverExRaisedTopPx = 182;
+// The customer record's fields that print as they stand, beside the mailing block, the
+// address form and the ID number that are fitted.
+std::span<const FieldLabel> plainFields();
 
 }  // namespace zedi::jjzhqrs

@@ -9,6 +9,7 @@
 #include "driver/FitTwoLines.h"
 #include "reports/JJJYDZDLayout.h"
 #include "reports/LabelPair.h"
+#include "reports/MailingBlock.h"
 
 namespace zedi {
 
@@ -19,12 +20,6 @@ namespace layout = jjjydzd;
 constexpr char16_t kCustomerRecord = u'1';
 constexpr char16_t kUpperRecord = u'2';
 constexpr char16_t kLowerRecord = u'3';
-
-// The receiver and the address are fitted at the mailing block's width.
-constexpr int kContactWidthPx = 292;
-// With a one-line address the receiver moves up into the space of the second address line.
-constexpr int kReceiverTopOneLineAddressPx = 162;
-constexpr int kReceiverExTopOneLineAddressPx = 182;
 
 template <std::size_t Rows, std::size_t Columns>
 using CellGrid = std::array<std::array<rk::Label*, Columns>, Rows>;
@@ -166,9 +161,11 @@ TfrmZediRararJJJYDZD::TfrmZediRararJJJYDZD(WrapBoxes& wrapBoxes) : wrapBoxes_(wr
     QRSysData1_ = designed("QRSysData1");
     qrlblCustName_ = designed("qrlblCustName");
     qrlblCustNameEx_ = designed("qrlblCustNameEx");
-    qrlblFundAcco_ = designed("qrlblFundAcco");
     qrlblEndDate_ = designed("qrlblEndDate");
     qrlblBeginEndDate_ = designed("qrlblBeginEndDate");
+    for (const FieldLabel& copy : layout::plainFields()) {
+        plainCopies_.emplace_back(copy.field, designed(copy.label));
+    }
 }
 
 rk::Band& TfrmZediRararJJJYDZD::QRBand1() {
@@ -225,33 +222,21 @@ void TfrmZediRararJJJYDZD::restoreDesignedLabels() {
 }
 
 void TfrmZediRararJJJYDZD::applyCustomerRecord(TextView line) {
+    MailingBlock mailing(
+        {*qrlblReceiver_, *qrlblReceiverEx_, *qrlblAddress_, *qrlblAddressEx_, *qrlblPostCode_},
+        wrapBoxes_.mmoContact);
     splitFields(line, FDelimiter, FQuoteChar, true, [&](int number, const Text& value) {
-        switch (number) {
-            case 4:
-                applyToPair(FitTwoLines(wrapBoxes_.mmoContact, kContactWidthPx, value),
-                            *qrlblReceiver_, *qrlblReceiverEx_);
-                break;
-            case 5: {
-                const TwoLines address = FitTwoLines(wrapBoxes_.mmoContact, kContactWidthPx, value);
-                applyToPair(address, *qrlblAddress_, *qrlblAddressEx_);
-                if (address.lineCount == 1) {
-                    qrlblReceiver_->setTopPixels(kReceiverTopOneLineAddressPx);
-                    qrlblReceiverEx_->setTopPixels(kReceiverExTopOneLineAddressPx);
-                }
-                break;
+        if (mailing.apply(number, value)) {
+            return;
+        }
+        if (number == 7) {
+            applyToPair(FitTwoLines(wrapBoxes_.mmoCustName, std::nullopt, value), *qrlblCustName_,
+                        *qrlblCustNameEx_);
+        }
+        for (const auto& [field, label] : plainCopies_) {
+            if (field == number) {
+                label->caption = value;
             }
-            case 6:
-                qrlblPostCode_->caption = value;
-                break;
-            case 7:
-                applyToPair(FitTwoLines(wrapBoxes_.mmoCustName, std::nullopt, value),
-                            *qrlblCustName_, *qrlblCustNameEx_);
-                break;
-            case 42:
-                qrlblFundAcco_->caption = value;
-                break;
-            default:
-                break;
         }
     });
 }

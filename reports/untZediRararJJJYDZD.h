@@ -31,7 +31,6 @@ public:
     const DataLines* FLines = nullptr;
     std::ptrdiff_t FFirstLine = 4;
     std::ptrdiff_t FLastLine = -1;
-    bool FMorePages = false;
 
     // The grid cells live on the detail band between these calls (the driver makes them
     // around output).
@@ -64,6 +63,7 @@ private:
 
     WrapBoxes& wrapBoxes_;
     // Paging state, reset by QuickRepBeforePrint.
+    bool FMorePages = false;  // whether another page follows; answered by need-data
     std::ptrdiff_t FHeaderLine = -1;
     std::ptrdiff_t FUpperCursor = -1;  // next line the upper grid looks at; only moves on
     std::ptrdiff_t FLowerCursor = -1;  // next line the lower grid looks at; only moves on
@@ -81,9 +81,10 @@ private:
     rk::Label* QRSysData1_ = nullptr;
     rk::Label* qrlblCustName_ = nullptr;
     rk::Label* qrlblCustNameEx_ = nullptr;
-    rk::Label* qrlblFundAcco_ = nullptr;
     rk::Label* qrlblEndDate_ = nullptr;
     rk::Label* qrlblBeginEndDate_ = nullptr;
+    // The fields copied as they stand, with the label each goes to.
+    std::vector<std::pair<int, rk::Label*>> plainCopies_;
 };
 
 }  // namespace zedi

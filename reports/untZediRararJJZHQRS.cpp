@@ -2,12 +2,15 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/FieldSplitter.h"
 #include "driver/FitTwoLines.h"
 #include "reportkit/core/Units.h"
 #include "reports/JJZHQRSLayout.h"
 #include "reports/LabelPair.h"
+#include "reports/MailingBlock.h"
 
 namespace zedi {
 
@@ -73,89 +76,36 @@ void TfrmZediRararJJZHQRS::QuickRepBeforePrint(bool& printReport) {
         labelOn(band, row.name) = rk::makeLabel(row);
     }
 
-    rk::Label& postCode = labelOn(band, "qrlblPostCode");
-    rk::Label& address = labelOn(band, "qrlblAddress");
-    rk::Label& addressEx = labelOn(band, "qrlblAddressEx");
-    rk::Label& receiver = labelOn(band, "qrlblReceiver");
-    rk::Label& receiverEx = labelOn(band, "qrlblReceiverEx");
-    rk::Label& custName = labelOn(band, "qrlblCustName");
-    rk::Label& fundAcco = labelOn(band, "qrlblFundAcco");
-    rk::Label& agencyNo = labelOn(band, "qrlblAgencyNo");
-    rk::Label& identityType = labelOn(band, "qrlblIdentityType");
+    MailingBlock mailing({labelOn(band, "qrlblReceiver"), labelOn(band, "qrlblReceiverEx"),
+                          labelOn(band, "qrlblAddress"), labelOn(band, "qrlblAddressEx"),
+                          labelOn(band, "qrlblPostCode")},
+                         wrapBoxes_.mmoContact);
+    std::vector<std::pair<int, rk::Label*>> plainCopies;
+    for (const FieldLabel& copy : jjzhqrs::plainFields()) {
+        plainCopies.emplace_back(copy.field, &labelOn(band, copy.label));
+    }
     rk::Label& identityNo = labelOn(band, "qrlblIdentityNo");
     rk::Label& identityNo1 = labelOn(band, "qrlblIdentityNo1");
     rk::Label& identityNo2 = labelOn(band, "qrlblIdentityNo2");
-    rk::Label& conIdenType = labelOn(band, "qrlblConIdenType");
-    rk::Label& conIdenNo = labelOn(band, "qrlblConIdenNo");
     rk::Label& addressLine1 = labelOn(band, "QRLabel1");
     rk::Label& address1 = labelOn(band, "qrlblAddress1");
     rk::Label& addressLine2 = labelOn(band, "QRLabel2");
-    rk::Label& postCode1 = labelOn(band, "qrlblPostCode1");
-    rk::Label& email = labelOn(band, "qrlblEmail");
-    rk::Label& phone = labelOn(band, "qrlblPhone");
-    rk::Label& mobileNo = labelOn(band, "qrlblMobileNo");
-    // Where the receiver pair stands as designed, to go back to under a two-line address.
-    const double receiverTop = receiver.top;
-    const double receiverExTop = receiverEx.top;
 
     const auto apply = [&](int number, const Text& value) {
-        switch (number) {
-            case 4:
-                applyToPair(FitTwoLines(wrapBoxes_.mmoContact, 292, value), receiver, receiverEx);
-                break;
-            case 5: {
-                const TwoLines mailing = FitTwoLines(wrapBoxes_.mmoContact, 292, value);
-                applyToPair(mailing, address, addressEx);
-                // The receiver follows a single address line without a gap; under two lines it
-                // keeps its designed place, also when an earlier record had raised it.
-                if (mailing.lineCount == 1) {
-                    receiver.setTopPixels(jjzhqrs::kReceiverRaisedTopPx);
-                    receiverEx.setTopPixels(jjzhqrs::kReceiverExRaisedTopPx);
-                } else {
-                    receiver.top = receiverTop;
-                    receiverEx.top = receiverExTop;
-                }
-                applyToSingleOrPair(FitTwoLines(wrapBoxes_.mmoIdentityNo, 357, value), address1,
-                                    addressLine1, addressLine2);
-                break;
+        mailing.apply(number, value);
+        for (const auto& [field, label] : plainCopies) {
+            if (field == number) {
+                label->caption = value;
             }
-            case 6:
-                postCode.caption = value;
-                postCode1.caption = value;
-                break;
-            case 7:
-                custName.caption = value;
-                break;
-            case 10:
-                fundAcco.caption = value;
-                break;
-            case 11:
-                agencyNo.caption = value;
-                break;
-            case 13:
-                identityType.caption = value;
-                break;
-            case 14:
-                applyToSingleOrPair(FitTwoLines(wrapBoxes_.mmoIdentityNo, 141, value), identityNo,
-                                    identityNo1, identityNo2);
-                break;
-            case 15:
-                phone.caption = value;
-                break;
-            case 16:
-                mobileNo.caption = value;
-                break;
-            case 17:
-                email.caption = value;
-                break;
-            case 20:
-                conIdenType.caption = value;
-                break;
-            case 21:
-                conIdenNo.caption = value;
-                break;
-            default:
-                break;  // not printed on the certificate
+        }
+        // The address also prints in the long form of the certificate's body, and the ID
+        // number in its own narrow box; both take one label, or a pair around it for two lines.
+        if (number == 5) {
+            applyToSingleOrPair(FitTwoLines(wrapBoxes_.mmoIdentityNo, 357, value), address1,
+                                addressLine1, addressLine2);
+        } else if (number == 14) {
+            applyToSingleOrPair(FitTwoLines(wrapBoxes_.mmoIdentityNo, 141, value), identityNo,
+                                identityNo1, identityNo2);
         }
     };
 

@@ -14,21 +14,24 @@ void previewReport(Report& report) {
     previewReport(report, &printReport);
 }
 
-void previewReport(Report& report, const std::function<void(Report&)>& print) {
+void previewReport(Report& report, const std::function<void(Report&)>& print,
+                   const PrintFailed& failed) {
     if (!hasDisplay()) {
         throw OutputError("preview needs a display");
     }
-    PreviewWindow window(report, print);
+    PreviewWindow window(report, print, failed);
     window.open();
     window.renderPages();
-    if (window.isClosed()) {
-        return;
+    if (!window.isClosed()) {
+        QEventLoop loop;
+        QObject::connect(&window, &PreviewWindow::closed, &loop, &QEventLoop::quit);
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
+                         &QEventLoop::quit);
+        loop.exec();
     }
-    QEventLoop loop;
-    QObject::connect(&window, &PreviewWindow::closed, &loop, &QEventLoop::quit);
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &loop,
-                     &QEventLoop::quit);
-    loop.exec();
+    if (window.lastPrintingFailed()) {
+        throw ReportedOutputError(window.lastPrintingError().toStdString());
+    }
 }
 
 }  // namespace rk::qt

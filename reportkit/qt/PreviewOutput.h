@@ -1,11 +1,15 @@
 #pragma once
 // The preview window: non-modal, maximised, captioned with the report title, with paging,
 // zoom, print and close.
+#include <QString>
 #include <functional>
 
 #include "reportkit/core/Report.h"
 
 namespace rk::qt {
+
+// Told the message of a printing from the preview that failed, as it fails.
+using PrintFailed = std::function<void(const QString& message)>;
 
 // Shows the report and keeps the event loop running until the window is closed; closing it
 // while pages still render stops the rendering and returns normally. Printing from it renders
@@ -13,7 +17,11 @@ namespace rk::qt {
 // program runs without one.
 void previewReport(Report& report);
 
-// The same window, with print doing the printing instead of the default printer.
-void previewReport(Report& report, const std::function<void(Report&)>& print);
+// The same window, with print doing the printing instead of the default printer. A printing
+// that fails is told to failed (without it, an error box over the window says it). When the
+// window is closed after a printing from it failed and none succeeded since, nothing reached
+// paper: ReportedOutputError with that failure's message is thrown.
+void previewReport(Report& report, const std::function<void(Report&)>& print,
+                   const PrintFailed& failed = {});
 
 }  // namespace rk::qt

@@ -104,8 +104,9 @@ private:
     std::vector<TextItem> items_;
 };
 
-PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print, QWidget* parent)
-    : QMainWindow(parent), report_(report), print_(std::move(print)) {
+PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print,
+                             std::function<void(const QString&)> failed, QWidget* parent)
+    : QMainWindow(parent), report_(report), print_(std::move(print)), failed_(std::move(failed)) {
     setWindowTitle(QString::fromStdU16String(report.title));
 
     scroll_ = new QScrollArea(this);
@@ -245,13 +246,23 @@ void PreviewWindow::printAgain() {
     // Printing renders the report anew; the pages on screen stay as they are. It handles
     // events while it runs (its progress window's Cancel), so the Print command is off until it
     // is done. Nothing may leave this slot by an exception: Qt's event loop cannot carry one.
+    QString error;
     try {
         const RaisedFlag printing(rendering_, [this] { updateControls(); });
         print_(report_);
-    } catch (const std::exception& error) {
-        QMessageBox::critical(this, windowTitle(), QString::fromUtf8(error.what()));
+        lastPrintingFailed_ = false;
+        return;
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
     } catch (...) {
-        QMessageBox::critical(this, windowTitle(), u"Printing failed for an unknown reason"_s);
+        error = u"Printing failed for an unknown reason"_s;
+    }
+    lastPrintingFailed_ = true;
+    lastPrintingError_ = error;
+    if (failed_) {
+        failed_(error);
+    } else {
+        QMessageBox::critical(this, windowTitle(), error);
     }
 }
 

@@ -18,7 +18,10 @@ namespace rk::qt {
 class PreviewWindow : public QMainWindow {
     Q_OBJECT
 public:
-    PreviewWindow(Report& report, std::function<void(Report&)> print, QWidget* parent = nullptr);
+    // A printing from the window that fails is told to failed; without it an error box over
+    // the window shows it.
+    PreviewWindow(Report& report, std::function<void(Report&)> print,
+                  std::function<void(const QString&)> failed = {}, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
     // Shows the window maximised on its screen.
@@ -30,6 +33,9 @@ public:
     bool isClosed() const { return closed_; }
     int pageCount() const { return static_cast<int>(pages_.size()); }
     int currentPage() const { return current_ + 1; }
+    // Whether the last printing from the window failed, and why.
+    bool lastPrintingFailed() const { return lastPrintingFailed_; }
+    const QString& lastPrintingError() const { return lastPrintingError_; }
 
 signals:
     void closed();
@@ -53,6 +59,9 @@ private:
 
     Report& report_;
     std::function<void(Report&)> print_;
+    std::function<void(const QString&)> failed_;
+    bool lastPrintingFailed_ = false;
+    QString lastPrintingError_;
     std::vector<std::vector<TextItem>> pages_;
     int current_ = 0;
     double zoom_ = 1.0;

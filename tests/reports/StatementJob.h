@@ -46,7 +46,6 @@ struct StatementJob {
         report.FLastLine = static_cast<std::ptrdiff_t>(lines.count()) - 1;
         report.CreateUpperCells();
         report.CreateLowerCells();
-        report.FMorePages = true;
     }
     ~StatementJob() {
         report.FreeUpperCells();
