@@ -1,0 +1,37 @@
+# Fails when a source of the Qt-free libraries includes, at any depth, a header that is not the
+# project's own or the system's (a Qt header is not on their include path, so it shows up as
+# missing), or a Qt header found anyway; or when a library they link is Qt's.
+set(faults)
+foreach(source ${SOURCES})
+  # -MG lists a header that is not found instead of failing, so a Qt include is named.
+  execute_process(
+    COMMAND ${COMPILER} -std=c++20 -I${SOURCE_ROOT} -M -MG ${source}
+    OUTPUT_VARIABLE dependencies
+    ERROR_VARIABLE errors
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    list(APPEND faults "${source}: the preprocessor failed: ${errors}")
+    continue()
+  endif()
+  string(REPLACE "\\\n" " " dependencies "${dependencies}")
+  string(REGEX REPLACE "[ \t\r\n]+" ";" dependencies "${dependencies}")
+  list(POP_FRONT dependencies)  # the object file's name
+  foreach(header ${dependencies})
+    if(NOT IS_ABSOLUTE "${header}")
+      list(APPEND faults "${source} includes ${header}, which is not the project's nor the system's")
+    elseif(header MATCHES "/qt[0-9]*/" OR header MATCHES "/Qt[A-Za-z]*/")
+      list(APPEND faults "${source} includes the Qt header ${header}")
+    endif()
+  endforeach()
+endforeach()
+foreach(library ${LINKED})
+  if(library MATCHES "(^|[/:])(lib)?Qt")
+    list(APPEND faults "a Qt-free library links ${library}")
+  endif()
+endforeach()
+if(faults)
+  list(JOIN faults "\n" message)
+  message(FATAL_ERROR "${message}")
+endif()
+list(LENGTH SOURCES count)
+message(STATUS "${count} sources checked; linked: ${LINKED}")
