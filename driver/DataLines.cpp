@@ -1,15 +1,12 @@
 #include "driver/DataLines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "driver/Gbk.h"
 #include "driver/JobError.h"
+#include "driver/WholeFile.h"
 
 namespace zedi {
 
@@ -24,59 +21,19 @@ namespace {
     throw JobError("Cannot open file " + path);
 }
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 // Reads the whole file, refusing it as soon as it turns out larger than the line store takes.
 std::string readAll(const std::string& path, FileIdentity* identity) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) {
+    WholeFile file = readWholeFile(path, DataLines::kCapacityBytes);
+    if (file.tooLarge) {
+        throwCapacity();
+    }
+    if (!file.ok()) {
         throwCannotOpen(path);
     }
     if (identity != nullptr) {
-        *identity = {static_cast<std::uint64_t>(info.st_dev),
-                     static_cast<std::uint64_t>(info.st_ino)};
+        *identity = file.identity;
     }
-    if (S_ISREG(info.st_mode) &&
-        static_cast<std::uintmax_t>(info.st_size) > DataLines::kCapacityBytes) {
-        throwCapacity();
-    }
-    std::string bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwCannotOpen(path);
-        }
-        if (got == 0) {
-            break;
-        }
-        if (bytes.size() + static_cast<std::size_t>(got) > DataLines::kCapacityBytes) {
-            throwCapacity();
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    return bytes;
+    return std::move(file.bytes);
 }
 
 }  // namespace

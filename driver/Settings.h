@@ -1,0 +1,62 @@
+#pragma once
+// The settings file (INI, UTF-8): the default destination, per-destination paper offsets and
+// trays, and per-document destination and tray. Exactly one file is read, found as XDG says.
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zedi {
+
+// Anything wrong with the settings file; the message (UTF-8) names the file, group and key.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct PrinterSettings {      // [printer.<destination>]
+    std::string destination;  // as written in the first group header that named it
+    std::optional<double> offsetXMm, offsetYMm;  // positive: right, down on paper
+    std::optional<std::string> inputSlot;
+};
+
+struct DocumentSettings {  // [certificate], [statement]
+    std::optional<std::string> printer, inputSlot;
+};
+
+struct Settings {
+    std::optional<std::string> sourcePath;  // the file that was read; nullopt when none
+    std::optional<std::string> printer;     // [General] printer
+    std::vector<PrinterSettings> printers;
+    DocumentSettings certificate, statement;
+
+    // The group of a destination, names compared case-insensitively (ASCII) as CUPS does;
+    // null when it has none.
+    const PrinterSettings* printerNamed(std::string_view destination) const;
+};
+
+// Parses text read from path (path only goes into messages; sourcePath is left unset).
+// Throws SettingsError on the first fault.
+Settings parseSettings(std::string_view text, const std::string& path);
+
+// Environment lookup, injectable for tests (returns nullopt for an unset variable).
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// The XDG places, in the order they are tried: $XDG_CONFIG_HOME (or $HOME/.config), then each
+// folder of $XDG_CONFIG_DIRS (or /etc/xdg), each with ZediRararCY/ZediRararCY.conf appended.
+std::vector<std::string> settingsFileCandidates(const EnvLookup& env);
+
+// Which file a run reads: the --config value, else the first of the XDG places where any file
+// system entry exists; nullopt when none.
+std::optional<std::string> findSettingsFile(const std::optional<std::string>& configOption,
+                                            const EnvLookup& env);
+
+// Finds, reads and parses; no file found gives empty Settings. Throws SettingsError.
+Settings loadSettings(const std::optional<std::string>& configOption, const EnvLookup& env);
+
+// The real environment (getenv).
+EnvLookup processEnvironment();
+
+}  // namespace zedi

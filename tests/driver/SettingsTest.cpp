@@ -1,0 +1,222 @@
+// The settings file: what it reads, every fault it refuses with file, group and key named, and
+// which file a run reads.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "driver/Settings.h"
+
+namespace zedi {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPath = "/etc/xdg/ZediRararCY/ZediRararCY.conf";
+
+TEST(SettingsTest, ReadsEveryKeyWithCommentsBlanksAndQuotes) {
+    const Settings settings = parseSettings(
+        "\xEF\xBB\xBF; the office's forms printer\r\n"
+        "[General]\n"
+        "printer=Forms          ; the destination when no --printer is given\n"
+        "\n"
+        "  [printer.Forms]   # one group per destination\n"
+        "offset_x_mm = 2.0\n"
+        "offset_y_mm=-1.5\n"
+        "input_slot=Tray#2\n"
+        "[printer.Plain]\n"
+        "offset_x_mm=+.5\n"
+        "[certificate]\n"
+        "printer=Forms-Cert\n"
+        "input_slot=\" Tray 1 ; upper \"  ; kept exactly inside the quotes\n"
+        "[statement]\n"
+        "input_slot=Tray3",
+        kPath);
+    EXPECT_EQ(settings.printer, "Forms");
+    ASSERT_EQ(settings.printers.size(), 2U);
+    EXPECT_EQ(settings.printers[0].destination, "Forms");
+    EXPECT_EQ(settings.printers[0].offsetXMm, 2.0);
+    EXPECT_EQ(settings.printers[0].offsetYMm, -1.5);
+    EXPECT_EQ(settings.printers[0].inputSlot, "Tray#2");
+    EXPECT_EQ(settings.printers[1].offsetXMm, 0.5);
+    EXPECT_EQ(settings.printers[1].offsetYMm, std::nullopt);
+    EXPECT_EQ(settings.certificate.printer, "Forms-Cert");
+    EXPECT_EQ(settings.certificate.inputSlot, " Tray 1 ; upper ");
+    EXPECT_EQ(settings.statement.printer, std::nullopt);
+    EXPECT_EQ(settings.statement.inputSlot, "Tray3");
+    EXPECT_EQ(settings.sourcePath, std::nullopt);
+}
+
+TEST(SettingsTest, DestinationsMatchWithoutRegardToCase) {
+    const Settings settings =
+        parseSettings("[printer.Forms]\noffset_x_mm=1\n[printer.FORMS]\noffset_y_mm=2\n", kPath);
+    ASSERT_EQ(settings.printers.size(), 1U);
+    const PrinterSettings* forms = settings.printerNamed("forms");
+    ASSERT_NE(forms, nullptr);
+    EXPECT_EQ(forms->offsetXMm, 1.0);
+    EXPECT_EQ(forms->offsetYMm, 2.0);
+    EXPECT_EQ(settings.printerNamed("Forms-Cert"), nullptr);
+}
+
+TEST(SettingsTest, OffsetsUpToTwentyMillimetresEitherWay) {
+    const Settings settings =
+        parseSettings("[printer.P]\noffset_x_mm=20\noffset_y_mm=-20.000\n", kPath);
+    EXPECT_EQ(settings.printers.at(0).offsetXMm, 20.0);
+    EXPECT_EQ(settings.printers.at(0).offsetYMm, -20.0);
+}
+
+struct FaultCase {
+    const char* name;
+    std::string text;
+    std::string message;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SettingsFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(SettingsFaultTest, NamesTheFileTheGroupAndTheKey) {
+    try {
+        parseSettings(GetParam().text, kPath);
+        FAIL() << "accepted";
+    } catch (const SettingsError& error) {
+        EXPECT_EQ(error.what(), "settings file " + kPath + ", " + GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, SettingsFaultTest,
+    ::testing::Values(
+        FaultCase{"Word", "[printer.P]\noffset_x_mm=two\n",
+                  "[printer.P] offset_x_mm: \"two\" is not a number"},
+        FaultCase{"Exponent", "[printer.P]\noffset_y_mm=1e1\n",
+                  "[printer.P] offset_y_mm: \"1e1\" is not a number"},
+        FaultCase{"DecimalComma", "[printer.P]\noffset_x_mm=1,5\n",
+                  "[printer.P] offset_x_mm: \"1,5\" is not a number"},
+        FaultCase{"NotANumber", "[printer.P]\noffset_x_mm=nan\n",
+                  "[printer.P] offset_x_mm: \"nan\" is not a number"},
+        FaultCase{"SignAlone", "[printer.P]\noffset_x_mm=-\n",
+                  "[printer.P] offset_x_mm: \"-\" is not a number"},
+        FaultCase{"BeyondTwenty", "[printer.P]\noffset_x_mm=20.01\n",
+                  "[printer.P] offset_x_mm: 20.01 is beyond ±20 mm"},
+        FaultCase{"FarBeyond", "[printer.P]\noffset_y_mm=-1" + std::string(400, '0') + "\n",
+                  "[printer.P] offset_y_mm: -1" + std::string(400, '0') + " is beyond ±20 mm"},
+        FaultCase{"UnknownGroup", "[printers.P]\n", "[printers.P]: unknown group"},
+        FaultCase{"GroupCaseMatters", "[Certificate]\n", "[Certificate]: unknown group"},
+        FaultCase{"NoDestination", "[printer.]\n", "[printer.]: the destination name is empty"},
+        FaultCase{"UnknownKey", "[certificate]\noffset_x_mm=1\n",
+                  "[certificate] offset_x_mm: unknown key"},
+        FaultCase{"KeyBeforeAnyGroupIsGenerals", "input_slot=Tray1\n",
+                  "[General] input_slot: unknown key"},
+        FaultCase{"GivenTwice", "[statement]\ninput_slot=A\n\ninput_slot=B\n",
+                  "[statement] input_slot: given twice (lines 2 and 4)"},
+        FaultCase{"GivenTwiceInAReopenedGroup",
+                  "[printer.Forms]\ninput_slot=A\n[General]\n[printer.forms]\ninput_slot=B\n",
+                  "[printer.forms] input_slot: given twice (lines 2 and 5)"},
+        FaultCase{"EmptyValue", "[General]\nprinter=   ; none\n",
+                  "[General] printer: the value is empty"},
+        FaultCase{"EmptyQuotes", "[General]\nprinter=\"\"\n",
+                  "[General] printer: the value is empty"},
+        FaultCase{"UnclosedQuote", "[General]\nprinter=\"Forms\n",
+                  "[General] printer: the quoted value has no closing quote"},
+        FaultCase{"TextAfterQuote", "[General]\nprinter=\"Forms\" Cert\n",
+                  "[General] printer: text follows the closing quote"},
+        FaultCase{"NoEquals", "[General]\nprinter Forms\n", "line 2: not a group, key or comment"},
+        FaultCase{"UnclosedGroup", "[General\n", "line 1: not a group, key or comment"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Which file a run reads.
+
+class SettingsPlaces : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zedi-settings-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    // Writes a settings file at folder/ZediRararCY/ZediRararCY.conf; its path.
+    std::string place(const std::string& folder, const std::string& text = "") const {
+        const fs::path file = root_ / folder / "ZediRararCY" / "ZediRararCY.conf";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+        return file.string();
+    }
+    EnvLookup env(std::map<std::string, std::string> vars) const {
+        return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
+            const auto found = vars.find(name);
+            return found == vars.end() ? std::nullopt : std::optional(found->second);
+        };
+    }
+    std::string dir(const std::string& name) const { return (root_ / name).string(); }
+
+    fs::path root_;
+};
+
+TEST_F(SettingsPlaces, TheConfigOptionWinsEvenWhenTheFileIsMissing) {
+    place("home");
+    const auto vars = env({{"XDG_CONFIG_HOME", dir("home")}});
+    EXPECT_EQ(findSettingsFile(dir("missing.conf"), vars), dir("missing.conf"));
+    try {
+        loadSettings(dir("missing.conf"), vars);
+        FAIL() << "a missing --config file was accepted";
+    } catch (const SettingsError& error) {
+        EXPECT_EQ(error.what(), "settings file " + dir("missing.conf") +
+                                    ": cannot be read: No such file or directory");
+    }
+}
+
+TEST_F(SettingsPlaces, TheUsersFileComesBeforeTheSystemFolders) {
+    const std::string user = place("home", "[General]\nprinter=Mine\n");
+    place("system1");
+    const auto vars = env({{"XDG_CONFIG_HOME", dir("home")},
+                           {"XDG_CONFIG_DIRS", dir("system1") + ":" + dir("system2")}});
+    const Settings settings = loadSettings(std::nullopt, vars);
+    EXPECT_EQ(settings.sourcePath, user);
+    EXPECT_EQ(settings.printer, "Mine");
+}
+
+TEST_F(SettingsPlaces, WithoutXdgVariablesTheHomeConfigFolderAndThenEachSystemFolder) {
+    EXPECT_EQ(settingsFileCandidates(env({{"HOME", "/home/op"}})),
+              (std::vector<std::string>{"/home/op/.config/ZediRararCY/ZediRararCY.conf",
+                                        "/etc/xdg/ZediRararCY/ZediRararCY.conf"}));
+    const std::string second = place("system2");
+    const auto vars = env({{"HOME", dir("nohome")},
+                           {"XDG_CONFIG_DIRS", dir("system1") + "::" + dir("system2") + "/"}});
+    EXPECT_EQ(findSettingsFile(std::nullopt, vars), second);
+}
+
+TEST_F(SettingsPlaces, NoFileAnywhereIsNoSettings) {
+    const auto vars = env({{"XDG_CONFIG_HOME", dir("home")}, {"XDG_CONFIG_DIRS", dir("etc")}});
+    const Settings settings = loadSettings(std::nullopt, vars);
+    EXPECT_EQ(settings.sourcePath, std::nullopt);
+    EXPECT_TRUE(settings.printers.empty());
+    EXPECT_EQ(settings.printer, std::nullopt);
+}
+
+TEST_F(SettingsPlaces, AFileThatCannotBeReadIsAnErrorNotSkipped) {
+    // A folder where the file should be is found, and cannot be read.
+    fs::create_directories(root_ / "home" / "ZediRararCY" / "ZediRararCY.conf");
+    place("etc", "[General]\nprinter=NotThisOne\n");
+    const auto vars = env({{"XDG_CONFIG_HOME", dir("home")}, {"XDG_CONFIG_DIRS", dir("etc")}});
+    try {
+        loadSettings(std::nullopt, vars);
+        FAIL() << "a folder was read as the settings file";
+    } catch (const SettingsError& error) {
+        EXPECT_EQ(error.what(), "settings file " + dir("home") +
+                                    "/ZediRararCY/ZediRararCY.conf: cannot be read: Is a "
+                                    "directory");
+    }
+}
+
+}  // namespace
+}  // namespace zedi
