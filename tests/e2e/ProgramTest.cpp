@@ -412,8 +412,13 @@ TEST(PreviewPrintingTest, AFailedPrintingEndsTheJobFailedAndKeepsTheDataFile) {
     }
     const RunResult run = program.finish();
     EXPECT_EQ(run.exitStatus, 1) << run.err;
-    EXPECT_EQ(run.err,
-              std::string(kProgramName) + ": cannot print: the print spooler is not running\n");
+    // Told once: when it happened, not again on closing (a sanitizer build may add its report).
+    EXPECT_EQ(linesStartingWith(run.err, std::string(kProgramName) + ": "), 1) << run.err;
+    EXPECT_EQ(
+        run.err.rfind(
+            std::string(kProgramName) + ": cannot print: the print spooler is not running\n", 0),
+        0U)
+        << run.err;
     EXPECT_EQ(readFile(dir / "job.dat"), dataFile("0", "1"));
 }
 
