@@ -34,6 +34,6 @@ int main(int argc, char** argv) {
     // caller's, not Qt's.
     int qtArgc = 1;
     appkit::Application application(qtArgc, argv, u"澄屿基金单封打印"_s);
-    zedi::TfrmZediRararCY form(application, options.jobArguments, options.pdfPath);
+    zedi::TfrmZediRararCY form(application, options);
     return application.exec();
 }

@@ -17,6 +17,7 @@ class CountingSink : public rk::PageSink {
 public:
     void beginPage(int) override { ++pages; }
     void drawText(const rk::TextItem& item) override { characters += item.text.size(); }
+    void drawLine(const rk::LineItem&) override {}
     void endPage() override {}
     long pages = 0;
     long characters = 0;

@@ -10,6 +10,18 @@ bool isOption(std::string_view arg) {
     return arg.size() >= 2 && arg.substr(0, 2) == "--";
 }
 
+struct ValueOption {
+    const char* name;
+    const char* what;  // what the value is, for the message when it is missing
+    std::optional<std::string> ProgramOptions::*member;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--pdf", "a file name", &ProgramOptions::pdfPath},
+    {"--printer", "a printer name", &ProgramOptions::printer},
+    {"--config", "a file name", &ProgramOptions::configPath},
+};
+
 ProgramOptions refused(std::string why) {
     ProgramOptions options;
     options.action = ProgramOptions::Action::UsageError;
@@ -36,33 +48,59 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
             options.action = ProgramOptions::Action::ShowVersion;
             return options;
         }
-        if (arg == "--pdf" || arg.starts_with("--pdf=")) {
-            std::string file;
-            if (arg == "--pdf") {
-                if (i + 1 == args.size()) {
-                    return refused("option --pdf needs a file name");
-                }
-                file = args[++i];
-            } else {
-                file = arg.substr(6);
-            }
-            if (file.empty()) {
-                return refused("option --pdf needs a file name");
-            }
-            options.pdfPath = std::move(file);
+        if (arg == "--test-page") {
+            options.testPage = true;
             continue;
         }
-        return refused("unknown option " + std::string(arg));
+        // Options with a value, as "--name VALUE" or "--name=VALUE".
+        bool known = false;
+        for (const ValueOption& option : kValueOptions) {
+            const std::string_view name = option.name;
+            if (arg != name &&
+                !(arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')) {
+                continue;
+            }
+            known = true;
+            std::string value;
+            if (arg == name) {
+                if (i + 1 == args.size()) {
+                    return refused("option " + std::string(name) + " needs " + option.what);
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(name.size() + 1);
+            }
+            if (value.empty()) {
+                return refused("option " + std::string(name) + " needs " + option.what);
+            }
+            options.*option.member = std::move(value);
+            break;
+        }
+        if (!known) {
+            return refused("unknown option " + std::string(arg));
+        }
     }
     options.jobArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    if (options.testPage && !options.jobArguments.empty()) {
+        return refused("--test-page takes no data file");
+    }
     return options;
 }
 
 std::string usageText() {
     return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
+           "       ZediRararCY [--printer QUEUE] [--config FILE] [--pdf FILE] DATAFILE ...\n"
+           "       ZediRararCY --test-page [--printer QUEUE] [--config FILE] [--pdf FILE]\n"
            "Prints the document that DATAFILE describes (or shows it in a preview when its\n"
            "control line 1 is \"1\"), then deletes DATAFILE.\n"
            "  --pdf FILE         write the document to FILE instead of printing or previewing\n"
+           "  --printer QUEUE    print to that CUPS printer or class instead of the one the\n"
+           "                     settings file or the spooler's default names\n"
+           "  --config FILE      read this settings file instead of\n"
+           "                     ~/.config/ZediRararCY/ZediRararCY.conf or\n"
+           "                     /etc/xdg/ZediRararCY/ZediRararCY.conf\n"
+           "  --test-page        print the calibration sheet (or write it with --pdf); no\n"
+           "                     DATAFILE\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"

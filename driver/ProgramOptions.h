@@ -13,6 +13,12 @@ struct ProgramOptions {
     Action action = Action::RunJob;
     // --pdf FILE: the document goes to FILE instead of the printer or the preview.
     std::optional<std::string> pdfPath;
+    // --printer QUEUE: the CUPS destination (printer or class) instead of the chosen one.
+    std::optional<std::string> printer;
+    // --config FILE: the settings file instead of the one found in the XDG places.
+    std::optional<std::string> configPath;
+    // --test-page: the calibration sheet instead of a document; no data file.
+    bool testPage = false;
     // What follows the options: data file, delimiter carrier, quote carrier (argv[1..] of a
     // classic call).
     std::vector<std::string> jobArguments;

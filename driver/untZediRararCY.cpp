@@ -9,11 +9,14 @@
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
 #include "driver/FileIdentity.h"
+#include "driver/PrintChoice.h"
 #include "driver/ProgramOptions.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PrintOutput.h"
+#include "reportkit/qt/PrintTarget.h"
+#include "reports/CalibrationSheet.h"
 #include "reports/untZediRararJJJYDZD.h"
 #include "reports/untZediRararJJZHQRS.h"
 
@@ -38,26 +41,46 @@ private:
 
 }  // namespace
 
-void TfrmZediRararCY::output(rk::Report& report) {
-    if (pdfPath_) {
-        // Written whole or not at all: no partial PDF under the target's name.
-        rk::qt::writePdf(report, QFile::decodeName(QByteArray::fromStdString(*pdfPath_)));
-    } else if (outputModeOf(MemoContent) == OutputMode::Preview) {
+rk::qt::PrintTarget TfrmZediRararCY::printTarget(const DocumentSettings* document) const {
+    const PrintChoice choice = choosePrinting(settings_, options_.printer, document);
+    rk::qt::PrintTarget target;
+    target.destination = choice.destination;
+    target.inputSlot = choice.inputSlot;
+    // The offsets are the printer's mechanics: they belong to the destination, whichever way
+    // it was chosen.
+    target.tuningFor = [settings = settings_](const std::string& destination) {
+        rk::qt::DestinationTuning tuning;
+        if (const PrinterSettings* printer = settings.printerNamed(destination)) {
+            tuning.offsetXMm = printer->offsetXMm.value_or(0.0);
+            tuning.offsetYMm = printer->offsetYMm.value_or(0.0);
+            tuning.inputSlot = printer->inputSlot;
+        }
+        return tuning;
+    };
+    return target;
+}
+
+void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* document) {
+    if (options_.pdfPath) {
+        // Written whole or not at all: no partial PDF under the target's name. A PDF shows the
+        // designed positions: the offsets are for paper.
+        rk::qt::writePdf(report, QFile::decodeName(QByteArray::fromStdString(*options_.pdfPath)));
+        return;
+    }
+    const rk::qt::PrintTarget target = printTarget(document);
+    if (document != nullptr && outputModeOf(MemoContent) == OutputMode::Preview) {
         // A printing from the preview that fails is told at once; the job then ends failed
         // unless a later printing from it succeeds.
-        rk::qt::previewReport(report, &rk::qt::printReport,
-                              [this](const QString& message) { application_.showError(message); });
+        rk::qt::previewReport(
+            report, [target](rk::Report& shown) { rk::qt::printReport(shown, target); },
+            [this](const QString& message) { application_.showError(message); });
     } else {
-        rk::qt::printReport(report);
+        rk::qt::printReport(report, target);
     }
 }
 
-TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application,
-                                 std::vector<std::string> jobArguments,
-                                 std::optional<std::string> pdfPath)
-    : application_(application),
-      jobArguments_(std::move(jobArguments)),
-      pdfPath_(std::move(pdfPath)) {
+TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOptions options)
+    : application_(application), options_(std::move(options)) {
     setObjectName(u"frmZediRararCY"_s);
     tmrAutoPrint.setSingleShot(true);
     tmrAutoPrint.setInterval(100);
@@ -72,7 +95,14 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
     tmrAutoPrint.stop();
     // A failure ends the job where it happened; the data file stays for the caller.
     try {
-        runJob();
+        // Every run reads the settings file, and a fault in it ends the run before anything
+        // else happens.
+        settings_ = loadSettings(options_.configPath, processEnvironment());
+        if (options_.testPage) {
+            runTestPage();
+        } else {
+            runJob();
+        }
         exitStatus_ = kExitDone;
     } catch (const rk::ReportedOutputError&) {
         exitStatus_ = kExitJobFailed;  // its message was shown when it happened
@@ -92,7 +122,7 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
 void TfrmZediRararCY::runJob() {
     // Nothing of the program shows but the progress or preview window and error boxes: the
     // driver form has no window at all.
-    const JobArguments job = readJobArguments(jobArguments_);
+    const JobArguments job = readJobArguments(options_.jobArguments);
     FileIdentity dataFile;
     MemoContent = DataLines::load(job.path, &dataFile);
     const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(MemoContent.count()) - 1;
@@ -114,7 +144,7 @@ void TfrmZediRararCY::runJob() {
         });
         statement.CreateUpperCells();
         statement.CreateLowerCells();
-        output(statement);
+        output(statement, &settings_.statement);
     } else {
         auto certificate = std::make_unique<TfrmZediRararJJZHQRS>(wrapBoxes);
         certificate->FDelimiter = job.delimiter;
@@ -126,13 +156,32 @@ void TfrmZediRararCY::runJob() {
             MemoContent.clear();
             certificate.reset();
         });
-        output(*certificate);
+        output(*certificate, &settings_.certificate);
     }
 
     // Only the file that was read is deleted, never a directory nor a file that another process
     // put in its place meanwhile (that is another document's data); a deletion that fails goes
     // unreported.
     removeIfSameFile(job.path, dataFile);
+}
+
+void TfrmZediRararCY::runTestPage() {
+    // The sheet names the destination it is printed on: the spooler's default is asked for
+    // its name first.
+    rk::qt::PrintTarget target = printTarget(nullptr);
+    if (!options_.pdfPath && !target.destination) {
+        target.destination = rk::qt::defaultDestinationName();
+    }
+    rk::qt::DestinationTuning tuning;
+    if (target.destination) {
+        tuning = target.tuningFor(*target.destination);
+    }
+    CalibrationSheet sheet(target.destination.value_or("none"), tuning.offsetXMm, tuning.offsetYMm);
+    if (options_.pdfPath) {
+        rk::qt::writePdf(sheet, QFile::decodeName(QByteArray::fromStdString(*options_.pdfPath)));
+    } else {
+        rk::qt::printReport(sheet, target);
+    }
 }
 
 void TfrmZediRararCY::FormClose() {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "driver/DataLines.h"
+#include "driver/ProgramOptions.h"
+#include "driver/Settings.h"
 #include "driver/WrapBox.h"
 
 namespace appkit {
@@ -16,7 +18,10 @@ class Application;
 }
 namespace rk {
 class Report;
+namespace qt {
+struct PrintTarget;
 }
+}  // namespace rk
 
 namespace zedi {
 
@@ -24,10 +29,10 @@ class TfrmZediRararJJJYDZD;
 
 class TfrmZediRararCY : public QObject {
 public:
-    // jobArguments are argv[1..] of the classic call (path, delimiter carrier, quote carrier);
-    // with pdfPath the document is written there instead of being printed or previewed.
-    TfrmZediRararCY(appkit::Application& application, std::vector<std::string> jobArguments,
-                    std::optional<std::string> pdfPath = std::nullopt);
+    // options.jobArguments are argv[1..] of the classic call (path, delimiter carrier, quote
+    // carrier); with a PDF path the document is written there instead of being printed or
+    // previewed; --test-page prints the calibration sheet instead of a document.
+    TfrmZediRararCY(appkit::Application& application, ProgramOptions options);
     ~TfrmZediRararCY() override;
 
     DataLines MemoContent;  // the line store
@@ -45,12 +50,15 @@ public:
 
 private:
     void runJob();
-    void output(rk::Report& report);
+    void runTestPage();
+    // document: the settings of the document's kind, null for the calibration sheet.
+    void output(rk::Report& report, const DocumentSettings* document);
+    rk::qt::PrintTarget printTarget(const DocumentSettings* document) const;
     void Close();
 
     appkit::Application& application_;
-    std::vector<std::string> jobArguments_;
-    std::optional<std::string> pdfPath_;
+    ProgramOptions options_;
+    Settings settings_;
     // The statement stays until the program ends; its cells go right after output.
     std::unique_ptr<TfrmZediRararJJJYDZD> statement_;
     int exitStatus_ = 0;

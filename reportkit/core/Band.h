@@ -1,5 +1,5 @@
 #pragma once
-// A band: a horizontal strip of a page that holds labels.
+// A band: a horizontal strip of a page that holds labels, and rules (straight lines).
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +9,15 @@
 namespace rk {
 
 enum class BandKind { Title, PageHeader, Detail };
+
+// A straight line from (x1, y1) to (x2, y2), in millimetres from the band's left and top edge.
+struct Rule {
+    double x1Mm = 0;
+    double y1Mm = 0;
+    double x2Mm = 0;
+    double y2Mm = 0;
+    double widthMm = 0.1;
+};
 
 class Band {
 public:
@@ -29,6 +38,8 @@ public:
     void removeLabel(const Label& label);
     Label* findLabel(const std::string& name);
     const std::vector<std::unique_ptr<Label>>& labels() const { return labels_; }
+
+    std::vector<Rule> rules;
 
 private:
     std::string name_;

@@ -26,11 +26,23 @@ struct TextItem {
     std::u16string text;  // one printed line
 };
 
+// A rule placed on a page (mm from the paper edge).
+struct LineItem {
+    int page = 1;
+    double x1Mm = 0;
+    double y1Mm = 0;
+    double x2Mm = 0;
+    double y2Mm = 0;
+    double widthMm = 0;
+    bool operator==(const LineItem&) const = default;
+};
+
 class PageSink {
 public:
     virtual ~PageSink() = default;
     virtual void beginPage(int pageNumber) = 0;
     virtual void drawText(const TextItem& item) = 0;
+    virtual void drawLine(const LineItem& line) = 0;
     virtual void endPage() = 0;
     // Checked between bands: true stops the rendering (Cancel, a closed preview) before the next
     // page begins; the page it interrupts is not handed over.

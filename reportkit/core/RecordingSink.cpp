@@ -10,6 +10,10 @@ void RecordingSink::drawText(const TextItem& item) {
     items_.push_back(item);
 }
 
+void RecordingSink::drawLine(const LineItem& line) {
+    lines_.push_back(line);
+}
+
 void RecordingSink::endPage() {
     ++endedPages_;
 }

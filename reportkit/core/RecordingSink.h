@@ -10,12 +10,14 @@ class RecordingSink : public PageSink {
 public:
     void beginPage(int pageNumber) override;
     void drawText(const TextItem& item) override;
+    void drawLine(const LineItem& line) override;
     void endPage() override;
 
     int pageCount() const { return pages_; }
     // Pages closed again; equals pageCount() after every rendering.
     int endedPageCount() const { return endedPages_; }
     const std::vector<TextItem>& items() const { return items_; }
+    const std::vector<LineItem>& lines() const { return lines_; }
     std::vector<TextItem> itemsOnPage(int page) const;
     // Items of one label (in print order), e.g. to read where it printed.
     std::vector<TextItem> itemsOf(const std::string& labelName) const;
@@ -24,6 +26,7 @@ private:
     int pages_ = 0;
     int endedPages_ = 0;
     std::vector<TextItem> items_;
+    std::vector<LineItem> lines_;
 };
 
 }  // namespace rk

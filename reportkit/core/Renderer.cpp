@@ -55,8 +55,12 @@ private:
         for (const TextItem& item : pageItems_) {
             sink_.drawText(item);
         }
+        for (const LineItem& line : pageLines_) {
+            sink_.drawLine(line);
+        }
         sink_.endPage();
         pageItems_.clear();
+        pageLines_.clear();
         pageOpen_ = false;
         ++pagesSent_;
     }
@@ -146,6 +150,10 @@ private:
                 pageItems_.push_back(std::move(item));
             }
         }
+        for (const Rule& rule : band.rules) {
+            pageLines_.push_back(LineItem{pageNumber_, left + rule.x1Mm, y_ + rule.y1Mm,
+                                          left + rule.x2Mm, y_ + rule.y2Mm, rule.widthMm});
+        }
         y_ += tenthsMmToMm(band.height);
         return true;
     }
@@ -175,6 +183,7 @@ private:
     int pageNumber_ = 0;  // the page being laid out
     int pagesSent_ = 0;
     std::vector<TextItem> pageItems_;  // what the open page holds so far
+    std::vector<LineItem> pageLines_;
     bool pageOpen_ = false;
     bool pageHasBody_ = false;
     bool titlesDone_ = false;

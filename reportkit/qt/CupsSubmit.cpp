@@ -31,15 +31,26 @@ int destinationCount(http_t* http) {
     return count;
 }
 
+// The PWG name of A4, which every destination knows; a destination may list it under a name
+// of its own, which is then sent.
+constexpr const char* kA4 = "iso_a4_210x297mm";
+
 class JobOptions {
 public:
-    JobOptions() {
-        add("media", "iso_a4_210x297mm");
+    JobOptions(const std::string& media, const std::optional<std::string>& inputSlot) {
+        add("media", media.c_str());
         add("copies", "1");
         add("sides", "one-sided");
-        // The pages are laid out from the paper edge: any scaling would move every value.
+        add("number-up", "1");
+        add("orientation-requested", "3");  // portrait
+        add("job-sheets", "none,none");
+        // The pages are laid out from the paper edge: any scaling would move every value, and
+        // an option sent with the job overrides a queue's default that would scale.
         add("fit-to-page", "false");
         add("print-scaling", "none");
+        if (inputSlot) {
+            add("InputSlot", inputSlot->c_str());
+        }
     }
     ~JobOptions() { cupsFreeOptions(count_, options_); }
     JobOptions(const JobOptions&) = delete;
@@ -57,26 +68,50 @@ private:
     cups_option_t* options_ = nullptr;
 };
 
-}  // namespace
-
-CupsDestination::CupsDestination(http_t* http, std::string name)
-    : http_(http), name_(std::move(name)) {}
-
-CupsDestination::CupsDestination(CupsDestination&& other) noexcept
-    : http_(std::exchange(other.http_, nullptr)), name_(std::move(other.name_)) {}
-
-CupsDestination::~CupsDestination() {
-    if (http_ != nullptr) {
-        httpClose(http_);
-    }
-}
-
-CupsDestination CupsDestination::findDefault() {
+http_t* connectToSpooler() {
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectTimeoutMs, nullptr);
     if (http == nullptr) {
         spoolerNotRunning();
     }
+    return http;
+}
+
+}  // namespace
+
+CupsDestination::CupsDestination(http_t* http, cups_dest_t* dest)
+    : http_(http), dest_(dest), name_(dest->name) {}
+
+CupsDestination::CupsDestination(CupsDestination&& other) noexcept
+    : http_(std::exchange(other.http_, nullptr)),
+      dest_(std::exchange(other.dest_, nullptr)),
+      name_(std::move(other.name_)) {}
+
+CupsDestination::~CupsDestination() {
+    if (dest_ != nullptr) {
+        cupsFreeDests(1, dest_);
+    }
+    if (http_ != nullptr) {
+        httpClose(http_);
+    }
+}
+
+CupsDestination CupsDestination::findNamed(const std::string& name) {
+    http_t* http = connectToSpooler();
+    cups_dest_t* dest = cupsGetNamedDest(http, name.c_str(), nullptr);
+    if (dest == nullptr) {
+        const bool unreachable = spoolerUnreachable();
+        httpClose(http);
+        if (unreachable) {
+            spoolerNotRunning();
+        }
+        cannotPrint("no printer named \"" + name + "\"");
+    }
+    return CupsDestination(http, dest);
+}
+
+CupsDestination CupsDestination::findDefault() {
+    http_t* http = connectToSpooler();
     cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
     if (dest == nullptr) {
         const bool unreachable = spoolerUnreachable();
@@ -87,9 +122,21 @@ CupsDestination CupsDestination::findDefault() {
         }
         cannotPrint(printers == 0 ? "no printer is installed" : "no default printer is set");
     }
-    std::string name = dest->name;
-    cupsFreeDests(1, dest);
-    return CupsDestination(http, std::move(name));
+    return CupsDestination(http, dest);
+}
+
+std::string CupsDestination::a4MediaName() const {
+    std::string media = kA4;
+    cups_dinfo_t* info = cupsCopyDestInfo(http_, dest_);
+    if (info != nullptr) {
+        cups_size_t size{};
+        if (cupsGetDestMediaByName(http_, dest_, info, kA4, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0 &&
+            size.media[0] != '\0') {
+            media = size.media;
+        }
+        cupsFreeDestInfo(info);
+    }
+    return media;
 }
 
 void CupsDestination::refused(int jobId) const {
@@ -105,7 +152,8 @@ void CupsDestination::refused(int jobId) const {
     cannotPrint("printer \"" + name_ + "\" refused the job: " + reason);
 }
 
-int CupsDestination::submitPdf(const QString& path, const std::string& jobName) {
+int CupsDestination::submitPdf(const QString& path, const std::string& jobName,
+                               const std::optional<std::string>& inputSlot) {
     QFile pdf(path);
     if (!pdf.open(QIODevice::ReadOnly)) {
         cannotPrint("cannot read the rendered pages: " + pdf.errorString().toStdString());
@@ -113,7 +161,7 @@ int CupsDestination::submitPdf(const QString& path, const std::string& jobName) 
     // An empty name would reach the spooler as an invalid job-name; it names the job itself.
     const char* title = jobName.empty() ? nullptr : jobName.c_str();
 
-    const JobOptions options;
+    const JobOptions options(a4MediaName(), inputSlot);
     const int jobId =
         cupsCreateJob(http_, name_.c_str(), title, options.count(), options.options());
     if (jobId <= 0) {

@@ -5,6 +5,7 @@
 #include <cups/cups.h>
 
 #include <QString>
+#include <optional>
 #include <string>
 
 namespace rk::qt {
@@ -15,6 +16,9 @@ public:
     // and finds its default destination. Throws OutputError when the spooler is not running,
     // no printer is installed or no default printer is set.
     static CupsDestination findDefault();
+    // The same for the printer or class called name (compared without regard to case, as the
+    // spooler does); OutputError "cannot print: no printer named "<name>"" when there is none.
+    static CupsDestination findNamed(const std::string& name);
 
     CupsDestination(CupsDestination&& other) noexcept;
     CupsDestination& operator=(CupsDestination&&) = delete;
@@ -22,17 +26,22 @@ public:
 
     const std::string& name() const { return name_; }
 
-    // Sends the PDF at path as one job named jobName (UTF-8): A4, one copy, one-sided and
-    // unscaled, so every position stays measured from the paper edge. Returns the job id once
-    // the spooler has accepted the whole document; a stopped queue holds the job, which counts
-    // as accepted. Throws OutputError naming the cause when the job is refused.
-    int submitPdf(const QString& path, const std::string& jobName);
+    // Sends the PDF at path as one job named jobName (UTF-8): A4 (in the destination's own
+    // media name), one copy, one-sided, one page a sheet, portrait, no banner sheets and
+    // unscaled, so every position stays measured from the paper edge; fed from inputSlot when
+    // given. Returns the job id once the spooler has accepted the whole document; a stopped
+    // queue holds the job, which counts as accepted. Throws OutputError naming the cause when
+    // the job is refused.
+    int submitPdf(const QString& path, const std::string& jobName,
+                  const std::optional<std::string>& inputSlot = std::nullopt);
 
 private:
-    CupsDestination(http_t* http, std::string name);
+    CupsDestination(http_t* http, cups_dest_t* dest);
     [[noreturn]] void refused(int jobId) const;
+    std::string a4MediaName() const;
 
     http_t* http_;
+    cups_dest_t* dest_;
     std::string name_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
+#include <QPen>
 #include <QString>
 
 #include "reportkit/qt/Fonts.h"
@@ -13,11 +14,12 @@ constexpr double kMmPerInch = 25.4;
 }
 
 PainterSink::PainterSink(QPainter& painter, QPagedPaintDevice* pages,
-                         std::function<bool()> cancelled)
+                         std::function<bool()> cancelled, QPointF offsetMm)
     : painter_(painter),
       pages_(pages),
       cancelled_(std::move(cancelled)),
-      dotsPerMm_(painter.device()->logicalDpiX() / kMmPerInch) {
+      dotsPerMm_(painter.device()->logicalDpiX() / kMmPerInch),
+      offsetMm_(offsetMm) {
     painter_.setPen(Qt::black);
     painter_.setRenderHint(QPainter::TextAntialiasing);
 }
@@ -53,9 +55,19 @@ void PainterSink::drawText(const TextItem& item) {
     selectFont(item.font);
     // The line's top is given; the baseline lies one ascent below it. The renderer has already
     // applied the alignment, so the text starts exactly at textLeftMm.
-    const QPointF baseline(item.textLeftMm * dotsPerMm_,
-                           item.lineTopMm * dotsPerMm_ + currentAscent_);
+    const QPointF baseline((item.textLeftMm + offsetMm_.x()) * dotsPerMm_,
+                           (item.lineTopMm + offsetMm_.y()) * dotsPerMm_ + currentAscent_);
     painter_.drawText(baseline, QString::fromStdU16String(item.text));
+}
+
+void PainterSink::drawLine(const LineItem& line) {
+    const QPen text = painter_.pen();
+    QPen pen(Qt::black, line.widthMm * dotsPerMm_);
+    pen.setCapStyle(Qt::FlatCap);
+    painter_.setPen(pen);
+    painter_.drawLine(QPointF(line.x1Mm + offsetMm_.x(), line.y1Mm + offsetMm_.y()) * dotsPerMm_,
+                      QPointF(line.x2Mm + offsetMm_.x(), line.y2Mm + offsetMm_.y()) * dotsPerMm_);
+    painter_.setPen(text);
 }
 
 }  // namespace rk::qt

@@ -15,11 +15,14 @@ class PainterSink : public PageSink {
 public:
     // painter is active on its device. pages, when given, is the same device: every page after
     // the first starts with newPage(). Without it (a page image) every page paints over the
-    // last. cancelled, when given, is asked between bands.
-    PainterSink(QPainter& painter, QPagedPaintDevice* pages, std::function<bool()> cancelled = {});
+    // last. cancelled, when given, is asked between bands. offsetMm moves everything drawn by
+    // that much (right and down), for a printer that feeds its paper askew.
+    PainterSink(QPainter& painter, QPagedPaintDevice* pages, std::function<bool()> cancelled = {},
+                QPointF offsetMm = {});
 
     void beginPage(int pageNumber) override;
     void drawText(const TextItem& item) override;
+    void drawLine(const LineItem& line) override;
     void endPage() override;
     bool cancelled() const override;
 
@@ -32,6 +35,7 @@ private:
     QPagedPaintDevice* pages_;
     std::function<bool()> cancelled_;
     double dotsPerMm_;
+    QPointF offsetMm_;
     int pagesBegun_ = 0;
     bool haveFont_ = false;
     FontSpec currentSpec_;

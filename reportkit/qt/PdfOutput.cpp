@@ -31,7 +31,7 @@ QPageLayout fullPageLayout(const PageSetup& page) {
 }  // namespace
 
 RenderResult writePdf(Report& report, const QString& path, const std::function<bool()>& cancelled,
-                      const std::function<void(int page)>& pageBegun) {
+                      const std::function<void(int page)>& pageBegun, QPointF offsetMm) {
     // The pages go to a file without a name in the target's folder (on Linux; elsewhere a
     // hidden temporary one) that takes the target's name only once the document is complete:
     // a run that fails or is killed half way leaves no partial PDF, and an older document under
@@ -56,14 +56,17 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
         // The renderer asks between bands; the page it lays out then is the one after those
         // already written (a page is written once it is finished).
         int pagesReported = 0;
-        PainterSink sink(painter, &writer, [&] {
-            const int page = sink.pagesBegun() + 1;
-            if (pageBegun && page > pagesReported) {
-                pagesReported = page;
-                pageBegun(page);
-            }
-            return cancelled && cancelled();
-        });
+        PainterSink sink(
+            painter, &writer,
+            [&] {
+                const int page = sink.pagesBegun() + 1;
+                if (pageBegun && page > pagesReported) {
+                    pagesReported = page;
+                    pageBegun(page);
+                }
+                return cancelled && cancelled();
+            },
+            offsetMm);
         const QtTextMeasurer measurer(kPdfDotsPerInch);
         try {
             result = Renderer::render(report, sink, measurer);

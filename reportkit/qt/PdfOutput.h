@@ -1,5 +1,6 @@
 #pragma once
 // The report written as a PDF file: the same pages, the same positions as on paper.
+#include <QPointF>
 #include <QString>
 #include <functional>
 
@@ -10,11 +11,13 @@ namespace rk::qt {
 
 // Renders the report into a PDF at path (fonts embedded, text layer kept). cancelled, when
 // given, is asked between bands (a cancel keeps the pages finished before it); pageBegun, when
-// given, is told the number of each page as its laying out begins (for a progress display). The file appears under path only once it is
-// complete: a failure, or on Linux even a kill, on the way leaves nothing behind, and an existing
-// file at path stays as it was. Throws OutputError when the file cannot be written.
+// given, is told the number of each page as its laying out begins (for a progress display).
+// offsetMm moves everything on the pages (a printer's correction; a PDF for people keeps the
+// designed positions). The file appears under path only once it is complete: a failure, or on
+// Linux even a kill, on the way leaves nothing behind, and an existing file at path stays as it
+// was. Throws OutputError when the file cannot be written.
 RenderResult writePdf(Report& report, const QString& path,
                       const std::function<bool()>& cancelled = {},
-                      const std::function<void(int page)>& pageBegun = {});
+                      const std::function<void(int page)>& pageBegun = {}, QPointF offsetMm = {});
 
 }  // namespace rk::qt

@@ -11,7 +11,7 @@
 namespace rk::qt {
 
 void previewReport(Report& report) {
-    previewReport(report, &printReport);
+    previewReport(report, [](Report& shown) { printReport(shown); });
 }
 
 void previewReport(Report& report, const std::function<void(Report&)>& print,

@@ -38,7 +38,7 @@ constexpr double kZoomStep = 1.25;
 // Layout is measured at the printer's resolution so the preview breaks lines as paper does.
 constexpr int kLayoutDotsPerInch = 1200;
 
-QImage paintPage(const std::vector<TextItem>& items, const PageSetup& page, double zoom) {
+QImage paintPage(const PreviewPage& content, const PageSetup& page, double zoom) {
     // Qt places text on an image at a whole number of dots per inch: a fractional zoom would
     // let the text drift against the page's size.
     const double dpi = std::max(1.0, std::round(kScreenDotsPerInch * zoom));
@@ -51,8 +51,11 @@ QImage paintPage(const std::vector<TextItem>& items, const PageSetup& page, doub
     QPainter painter(&image);
     PainterSink sink(painter, nullptr);
     sink.beginPage(1);
-    for (const TextItem& item : items) {
+    for (const TextItem& item : content.texts) {
         sink.drawText(item);
+    }
+    for (const LineItem& line : content.lines) {
+        sink.drawLine(line);
     }
     sink.endPage();
     return image;
@@ -87,11 +90,12 @@ class PreviewWindow::Pages : public PageSink {
 public:
     explicit Pages(PreviewWindow& window) : window_(window) {}
 
-    void beginPage(int) override { items_.clear(); }
-    void drawText(const TextItem& item) override { items_.push_back(item); }
+    void beginPage(int) override { page_ = {}; }
+    void drawText(const TextItem& item) override { page_.texts.push_back(item); }
+    void drawLine(const LineItem& line) override { page_.lines.push_back(line); }
     void endPage() override {
-        window_.addPage(std::move(items_));
-        items_.clear();
+        window_.addPage(std::move(page_));
+        page_ = {};
         QCoreApplication::processEvents();
     }
     bool cancelled() const override {
@@ -101,7 +105,7 @@ public:
 
 private:
     PreviewWindow& window_;
-    std::vector<TextItem> items_;
+    PreviewPage page_;
 };
 
 PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print,
@@ -188,8 +192,8 @@ void PreviewWindow::resizeEvent(QResizeEvent* event) {
     }
 }
 
-void PreviewWindow::addPage(std::vector<TextItem> items) {
-    pages_.push_back(std::move(items));
+void PreviewWindow::addPage(PreviewPage page) {
+    pages_.push_back(std::move(page));
     if (pages_.size() == 1) {
         showCurrentPage();
     }

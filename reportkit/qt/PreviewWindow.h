@@ -15,6 +15,12 @@ class QScrollArea;
 
 namespace rk::qt {
 
+// What one finished page holds.
+struct PreviewPage {
+    std::vector<TextItem> texts;
+    std::vector<LineItem> lines;
+};
+
 class PreviewWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -48,7 +54,7 @@ private:
     class Pages;
     friend class Pages;
 
-    void addPage(std::vector<TextItem> items);
+    void addPage(PreviewPage page);
     void goTo(int index);
     void setZoom(double zoom);
     void fitWidth();
@@ -62,7 +68,7 @@ private:
     std::function<void(const QString&)> failed_;
     bool lastPrintingFailed_ = false;
     QString lastPrintingError_;
-    std::vector<std::vector<TextItem>> pages_;
+    std::vector<PreviewPage> pages_;
     int current_ = 0;
     double zoom_ = 1.0;
     bool fitWidth_ = false;

@@ -11,9 +11,16 @@ using namespace Qt::StringLiterals;
 
 namespace rk::qt {
 
-void printReport(Report& report) {
+std::string defaultDestinationName() {
+    return CupsDestination::findDefault().name();
+}
+
+void printReport(Report& report, const PrintTarget& target) {
     // Asked first, so that a missing printer is reported before any page is rendered.
-    CupsDestination printer = CupsDestination::findDefault();
+    CupsDestination printer = target.destination ? CupsDestination::findNamed(*target.destination)
+                                                 : CupsDestination::findDefault();
+    const DestinationTuning tuning =
+        target.tuningFor ? target.tuningFor(printer.name()) : DestinationTuning{};
 
     // The spooler is handed the same PDF the PDF output writes: one rendering path for paper
     // and file, positions from the paper edge.
@@ -30,14 +37,16 @@ void printReport(Report& report) {
         PrintProgress progress(title);
         rendered = writePdf(
             report, pages, [&progress] { return progress.cancelled(); },
-            [&progress](int page) { progress.setPage(page); });
+            [&progress](int page) { progress.setPage(page); },
+            QPointF(tuning.offsetXMm, tuning.offsetYMm));
     }
     // Nothing printed (the report declined, or Cancel came before the first page): no job, so
     // no blank sheet either.
     if (rendered.pages == 0) {
         return;
     }
-    printer.submitPdf(pages, title.toStdString());
+    printer.submitPdf(pages, title.toStdString(),
+                      target.inputSlot ? target.inputSlot : tuning.inputSlot);
 }
 
 }  // namespace rk::qt

@@ -1,14 +1,23 @@
 #pragma once
-// Direct print to the default printer through the spooler.
+// Direct print through the spooler.
+#include <string>
+
 #include "reportkit/core/Report.h"
+#include "reportkit/qt/PrintTarget.h"
 
 namespace rk::qt {
 
-// Renders all pages and submits them to the default destination, A4, one copy, unscaled, with
-// the report title as the job name; a progress window with Cancel shows where a display exists
-// (Cancel stops the rendering; the pages already rendered still print). Returns once the
-// spooler has accepted the job. Throws OutputError naming the cause when there is no printer,
-// no default printer, the spooler is not running, or the job is refused.
-void printReport(Report& report);
+// Renders all pages and submits them to the target's destination (the default one when it
+// names none), A4, one copy, unscaled, moved by the destination's correction and fed from the
+// target's tray, else the destination's; the report title is the job name. A progress window
+// with Cancel shows where a display exists (Cancel stops the rendering; the pages already
+// rendered still print). Returns once the spooler has accepted the job. Throws OutputError
+// naming the cause when there is no such printer, no printer, no default printer, the spooler
+// is not running, or the job is refused.
+void printReport(Report& report, const PrintTarget& target = {});
+
+// The name of the spooler's default destination. Throws OutputError as printReport does when
+// there is none.
+std::string defaultDestinationName();
 
 }  // namespace rk::qt

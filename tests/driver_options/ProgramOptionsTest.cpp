@@ -18,6 +18,9 @@ struct OptionsCase {
     Action action;
     std::optional<std::string> pdfPath;
     Args jobArguments;
+    std::optional<std::string> printer = std::nullopt;
+    std::optional<std::string> configPath = std::nullopt;
+    bool testPage = false;
 };
 
 class ProgramOptionsTest : public ::testing::TestWithParam<OptionsCase> {};
@@ -28,6 +31,9 @@ TEST_P(ProgramOptionsTest, ReadsOptionsInFrontOfTheClassicArguments) {
     EXPECT_EQ(options.action, c.action);
     EXPECT_EQ(options.pdfPath, c.pdfPath);
     EXPECT_EQ(options.jobArguments, c.jobArguments);
+    EXPECT_EQ(options.printer, c.printer);
+    EXPECT_EQ(options.configPath, c.configPath);
+    EXPECT_EQ(options.testPage, c.testPage);
     EXPECT_EQ(options.error.empty(), c.action != Action::UsageError) << options.error;
 }
 
@@ -74,7 +80,40 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsCase{"PdfWithoutFile", {"--pdf"}, Action::UsageError, std::nullopt, {}},
         OptionsCase{
             "PdfWithEmptyFile", {"--pdf", "", "a.dat"}, Action::UsageError, std::nullopt, {}},
-        OptionsCase{"PdfEqualsEmpty", {"--pdf=", "a.dat"}, Action::UsageError, std::nullopt, {}}),
+        OptionsCase{"PdfEqualsEmpty", {"--pdf=", "a.dat"}, Action::UsageError, std::nullopt, {}},
+        OptionsCase{"PrinterAndConfigInAnyOrder",
+                    {"--config=/etc/z.conf", "--printer", "Forms", "--pdf", "o.pdf", "a.dat"},
+                    Action::RunJob,
+                    "o.pdf",
+                    {"a.dat"},
+                    "Forms",
+                    "/etc/z.conf"},
+        OptionsCase{"PrinterWithEquals",
+                    {"--printer=Forms-Cert", "a.dat"},
+                    Action::RunJob,
+                    std::nullopt,
+                    {"a.dat"},
+                    "Forms-Cert"},
+        OptionsCase{"PrinterWithoutName", {"--printer"}, Action::UsageError, std::nullopt, {}},
+        OptionsCase{"ConfigEmpty", {"--config=", "a.dat"}, Action::UsageError, std::nullopt, {}},
+        OptionsCase{"NotAPrefixOfAnOption",
+                    {"--printers=Q", "a.dat"},
+                    Action::UsageError,
+                    std::nullopt,
+                    {}},
+        OptionsCase{"TestPage",
+                    {"--test-page", "--printer", "Forms"},
+                    Action::RunJob,
+                    std::nullopt,
+                    {},
+                    "Forms",
+                    std::nullopt,
+                    true},
+        OptionsCase{"TestPageTakesNoDataFile",
+                    {"--test-page", "a.dat"},
+                    Action::UsageError,
+                    std::nullopt,
+                    {}}),
     [](const ::testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
 TEST(ProgramOptionsText, HelpStartsWithTheUsageLineAndNamesTheExitStatuses) {

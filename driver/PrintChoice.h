@@ -1,0 +1,24 @@
+#pragma once
+// Which destination and tray a printing uses, from the command line and the settings file.
+#include <optional>
+#include <string>
+
+#include "driver/Settings.h"
+
+namespace zedi {
+
+struct PrintChoice {
+    // none: the spooler's default destination.
+    std::optional<std::string> destination;
+    // The document's own tray; none: the destination's, if it has one.
+    std::optional<std::string> inputSlot;
+};
+
+// The destination: --printer, then the document's printer, then [General] printer, then the
+// spooler's default. The tray: the document's input_slot (the destination's own tray is added
+// once the destination is known). document is null for the calibration sheet.
+PrintChoice choosePrinting(const Settings& settings,
+                           const std::optional<std::string>& printerOption,
+                           const DocumentSettings* document);
+
+}  // namespace zedi

@@ -1,0 +1,27 @@
+#pragma once
+// Where a printing goes and how the paper is fed there: the destination, its tray and the
+// printer's own position correction.
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace rk::qt {
+
+// What belongs to one destination: its printer's mechanics and its usual tray.
+struct DestinationTuning {
+    double offsetXMm = 0;  // positive moves everything right on paper
+    double offsetYMm = 0;  // positive moves everything down
+    std::optional<std::string> inputSlot;
+};
+
+struct PrintTarget {
+    // A CUPS printer or class; none: the spooler's default destination.
+    std::optional<std::string> destination;
+    // The document's own tray, sent instead of the destination's.
+    std::optional<std::string> inputSlot;
+    // Asked with the destination's name once it is known (the default's is only known at the
+    // spooler); none: no correction and no tray of its own.
+    std::function<DestinationTuning(const std::string& destination)> tuningFor;
+};
+
+}  // namespace rk::qt
