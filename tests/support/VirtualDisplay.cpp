@@ -55,8 +55,11 @@ bool VirtualDisplay::start(int number) {
         ::dup2(devNull, 1);
         ::dup2(devNull, 2);
         const std::string fd = std::to_string(ready[1]);
+        // -noreset: by default the server resets whenever its last client leaves, and a client
+        // that connects during the reset (the program under test, while the test's xdotool
+        // calls come and go) is turned away.
         ::execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                 "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+                 "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(ready[1]);
