@@ -1,6 +1,9 @@
 #include "reportkit/qt/CupsSubmit.h"
 
+#include <strings.h>
+
 #include <QFile>
+#include <cstring>
 #include <utility>
 
 #include "reportkit/OutputError.h"
@@ -126,16 +129,34 @@ CupsDestination CupsDestination::findDefault() {
 }
 
 std::string CupsDestination::a4MediaName() const {
+    // The PWG name where the destination lists it (every CUPS queue does); else the name it
+    // gives A4 ("A4" at some printers), so that the job never falls back to another size.
     std::string media = kA4;
     cups_dinfo_t* info = cupsCopyDestInfo(http_, dest_);
-    if (info != nullptr) {
-        cups_size_t size{};
-        if (cupsGetDestMediaByName(http_, dest_, info, kA4, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0 &&
-            size.media[0] != '\0') {
-            media = size.media;
-        }
-        cupsFreeDestInfo(info);
+    if (info == nullptr) {
+        return media;
     }
+    if (ipp_attribute_t* supported = cupsFindDestSupported(http_, dest_, info, "media")) {
+        std::string other;
+        for (int i = 0; i < ippGetCount(supported); ++i) {
+            const char* name = ippGetString(supported, i, nullptr);
+            if (name == nullptr) {
+                continue;
+            }
+            if (std::strcmp(name, kA4) == 0) {
+                other.clear();
+                break;
+            }
+            if (other.empty() && (strcasecmp(name, "A4") == 0 ||
+                                  std::strncmp(name, "iso_a4_", std::strlen("iso_a4_")) == 0)) {
+                other = name;
+            }
+        }
+        if (!other.empty()) {
+            media = other;
+        }
+    }
+    cupsFreeDestInfo(info);
     return media;
 }
 

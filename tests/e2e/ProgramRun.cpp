@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@ namespace e2e {
 namespace {
 
 const std::string kSpoolerScript = std::string(TEST_SUPPORT_DIR) + "/spooler.sh";
+const std::string kCupsPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
 std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
                                           const EnvChanges& changes) {
@@ -29,6 +31,10 @@ std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
         {"WAYLAND_DISPLAY", std::nullopt},
         {"QT_QPA_PLATFORM", std::nullopt},
         {"CUPS_SERVER", (workDir / "no-spooler.sock").string()},
+        // No settings file of the machine's or the user's: a run reads one only when the test
+        // gives it.
+        {"XDG_CONFIG_HOME", (workDir / "no-config").string()},
+        {"XDG_CONFIG_DIRS", (workDir / "no-config").string()},
         // In a sanitizer build: what system libraries keep until exit is not the program's.
         {"LSAN_OPTIONS", "suppressions=" + std::string(TEST_SUPPORT_DIR) + "/lsan.supp"},
     };
@@ -154,6 +160,49 @@ void PrivateSpooler::stop() {
         shellOutput("bash " + shellWord(kSpoolerScript) + " stop " + shellWord(folder_.string()));
         started_ = false;
     }
+}
+
+bool PrivateSpooler::addQueue(const std::string& name, const std::string& ppd) const {
+    return tool("lpadmin", "-p " + shellWord(name) + " -E -v cups-pdf:/ -P " +
+                               shellWord(ppd.empty() ? kCupsPdfPpd : ppd) + " >/dev/null")
+        .has_value();
+}
+
+std::vector<SpooledJob> PrivateSpooler::jobs() const {
+    std::vector<SpooledJob> found;
+    http_t* http = httpConnect2(socket_.c_str(), ippPort(), nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
+    if (http == nullptr) {
+        return found;
+    }
+    cups_job_t* list = nullptr;
+    const int count = cupsGetJobs2(http, &list, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    for (int i = 0; i < count; ++i) {
+        SpooledJob job;
+        job.id = list[i].id;
+        job.queue = list[i].dest != nullptr ? list[i].dest : "";
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        const std::string uri = "ipp://localhost/jobs/" + std::to_string(job.id);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ipp_t* response = cupsDoRequest(http, request, "/");
+        for (ipp_attribute_t* a = ippFirstAttribute(response); a != nullptr;
+             a = ippNextAttribute(response)) {
+            if (ippGetGroupTag(a) == IPP_TAG_JOB && ippGetName(a) != nullptr) {
+                char value[2048];
+                ippAttributeString(a, value, sizeof value);
+                job.attributes[ippGetName(a)] = value;
+            }
+        }
+        ippDelete(response);
+        found.push_back(std::move(job));
+    }
+    cupsFreeJobs(count, list);
+    httpClose(http);
+    std::sort(found.begin(), found.end(),
+              [](const SpooledJob& a, const SpooledJob& b) { return a.id < b.id; });
+    return found;
 }
 
 std::optional<std::string> PrivateSpooler::tool(const std::string& name,

@@ -47,6 +47,13 @@ private:
     std::optional<int> status_;
 };
 
+// A job as the spooler keeps it: its queue and its job attributes, as ipptool would show them.
+struct SpooledJob {
+    int id = 0;
+    std::string queue;
+    std::map<std::string, std::string> attributes;
+};
+
 // A private CUPS spooler (tests/support/spooler.sh) in its own folder, stopped at the end.
 class PrivateSpooler {
 public:
@@ -63,6 +70,11 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
     // Runs a CUPS tool against this spooler: tool -h <socket> args; its output.
     std::optional<std::string> tool(const std::string& name, const std::string& args) const;
+    // Adds a cups-pdf queue, accepting and enabled, with the given PPD (cups-pdf's own when
+    // empty).
+    bool addQueue(const std::string& name, const std::string& ppd = "") const;
+    // Every job of every queue, oldest first.
+    std::vector<SpooledJob> jobs() const;
     void stop();
 
 private:

@@ -21,6 +21,7 @@
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PrintOutput.h"
+#include "reportkit/qt/PrintTarget.h"
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +87,14 @@ public:
     // A queue tool (cupsreject, cupsdisable...) applied to the PDF queue of this spooler.
     int queueCommand(const QString& tool) const {
         return runCommand(tool, {u"-h"_s, socket_, u"PDF"_s}).exitCode;
+    }
+    // Adds a cups-pdf queue with that PPD and these lpadmin options; its files are named as
+    // the PDF queue's are.
+    int addQueue(const QString& name, const QString& ppd, const QStringList& options = {}) const {
+        const QStringList arguments{u"-h"_s,          socket_,         u"-p"_s,     name, u"-E"_s,
+                                    u"-v"_s,          u"cups-pdf:/"_s, u"-P"_s,     ppd,  u"-o"_s,
+                                    u"TitlePref=1"_s, u"-o"_s,         u"Label=2"_s};
+        return runCommand(u"lpadmin"_s, arguments + options).exitCode;
     }
 
 private:
@@ -188,9 +197,9 @@ struct Job {
     ipp_jstate_t state = IPP_JSTATE_PENDING;
 };
 
-std::vector<Job> queuedJobs() {
+std::vector<Job> queuedJobs(const char* queue = "PDF") {
     cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "PDF", 0, CUPS_WHICHJOBS_ALL);
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
     std::vector<Job> result;
     for (int i = 0; i < count; ++i) {
         result.push_back(
@@ -201,10 +210,10 @@ std::vector<Job> queuedJobs() {
 }
 
 // The job's final state; bounded so that a stuck spooler fails the test instead of hanging.
-ipp_jstate_t waitUntilDone(int jobId) {
+ipp_jstate_t waitUntilDone(int jobId, const char* queue = "PDF") {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < giveUp) {
-        for (const Job& job : queuedJobs()) {
+        for (const Job& job : queuedJobs(queue)) {
             if (job.id == jobId && job.state >= IPP_JSTATE_CANCELED) {
                 return job.state;
             }
@@ -214,10 +223,10 @@ ipp_jstate_t waitUntilDone(int jobId) {
     return IPP_JSTATE_PROCESSING;
 }
 
-// The pages of a PDF as 150 dpi grey pictures.
-std::vector<QImage> pagePictures(const QString& pdf, const QString& prefix) {
+// The pages of a PDF as grey pictures, 150 dpi unless told.
+std::vector<QImage> pagePictures(const QString& pdf, const QString& prefix, int dpi = 150) {
     const CommandResult run =
-        runCommand(u"pdftoppm"_s, {u"-r"_s, u"150"_s, u"-gray"_s, pdf, prefix});
+        runCommand(u"pdftoppm"_s, {u"-r"_s, QString::number(dpi), u"-gray"_s, pdf, prefix});
     std::vector<QImage> pages;
     if (run.exitCode != 0) {
         return pages;
@@ -338,6 +347,118 @@ TEST_F(SpoolerTest, StoppedQueueHoldsTheJob) {
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0].name, QString::fromStdU16String(title).toStdString());
     EXPECT_EQ(jobs[0].state, IPP_JSTATE_PENDING);
+}
+
+// ---- A destination of the office's: its offsets move everything, nothing scales.
+
+const QString kCupsPdfPpd = u"/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"_s;
+
+// What cups-pdf wrote for the job: the pages after the whole filter chain.
+QString printedFile(const PrivateSpooler& spooler, const std::u16string& title, int jobId) {
+    const QString token = QString::fromStdU16String(title).section(u' ', -1);
+    const QStringList found =
+        QDir(spooler.pdfDir())
+            .entryList({u"*"_s + token + u"-job_"_s + QString::number(jobId) + u".pdf"_s},
+                       QDir::Files);
+    return found.size() == 1 ? QDir(spooler.pdfDir()).filePath(found[0]) : QString();
+}
+
+// Prints report to the queue through the spooler; the file the printer made, or empty.
+QString printThrough(const PrivateSpooler& spooler, rk::Report& report,
+                     const rk::qt::PrintTarget& target, const char* queue) {
+    rk::qt::printReport(report, target);
+    const std::vector<Job> jobs = queuedJobs(queue);
+    if (jobs.empty() || waitUntilDone(jobs.back().id, queue) != IPP_JSTATE_COMPLETED) {
+        return {};
+    }
+    return printedFile(spooler, report.title, jobs.back().id);
+}
+
+TEST_F(SpoolerTest, TheDestinationsOffsetShiftsEveryLineByExactlyThatMuch) {
+    startSpooler(Printers::DefaultPdf);
+    if (noSpooler()) {
+        return;
+    }
+    ASSERT_EQ(spooler_->addQueue(u"Shifted"_s, kCupsPdfPpd), 0);
+    rk::qt::PrintTarget shiftedTarget;
+    shiftedTarget.destination = "shifted";  // the spooler's name is matched without case
+    shiftedTarget.tuningFor = [](const std::string& destination) {
+        return QString::fromStdString(destination).compare(u"shifted"_s, Qt::CaseInsensitive) == 0
+                   ? rk::qt::DestinationTuning{2.0, -1.5, std::nullopt}
+                   : rk::qt::DestinationTuning{};
+    };
+    SmallStatement plain(uniqueTitle());
+    SmallStatement shifted(uniqueTitle());
+    const QString plainFile = printThrough(*spooler_, plain, {}, "PDF");
+    const QString shiftedFile = printThrough(*spooler_, shifted, shiftedTarget, "Shifted");
+    ASSERT_FALSE(plainFile.isEmpty()) << spooler_->log().toStdString();
+    ASSERT_FALSE(shiftedFile.isEmpty()) << spooler_->log().toStdString();
+
+    constexpr int kDpi = 300;
+    QTemporaryDir work;
+    const std::vector<QImage> before = pagePictures(plainFile, work.filePath(u"plain"_s), kDpi);
+    const std::vector<QImage> after = pagePictures(shiftedFile, work.filePath(u"shifted"_s), kDpi);
+    QFile::remove(plainFile);
+    QFile::remove(shiftedFile);
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(after.size(), before.size());
+    constexpr double kPxPerMm = kDpi / 25.4;
+    constexpr double kToleranceMm = 0.2;
+    for (size_t page = 0; page < before.size(); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        const std::vector<InkLine> expected = inkLines(before[page]);
+        const std::vector<InkLine> actual = inkLines(after[page]);
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(actual.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE("text line " + std::to_string(i + 1));
+            EXPECT_NEAR((actual[i].left - expected[i].left) / kPxPerMm, 2.0, kToleranceMm);
+            EXPECT_NEAR((actual[i].right - expected[i].right) / kPxPerMm, 2.0, kToleranceMm);
+            EXPECT_NEAR((actual[i].top - expected[i].top) / kPxPerMm, -1.5, kToleranceMm);
+            EXPECT_NEAR((actual[i].bottom - expected[i].bottom) / kPxPerMm, -1.5, kToleranceMm);
+        }
+    }
+}
+
+TEST_F(SpoolerTest, AQueueWithMarginsAndScalingDefaultsStillPrintsOneToOne) {
+    startSpooler(Printers::DefaultPdf);
+    if (noSpooler()) {
+        return;
+    }
+    // cups-pdf's own PPD has no margins; this copy has a real printer's unprintable border, and
+    // the queue would shrink every job onto what is left.
+    QTemporaryDir work;
+    QFile original(kCupsPdfPpd);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    QByteArray ppd = original.readAll();
+    const QByteArray zeroArea = "*ImageableArea A4/A4: \"0 0 595 842\"";
+    ASSERT_TRUE(ppd.contains(zeroArea));
+    ppd.replace(zeroArea, "*ImageableArea A4/A4: \"28 28 567 814\"");
+    QFile margined(work.filePath(u"margined.ppd"_s));
+    ASSERT_TRUE(margined.open(QIODevice::WriteOnly));
+    margined.write(ppd);
+    margined.close();
+    ASSERT_EQ(spooler_->addQueue(u"Margined"_s, margined.fileName(),
+                                 {u"-o"_s, u"fit-to-page-default=true"_s, u"-o"_s,
+                                  u"print-scaling-default=fit"_s}),
+              0);
+
+    SmallStatement printed(uniqueTitle());
+    rk::qt::PrintTarget target;
+    target.destination = "Margined";
+    const QString file = printThrough(*spooler_, printed, target, "Margined");
+    ASSERT_FALSE(file.isEmpty()) << spooler_->log().toStdString();
+    SmallStatement direct(printed.title);
+    rk::qt::writePdf(direct, work.filePath(u"direct.pdf"_s));
+    const std::vector<QImage> paper = pagePictures(file, work.filePath(u"printed"_s));
+    const std::vector<QImage> designed =
+        pagePictures(work.filePath(u"direct.pdf"_s), work.filePath(u"direct"_s));
+    QFile::remove(file);
+    ASSERT_EQ(designed.size(), 2u);
+    ASSERT_EQ(paper.size(), designed.size());
+    for (size_t page = 0; page < designed.size(); ++page) {
+        expectSameInk(paper[page], designed[page], static_cast<int>(page + 1));
+    }
 }
 
 struct FailureCase {
