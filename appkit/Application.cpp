@@ -2,13 +2,18 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QtGlobal>
 #include <cerrno>
 #include <cstdio>
 
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/Fonts.h"
+
+using namespace Qt::StringLiterals;
 
 namespace appkit {
 
@@ -61,6 +66,26 @@ Application::Application(int& argc, char** argv, const QString& title) {
     // The program has no main window: the job ends the program, not the last window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     rk::qt::installFontSubstitutions();
+    installTranslations();
+}
+
+void Application::installTranslations() {
+    // The locale as Qt reads it (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); none found is English,
+    // the language the texts are written in. The job's error messages are not translated:
+    // callers' logs match them.
+    const QLocale locale;
+    const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    const std::pair<QString, QString> catalogs[] = {
+        {u"qtbase"_s, qtTranslations},
+        {u"zedirararcy"_s, u":/i18n"_s},
+    };
+    for (const auto& [name, folder] : catalogs) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(locale, name, u"_"_s, folder)) {
+            QCoreApplication::installTranslator(translator.get());
+            translators_.push_back(std::move(translator));
+        }
+    }
 }
 
 Application::~Application() = default;

@@ -3,7 +3,9 @@
 // error box. Without a display it runs on Qt's offscreen platform.
 #include <QApplication>
 #include <QString>
+#include <QTranslator>
 #include <memory>
+#include <vector>
 
 namespace appkit {
 
@@ -29,7 +31,11 @@ public:
     void exit(int status);
 
 private:
+    void installTranslations();
+
     std::unique_ptr<QApplication> app_;
+    // The windows speak the user's language: Qt's own texts and the program's.
+    std::vector<std::unique_ptr<QTranslator>> translators_;
 };
 
 }  // namespace appkit

@@ -125,34 +125,39 @@ PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print,
     status_->setObjectName(u"pageStatus"_s);
     statusBar()->addWidget(status_);
 
-    QToolBar* tools = addToolBar(u"Preview"_s);
+    QToolBar* tools = addToolBar(tr("Preview"));
     tools->setMovable(false);
-    auto command = [&](const QString& name, const QString& text, const QKeySequence& key,
-                       auto slot) {
+    auto command = [&](const QString& name, const QString& text, const QString& tip,
+                       const QKeySequence& key, auto slot) {
         QAction* action = tools->addAction(text);
         action->setObjectName(name);
+        action->setToolTip(tip);
         action->setShortcut(key);
         connect(action, &QAction::triggered, this, slot);
         return action;
     };
-    first_ = command(u"firstPage"_s, u"First"_s, QKeySequence(Qt::Key_Home), [this] { goTo(0); });
-    previous_ = command(u"previousPage"_s, u"Previous"_s, QKeySequence(Qt::Key_PageUp),
-                        [this] { goTo(current_ - 1); });
-    next_ = command(u"nextPage"_s, u"Next"_s, QKeySequence(Qt::Key_PageDown),
+    first_ = command(u"firstPage"_s, tr("First"), tr("First page"), QKeySequence(Qt::Key_Home),
+                     [this] { goTo(0); });
+    previous_ = command(u"previousPage"_s, tr("Previous"), tr("Previous page"),
+                        QKeySequence(Qt::Key_PageUp), [this] { goTo(current_ - 1); });
+    next_ = command(u"nextPage"_s, tr("Next"), tr("Next page"), QKeySequence(Qt::Key_PageDown),
                     [this] { goTo(current_ + 1); });
-    last_ = command(u"lastPage"_s, u"Last"_s, QKeySequence(Qt::Key_End),
+    last_ = command(u"lastPage"_s, tr("Last"), tr("Last page"), QKeySequence(Qt::Key_End),
                     [this] { goTo(pageCount() - 1); });
     tools->addSeparator();
-    zoomIn_ = command(u"zoomIn"_s, u"Zoom in"_s, QKeySequence::ZoomIn,
+    zoomIn_ = command(u"zoomIn"_s, tr("Zoom in"), tr("Show the page larger"), QKeySequence::ZoomIn,
                       [this] { setZoom(zoom_ * kZoomStep); });
-    zoomOut_ = command(u"zoomOut"_s, u"Zoom out"_s, QKeySequence::ZoomOut,
-                       [this] { setZoom(zoom_ / kZoomStep); });
-    command(u"fitWidth"_s, u"Fit width"_s, QKeySequence(), [this] { fitWidth(); });
-    command(u"actualSize"_s, u"100 %"_s, QKeySequence(Qt::CTRL | Qt::Key_0),
-            [this] { setZoom(1.0); });
+    zoomOut_ = command(u"zoomOut"_s, tr("Zoom out"), tr("Show the page smaller"),
+                       QKeySequence::ZoomOut, [this] { setZoom(zoom_ / kZoomStep); });
+    command(u"fitWidth"_s, tr("Fit width"), tr("Show the page as wide as the window"),
+            QKeySequence(), [this] { fitWidth(); });
+    command(u"actualSize"_s, tr("100 %"), tr("Show the page at its actual size"),
+            QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setZoom(1.0); });
     tools->addSeparator();
-    printAction_ = command(u"print"_s, u"Print"_s, QKeySequence::Print, [this] { printAgain(); });
-    command(u"close"_s, u"Close"_s, QKeySequence(Qt::Key_Escape), [this] { close(); });
+    printAction_ = command(u"print"_s, tr("Print"), tr("Print the document"), QKeySequence::Print,
+                           [this] { printAgain(); });
+    command(u"close"_s, tr("Close"), tr("Close the preview"), QKeySequence(Qt::Key_Escape),
+            [this] { close(); });
 
     updateControls();
 }
@@ -272,7 +277,7 @@ void PreviewWindow::printAgain() {
 
 void PreviewWindow::updateControls() {
     const int count = pageCount();
-    status_->setText(count == 0 ? QString() : u"Page %1 of %2"_s.arg(current_ + 1).arg(count));
+    status_->setText(count == 0 ? QString() : tr("Page %1 of %2").arg(current_ + 1).arg(count));
     first_->setEnabled(current_ > 0);
     previous_->setEnabled(current_ > 0);
     next_->setEnabled(current_ + 1 < count);

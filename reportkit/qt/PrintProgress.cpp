@@ -15,7 +15,7 @@ PrintProgress::PrintProgress(const QString& title) {
     }
     dialog_ = std::make_unique<QProgressDialog>();
     dialog_->setWindowTitle(title);
-    dialog_->setCancelButtonText(u"Cancel"_s);
+    dialog_->setCancelButtonText(QCoreApplication::translate("rk::qt::PrintProgress", "Cancel"));
     dialog_->setRange(0, 0);  // the page count is not known before the last page
     dialog_->setMinimumDuration(0);
     dialog_->setAutoClose(false);
@@ -29,7 +29,8 @@ PrintProgress::~PrintProgress() = default;
 
 void PrintProgress::setPage(int page) {
     if (dialog_) {
-        dialog_->setLabelText(u"Printing page %1"_s.arg(page));
+        dialog_->setLabelText(
+            QCoreApplication::translate("rk::qt::PrintProgress", "Printing page %1").arg(page));
     }
 }
 

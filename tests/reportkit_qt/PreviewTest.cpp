@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
+#include <ostream>
 
 #include "ExternalCommand.h"
 #include "VirtualDisplay.h"
@@ -60,11 +61,18 @@ protected:
     }
 
     // The probe on the test's display; the window's report arrives on its standard output.
-    void startProbe(const QStringList& arguments) {
+    // locale, when given, is the probe's whole locale (LANG and LC_ALL, no LANGUAGE).
+    void startProbe(const QStringList& arguments, const QString& locale = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(u"QT_QPA_PLATFORM"_s);
         env.remove(u"WAYLAND_DISPLAY"_s);
         env.insert(u"DISPLAY"_s, display_);
+        if (!locale.isEmpty()) {
+            env.remove(u"LANGUAGE"_s);
+            env.remove(u"LC_MESSAGES"_s);
+            env.insert(u"LANG"_s, locale);
+            env.insert(u"LC_ALL"_s, locale);
+        }
         probe_.setProcessEnvironment(env);
         probe_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe_.start(QString::fromUtf8(PREVIEW_PROBE), arguments);
@@ -162,5 +170,52 @@ TEST_F(PreviewOnDisplay, ClosingWhileRenderingStopsAndReturnsNormally) {
     startProbe({u"close-early"_s});
     EXPECT_EQ(finish(), u"returned pages=3"_s);
 }
+
+// ---- The interface follows the locale: Chinese under a Chinese one, English otherwise. The
+// document itself (the caption is its title) is the same under both.
+
+struct LanguageCase {
+    const char* name;
+    const char* locale;
+    QStringList expected;  // lines the probe must report
+};
+void PrintTo(const LanguageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PreviewLanguage : public PreviewOnDisplay,
+                        public testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(PreviewLanguage, EveryTextOfTheWindowsIsInTheLocalesLanguage) {
+    startProbe({u"texts"_s}, QString::fromUtf8(GetParam().locale));
+    const QStringList shown = finish().split(u'\n');
+    for (const QString& line : GetParam().expected) {
+        EXPECT_TRUE(shown.contains(line)) << line.toStdString() << "\nin\n"
+                                          << shown.join(u'\n').toStdString();
+    }
+    // No action is left without its text and tip.
+    for (const QString& line : shown.filter(u"action "_s)) {
+        EXPECT_FALSE(line.endsWith(u'|') || line.contains(u"=|"_s)) << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, PreviewLanguage,
+    testing::Values(
+        LanguageCase{"Chinese",
+                     "zh_CN.UTF-8",
+                     {u"caption="_s + kTitle, u"status=第 1 页，共 3 页"_s, u"toolbar=预览"_s,
+                      u"action firstPage=首页|第一页"_s, u"action zoomIn=放大|放大显示页面"_s,
+                      u"action print=打印|打印此单据"_s, u"action close=关闭|关闭预览"_s,
+                      u"progress=正在打印第 1 页|取消"_s, u"box=确定"_s}},
+        LanguageCase{
+            "English",
+            "C.UTF-8",
+            {u"caption="_s + kTitle, u"status=Page 1 of 3"_s, u"toolbar=Preview"_s,
+             u"action firstPage=First|First page"_s,
+             u"action zoomIn=Zoom in|Show the page larger"_s,
+             u"action print=Print|Print the document"_s, u"action close=Close|Close the preview"_s,
+             u"progress=Printing page 1|Cancel"_s, u"box=OK"_s}}),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,13 +4,19 @@
 //   print <pdf>       3 pages; prints from the window into <pdf>, then closes it
 //   print-twice <pdf> as print, but Print is pressed again while the first printing runs
 //   close-early       1000 pages; the window is closed while page 3 renders
+//   texts             3 pages; reports every text a person reads in the window, in the printing
+//                     progress window and on an error box's button, then closes the window
 #include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -20,6 +26,7 @@
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PreviewWindow.h"
+#include "reportkit/qt/PrintProgress.h"
 
 using namespace Qt::StringLiterals;
 
@@ -154,6 +161,32 @@ int main(int argc, char** argv) {
                 rk::qt::writePdf(r, pdf);
             });
             say(u"returned renderings=%1"_s.arg(report.renderings()));
+        } else if (mode == u"texts"_s) {
+            PagedReport report(3, 0);
+            reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
+                for (const QToolBar* tools : window.findChildren<QToolBar*>()) {
+                    say(u"toolbar=%1"_s.arg(tools->windowTitle()));
+                }
+                for (const QAction* action : window.findChildren<QAction*>()) {
+                    if (!action->objectName().isEmpty()) {
+                        say(u"action %1=%2|%3"_s.arg(action->objectName(), action->text(),
+                                                     action->toolTip()));
+                    }
+                }
+                {
+                    const rk::qt::PrintProgress progress(u"t"_s);
+                    for (QWidget* widget : QApplication::topLevelWidgets()) {
+                        if (auto* dialog = qobject_cast<QProgressDialog*>(widget)) {
+                            say(u"progress=%1|%2"_s.arg(dialog->labelText(),
+                                                        dialog->findChild<QPushButton*>()->text()));
+                        }
+                    }
+                }
+                QMessageBox box(QMessageBox::Critical, u"t"_s, u"m"_s, QMessageBox::Ok);
+                say(u"box=%1"_s.arg(box.button(QMessageBox::Ok)->text()));
+                window.close();
+            });
+            rk::qt::previewReport(report);
         } else if (mode == u"close-early"_s) {
             PagedReport report(1000, 3);
             rk::qt::previewReport(report);
