@@ -52,6 +52,10 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
             options.testPage = true;
             continue;
         }
+        if (arg == "--with-background") {
+            options.withBackground = true;
+            continue;
+        }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
         bool known = false;
         for (const ValueOption& option : kValueOptions) {
@@ -84,12 +88,16 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     if (options.testPage && !options.jobArguments.empty()) {
         return refused("--test-page takes no data file");
     }
+    if (options.withBackground && !options.pdfPath) {
+        return refused("--with-background needs a PDF output (--pdf)");
+    }
     return options;
 }
 
 std::string usageText() {
     return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
-           "       ZediRararCY [--printer QUEUE] [--config FILE] [--pdf FILE] DATAFILE ...\n"
+           "       ZediRararCY [--printer QUEUE] [--config FILE] [--pdf FILE [--with-background]]\n"
+           "                   DATAFILE ...\n"
            "       ZediRararCY --test-page [--printer QUEUE] [--config FILE] [--pdf FILE]\n"
            "Prints the document that DATAFILE describes (or shows it in a preview when its\n"
            "control line 1 is \"1\"), then deletes DATAFILE.\n"
@@ -101,6 +109,8 @@ std::string usageText() {
            "                     /etc/xdg/ZediRararCY/ZediRararCY.conf\n"
            "  --test-page        print the calibration sheet (or write it with --pdf); no\n"
            "                     DATAFILE\n"
+           "  --with-background  with --pdf: draw the settings' picture of the blank form\n"
+           "                     behind the values\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"

@@ -19,6 +19,8 @@ struct ProgramOptions {
     std::optional<std::string> configPath;
     // --test-page: the calibration sheet instead of a document; no data file.
     bool testPage = false;
+    // --with-background: a PDF holds the picture of the blank form behind the values.
+    bool withBackground = false;
     // What follows the options: data file, delimiter carrier, quote carrier (argv[1..] of a
     // classic call).
     std::vector<std::string> jobArguments;

@@ -58,7 +58,11 @@ constexpr KeyRow kKeys[] = {
      [](Section s) -> Slot { return &s.settings.certificate.printer; }},
     {Group::Certificate, "input_slot",
      [](Section s) -> Slot { return &s.settings.certificate.inputSlot; }},
+    {Group::Certificate, "background",
+     [](Section s) -> Slot { return &s.settings.certificate.background; }},
     {Group::Statement, "printer", [](Section s) -> Slot { return &s.settings.statement.printer; }},
+    {Group::Statement, "background",
+     [](Section s) -> Slot { return &s.settings.statement.background; }},
     {Group::Statement, "input_slot",
      [](Section s) -> Slot { return &s.settings.statement.inputSlot; }},
 };
@@ -389,6 +393,13 @@ Settings loadSettings(const std::optional<std::string>& configOption, const EnvL
     }
     Settings settings = parseSettings(readFile(*path), *path);
     settings.sourcePath = path;
+    const std::size_t slash = path->rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path->substr(0, slash + 1);
+    for (DocumentSettings* document : {&settings.certificate, &settings.statement}) {
+        if (document->background && !document->background->starts_with('/')) {
+            document->background = folder + *document->background;
+        }
+    }
     return settings;
 }
 

@@ -24,6 +24,9 @@ struct PrinterSettings {      // [printer.<destination>]
 
 struct DocumentSettings {  // [certificate], [statement]
     std::optional<std::string> printer, inputSlot;
+    // A picture of the blank form (PNG, JPEG or SVG); loadSettings makes a relative path one
+    // from the settings file's folder.
+    std::optional<std::string> background;
 };
 
 struct Settings {

@@ -9,9 +9,11 @@
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
 #include "driver/FileIdentity.h"
+#include "driver/JobError.h"
 #include "driver/PrintChoice.h"
 #include "driver/ProgramOptions.h"
 #include "reportkit/OutputError.h"
+#include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PrintOutput.h"
@@ -60,20 +62,36 @@ rk::qt::PrintTarget TfrmZediRararCY::printTarget(const DocumentSettings* documen
     return target;
 }
 
-void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* document) {
+void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* document,
+                             const char* kind) {
     if (options_.pdfPath) {
         // Written whole or not at all: no partial PDF under the target's name. A PDF shows the
         // designed positions: the offsets are for paper.
-        rk::qt::writePdf(report, QFile::decodeName(QByteArray::fromStdString(*options_.pdfPath)));
+        const QString pdf = QFile::decodeName(QByteArray::fromStdString(*options_.pdfPath));
+        if (!options_.withBackground) {
+            rk::qt::writePdf(report, pdf);
+            return;
+        }
+        // For reading without the paper form: the form is drawn behind the values.
+        if (document == nullptr || !document->background) {
+            throw JobError(std::string("no background picture is set for the ") + kind);
+        }
+        const rk::qt::PageBackground background = rk::qt::PageBackground::load(
+            QFile::decodeName(QByteArray::fromStdString(*document->background)));
+        rk::qt::writePdf(report, pdf, {}, {}, {}, &background);
         return;
     }
     const rk::qt::PrintTarget target = printTarget(document);
     if (document != nullptr && outputModeOf(MemoContent) == OutputMode::Preview) {
         // A printing from the preview that fails is told at once; the job then ends failed
         // unless a later printing from it succeeds.
+        // The preview shows the blank form behind the values; paper carries it already.
         rk::qt::previewReport(
             report, [target](rk::Report& shown) { rk::qt::printReport(shown, target); },
-            [this](const QString& message) { application_.showError(message); });
+            [this](const QString& message) { application_.showError(message); },
+            document->background
+                ? QFile::decodeName(QByteArray::fromStdString(*document->background))
+                : QString());
     } else {
         rk::qt::printReport(report, target);
     }
@@ -144,7 +162,7 @@ void TfrmZediRararCY::runJob() {
         });
         statement.CreateUpperCells();
         statement.CreateLowerCells();
-        output(statement, &settings_.statement);
+        output(statement, &settings_.statement, "statement");
     } else {
         auto certificate = std::make_unique<TfrmZediRararJJZHQRS>(wrapBoxes);
         certificate->FDelimiter = job.delimiter;
@@ -156,7 +174,7 @@ void TfrmZediRararCY::runJob() {
             MemoContent.clear();
             certificate.reset();
         });
-        output(*certificate, &settings_.certificate);
+        output(*certificate, &settings_.certificate, "certificate");
     }
 
     // Only the file that was read is deleted, never a directory nor a file that another process
@@ -177,11 +195,7 @@ void TfrmZediRararCY::runTestPage() {
         tuning = target.tuningFor(*target.destination);
     }
     CalibrationSheet sheet(target.destination.value_or("none"), tuning.offsetXMm, tuning.offsetYMm);
-    if (options_.pdfPath) {
-        rk::qt::writePdf(sheet, QFile::decodeName(QByteArray::fromStdString(*options_.pdfPath)));
-    } else {
-        rk::qt::printReport(sheet, target);
-    }
+    output(sheet, nullptr, "calibration sheet");
 }
 
 void TfrmZediRararCY::FormClose() {

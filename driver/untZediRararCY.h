@@ -51,8 +51,9 @@ public:
 private:
     void runJob();
     void runTestPage();
-    // document: the settings of the document's kind, null for the calibration sheet.
-    void output(rk::Report& report, const DocumentSettings* document);
+    // document: the settings of the document's kind (kind names it), null for the calibration
+    // sheet.
+    void output(rk::Report& report, const DocumentSettings* document, const char* kind);
     rk::qt::PrintTarget printTarget(const DocumentSettings* document) const;
     void Close();
 

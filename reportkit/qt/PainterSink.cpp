@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "reportkit/qt/Fonts.h"
+#include "reportkit/qt/PageBackground.h"
 
 namespace rk::qt {
 
@@ -14,12 +15,14 @@ constexpr double kMmPerInch = 25.4;
 }
 
 PainterSink::PainterSink(QPainter& painter, QPagedPaintDevice* pages,
-                         std::function<bool()> cancelled, QPointF offsetMm)
+                         std::function<bool()> cancelled, QPointF offsetMm,
+                         const PageBackground* background)
     : painter_(painter),
       pages_(pages),
       cancelled_(std::move(cancelled)),
       dotsPerMm_(painter.device()->logicalDpiX() / kMmPerInch),
-      offsetMm_(offsetMm) {
+      offsetMm_(offsetMm),
+      background_(background) {
     painter_.setPen(Qt::black);
     painter_.setRenderHint(QPainter::TextAntialiasing);
 }
@@ -29,6 +32,10 @@ void PainterSink::beginPage(int) {
         pages_->newPage();
     }
     ++pagesBegun_;
+    if (background_ != nullptr) {
+        const QPaintDevice* device = painter_.device();
+        background_->paint(painter_, QRectF(0, 0, device->width(), device->height()));
+    }
 }
 
 void PainterSink::endPage() {}

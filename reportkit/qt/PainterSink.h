@@ -11,14 +11,17 @@ class QPagedPaintDevice;
 
 namespace rk::qt {
 
+class PageBackground;
+
 class PainterSink : public PageSink {
 public:
     // painter is active on its device. pages, when given, is the same device: every page after
     // the first starts with newPage(). Without it (a page image) every page paints over the
     // last. cancelled, when given, is asked between bands. offsetMm moves everything drawn by
-    // that much (right and down), for a printer that feeds its paper askew.
+    // that much (right and down), for a printer that feeds its paper askew. background, when
+    // given, fills every page before its values.
     PainterSink(QPainter& painter, QPagedPaintDevice* pages, std::function<bool()> cancelled = {},
-                QPointF offsetMm = {});
+                QPointF offsetMm = {}, const PageBackground* background = nullptr);
 
     void beginPage(int pageNumber) override;
     void drawText(const TextItem& item) override;
@@ -36,6 +39,7 @@ private:
     std::function<bool()> cancelled_;
     double dotsPerMm_;
     QPointF offsetMm_;
+    const PageBackground* background_;
     int pagesBegun_ = 0;
     bool haveFont_ = false;
     FontSpec currentSpec_;

@@ -31,7 +31,8 @@ QPageLayout fullPageLayout(const PageSetup& page) {
 }  // namespace
 
 RenderResult writePdf(Report& report, const QString& path, const std::function<bool()>& cancelled,
-                      const std::function<void(int page)>& pageBegun, QPointF offsetMm) {
+                      const std::function<void(int page)>& pageBegun, QPointF offsetMm,
+                      const PageBackground* background) {
     // The pages go to a file without a name in the target's folder (on Linux; elsewhere a
     // hidden temporary one) that takes the target's name only once the document is complete:
     // a run that fails or is killed half way leaves no partial PDF, and an older document under
@@ -66,7 +67,7 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
                 }
                 return cancelled && cancelled();
             },
-            offsetMm);
+            offsetMm, background);
         const QtTextMeasurer measurer(kPdfDotsPerInch);
         try {
             result = Renderer::render(report, sink, measurer);

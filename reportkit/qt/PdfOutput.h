@@ -9,15 +9,19 @@
 
 namespace rk::qt {
 
+class PageBackground;
+
 // Renders the report into a PDF at path (fonts embedded, text layer kept). cancelled, when
 // given, is asked between bands (a cancel keeps the pages finished before it); pageBegun, when
 // given, is told the number of each page as its laying out begins (for a progress display).
 // offsetMm moves everything on the pages (a printer's correction; a PDF for people keeps the
-// designed positions). The file appears under path only once it is complete: a failure, or on
-// Linux even a kill, on the way leaves nothing behind, and an existing file at path stays as it
-// was. Throws OutputError when the file cannot be written.
+// designed positions); background, when given, is drawn behind the values of every page. The file
+// appears under path only once it is complete: a failure, or on Linux even a kill, on the way
+// leaves nothing behind, and an existing file at path stays as it was. Throws OutputError when the
+// file cannot be written.
 RenderResult writePdf(Report& report, const QString& path,
                       const std::function<bool()>& cancelled = {},
-                      const std::function<void(int page)>& pageBegun = {}, QPointF offsetMm = {});
+                      const std::function<void(int page)>& pageBegun = {}, QPointF offsetMm = {},
+                      const PageBackground* background = nullptr);
 
 }  // namespace rk::qt

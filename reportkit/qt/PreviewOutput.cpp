@@ -15,11 +15,14 @@ void previewReport(Report& report) {
 }
 
 void previewReport(Report& report, const std::function<void(Report&)>& print,
-                   const PrintFailed& failed) {
+                   const PrintFailed& failed, const QString& backgroundPath) {
     if (!hasDisplay()) {
         throw OutputError("preview needs a display");
     }
     PreviewWindow window(report, print, failed);
+    if (!backgroundPath.isEmpty()) {
+        window.setBackground(backgroundPath);
+    }
     window.open();
     window.renderPages();
     if (!window.isClosed()) {

@@ -38,7 +38,8 @@ constexpr double kZoomStep = 1.25;
 // Layout is measured at the printer's resolution so the preview breaks lines as paper does.
 constexpr int kLayoutDotsPerInch = 1200;
 
-QImage paintPage(const PreviewPage& content, const PageSetup& page, double zoom) {
+QImage paintPage(const PreviewPage& content, const PageSetup& page, double zoom,
+                 const PageBackground* background) {
     // Qt places text on an image at a whole number of dots per inch: a fractional zoom would
     // let the text drift against the page's size.
     const double dpi = std::max(1.0, std::round(kScreenDotsPerInch * zoom));
@@ -49,7 +50,7 @@ QImage paintPage(const PreviewPage& content, const PageSetup& page, double zoom)
     image.setDotsPerMeterY(qRound(dpi / kMetresPerInch));
     image.fill(Qt::white);
     QPainter painter(&image);
-    PainterSink sink(painter, nullptr);
+    PainterSink sink(painter, nullptr, {}, {}, background);
     sink.beginPage(1);
     for (const TextItem& item : content.texts) {
         sink.drawText(item);
@@ -124,6 +125,9 @@ PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print,
     status_ = new QLabel(this);
     status_->setObjectName(u"pageStatus"_s);
     statusBar()->addWidget(status_);
+    pictureStatus_ = new QLabel(this);
+    pictureStatus_->setObjectName(u"pictureStatus"_s);
+    statusBar()->addWidget(pictureStatus_);
 
     QToolBar* tools = addToolBar(tr("Preview"));
     tools->setMovable(false);
@@ -163,6 +167,20 @@ PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print,
 }
 
 PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::setBackground(const QString& path) {
+    try {
+        background_ = PageBackground::load(path);
+        pictureStatus_->clear();
+    } catch (const std::exception& error) {
+        background_.reset();
+        pictureStatus_->setText(
+            tr("The blank form is not shown: %1").arg(QString::fromUtf8(error.what())));
+    }
+    if (!pages_.empty()) {
+        showCurrentPage();
+    }
+}
 
 void PreviewWindow::open() {
     // Without a window manager showMaximized() changes nothing: size the window to the screen
@@ -244,7 +262,8 @@ void PreviewWindow::showCurrentPage() {
         page_->clear();
         return;
     }
-    page_->setPixmap(QPixmap::fromImage(paintPage(pages_[current_], report_.page, zoom_)));
+    page_->setPixmap(QPixmap::fromImage(
+        paintPage(pages_[current_], report_.page, zoom_, background_ ? &*background_ : nullptr)));
     page_->adjustSize();
 }
 

@@ -3,11 +3,13 @@
 // shown one page at a time at a chosen zoom.
 #include <QMainWindow>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "reportkit/core/PageSink.h"
 #include "reportkit/core/Renderer.h"
 #include "reportkit/core/Report.h"
+#include "reportkit/qt/PageBackground.h"
 
 class QAction;
 class QLabel;
@@ -30,6 +32,9 @@ public:
                   std::function<void(const QString&)> failed = {}, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
+    // Draws the picture behind every page; one that cannot be read is a warning in the status
+    // line and the pages show without it.
+    void setBackground(const QString& path);
     // Shows the window maximised on its screen.
     void open();
     // Renders the report into the window page by page, handling events between pages; stops
@@ -76,6 +81,8 @@ private:
     bool rendering_ = false;
     bool closed_ = false;
 
+    std::optional<PageBackground> background_;
+    QLabel* pictureStatus_;
     QScrollArea* scroll_;
     QLabel* page_;
     QLabel* status_;

@@ -2,6 +2,8 @@
 // with the report title, showing the pages, closed with Esc, printing by rendering anew.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -169,6 +171,30 @@ TEST_F(PreviewOnDisplay, PrintPressedWhilePrintingStartsNoSecondPrinting) {
 TEST_F(PreviewOnDisplay, ClosingWhileRenderingStopsAndReturnsNormally) {
     startProbe({u"close-early"_s});
     EXPECT_EQ(finish(), u"returned pages=3"_s);
+}
+
+// ---- The blank form behind the values; one that cannot be read is only a warning.
+
+TEST_F(PreviewOnDisplay, ShowsTheBlankFormBehindThePagesOrWarnsThatItCannot) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage form(210, 297, QImage::Format_RGB32);
+    form.fill(QColor(0x33, 0x66, 0xcc));
+    ASSERT_TRUE(form.save(dir.filePath(u"form.png"_s)));
+
+    startProbe({u"background"_s, dir.filePath(u"form.png"_s)});
+    QStringList shown = finish().split(u'\n');
+    EXPECT_TRUE(shown.contains(u"picture="_s)) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.contains(u"corner=#3366cc"_s)) << shown.join(u'\n').toStdString();
+
+    startProbe({u"background"_s, dir.filePath(u"missing.png"_s)});
+    shown = finish().split(u'\n');
+    EXPECT_TRUE(
+        shown.contains(u"picture=The blank form is not shown: cannot read the background "
+                       u"picture "_s +
+                       dir.filePath(u"missing.png"_s) + u": no such file"_s))
+        << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.contains(u"corner=#ffffff"_s)) << shown.join(u'\n').toStdString();
 }
 
 // ---- The interface follows the locale: Chinese under a Chinese one, English otherwise. The

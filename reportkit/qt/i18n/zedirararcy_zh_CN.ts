@@ -91,6 +91,10 @@
         <source>Page %1 of %2</source>
         <translation>第 %1 页，共 %2 页</translation>
     </message>
+    <message>
+        <source>The blank form is not shown: %1</source>
+        <translation>未显示空白表单：%1</translation>
+    </message>
 </context>
 <context>
     <name>rk::qt::PrintProgress</name>

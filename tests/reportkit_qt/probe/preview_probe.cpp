@@ -4,6 +4,8 @@
 //   print <pdf>       3 pages; prints from the window into <pdf>, then closes it
 //   print-twice <pdf> as print, but Print is pressed again while the first printing runs
 //   close-early       1000 pages; the window is closed while page 3 renders
+//   background <pic>  3 pages over the picture <pic>; reports the status line's warning and the
+//                     colour of the page's top left corner, then closes the window
 //   texts             3 pages; reports every text a person reads in the window, in the printing
 //                     progress window and on an error box's button, then closes the window
 #include <QAction>
@@ -161,6 +163,18 @@ int main(int argc, char** argv) {
                 rk::qt::writePdf(r, pdf);
             });
             say(u"returned renderings=%1"_s.arg(report.renderings()));
+        } else if (mode == u"background"_s && argc > 2) {
+            PagedReport report(3, 0);
+            reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
+                const auto* status = window.findChild<QLabel*>(u"pictureStatus"_s);
+                const auto* page = window.findChild<QLabel*>(u"page"_s);
+                say(u"picture=%1"_s.arg(status ? status->text() : QString()));
+                say(u"corner=%1"_s.arg(page ? page->pixmap().toImage().pixelColor(5, 5).name()
+                                            : QString()));
+                window.close();
+            });
+            rk::qt::previewReport(
+                report, [](rk::Report&) {}, {}, QString::fromLocal8Bit(argv[2]));
         } else if (mode == u"texts"_s) {
             PagedReport report(3, 0);
             reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
