@@ -1,10 +1,14 @@
 # Entry points for people: `make demo` prints the bundled samples to PDF, `make test` builds and
-# runs every test (normal build, sanitizer build, short fuzz runs). Both install what they need.
-.PHONY: all deps build demo test test-default test-sanitize fuzz bench tidy clean
+# runs every test (normal build, sanitizer build, short fuzz runs, the Debian package), `make
+# package` builds the Debian package. They install what they need.
+.PHONY: all deps build demo test test-default test-sanitize fuzz test-package package bench tidy clean
 
 JOBS ?= $(shell nproc)
 DEMO_DIR := build/demo
 BIN := build/default/ZediRararCY
+# The Debian package is built from a release build of its own, never the sanitizer build.
+PKG_BUILD := build/pkg
+PACKAGE_DIR := build/package
 
 all: build
 
@@ -16,7 +20,9 @@ build: deps
 	cmake --build --preset default -j $(JOBS)
 
 # The program deletes its data file once the document is out, so it is run on copies.
-demo: build
+demo: deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default --target ZediRararCY -j $(JOBS)
 	@mkdir -p $(DEMO_DIR)
 	cp examples/certificate.dat $(DEMO_DIR)/certificate.dat
 	cp examples/statement.dat $(DEMO_DIR)/statement.dat
@@ -24,7 +30,7 @@ demo: build
 	$(BIN) --pdf $(DEMO_DIR)/statement.pdf $(DEMO_DIR)/statement.dat
 	@echo "Written: $(DEMO_DIR)/certificate.pdf $(DEMO_DIR)/statement.pdf"
 
-test: test-default test-sanitize fuzz
+test: test-default test-sanitize fuzz test-package
 
 test-default: build
 	ctest --preset default -j $(JOBS)
@@ -36,6 +42,18 @@ test-sanitize: deps
 
 fuzz: deps
 	tests/fuzz/run-short.sh
+
+# Builds the package, installs it (as root), runs the installed program, removes it again.
+test-package: deps
+	tests/package/package-test.sh
+
+# build/package/zedirararcy_<version>_<arch>.deb. Only the program is built: the install
+# step CPack runs would otherwise build every test and benchmark first.
+package: deps
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDI_BENCHMARKS=OFF \
+		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+	cmake --build $(PKG_BUILD) --target ZediRararCY -j $(JOBS)
+	cpack --config $(PKG_BUILD)/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR)
 
 bench: build
 	build/default/benchmarks/bench_datafile
