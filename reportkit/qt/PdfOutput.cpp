@@ -49,6 +49,8 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
         writer.setPageLayout(fullPageLayout(report.page));
         writer.setTitle(QString::fromStdU16String(report.title));
         writer.setCreator(u"ZediRararCY"_s);
+        // PDF/A-1b for the archive: fonts embedded, the identification in its metadata.
+        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
 
         QPainter painter;
         if (!painter.begin(&writer)) {

@@ -257,6 +257,34 @@ TEST(ProgramRunTest, PathIsTrimmedAndAnExistingPdfIsReplacedWhole) {
     EXPECT_EQ(fs::status(dir / "out.pdf").permissions(), fs::perms(0666 & ~mask));
 }
 
+// ---- Every PDF is PDF/A-1b for the archive, its fonts embedded.
+
+TEST(PdfArchiveTest, EveryPdfIsPdfA1bWithItsFontsEmbedded) {
+    TempDir dir;
+    writeFile(dir / "c.dat", dataFile("0", "0"));
+    writeFile(dir / "s.dat", statementFile(20));
+    ASSERT_EQ(runProgram({"--pdf", "c.pdf", "c.dat"}, dir.path()).exitStatus, 0);
+    ASSERT_EQ(runProgram({"--pdf", "s.pdf", "s.dat"}, dir.path()).exitStatus, 0);
+    ASSERT_EQ(runProgram({"--test-page", "--pdf", "t.pdf"}, dir.path()).exitStatus, 0);
+    for (const char* name : {"c.pdf", "s.pdf", "t.pdf"}) {
+        SCOPED_TRACE(name);
+        const std::string pdf = shellWord((dir / name).string());
+        const auto meta = shellOutput("pdfinfo -meta " + pdf);
+        ASSERT_TRUE(meta);
+        EXPECT_NE(meta->find("pdfaid:part=\"1\""), std::string::npos) << *meta;
+        EXPECT_NE(meta->find("pdfaid:conformance=\"B\""), std::string::npos) << *meta;
+        // pdffonts: two heading lines, then one line a font whose "emb" column is the fifth
+        // from the end (emb, sub, uni, object number, generation).
+        const auto embedded =
+            shellOutput("pdffonts " + pdf + " | tail -n +3 | awk '{print $(NF-4)}'");
+        ASSERT_TRUE(embedded);
+        ASSERT_FALSE(embedded->empty());
+        for (std::size_t at = 0; at < embedded->size(); at = embedded->find('\n', at) + 1) {
+            EXPECT_EQ(embedded->substr(at, 4), "yes\n") << *embedded;
+        }
+    }
+}
+
 // ---- With a display: the preview window, and the data file goes once it is closed, unless
 // another process put a new one in its place meanwhile.
 
