@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "appkit/Application.h"
+#include "driver/BatchRun.h"
 #include "driver/ProgramOptions.h"
 #include "driver/untZediRararCY.h"
 
@@ -34,6 +35,9 @@ int main(int argc, char** argv) {
     // caller's, not Qt's.
     int qtArgc = 1;
     appkit::Application application(qtArgc, argv, u"澄屿基金单封打印"_s);
+    if (options.batchList) {
+        return zedi::runBatch(options, application.title());
+    }
     zedi::TfrmZediRararCY form(application, options);
     return application.exec();
 }

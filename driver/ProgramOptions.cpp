@@ -20,6 +20,9 @@ constexpr ValueOption kValueOptions[] = {
     {"--pdf", "a file name", &ProgramOptions::pdfPath},
     {"--printer", "a printer name", &ProgramOptions::printer},
     {"--config", "a file name", &ProgramOptions::configPath},
+    {"--batch", "a list file (- for standard input)", &ProgramOptions::batchList},
+    {"--pdf-dir", "a folder", &ProgramOptions::pdfDir},
+    {"--jobs", "a number", &ProgramOptions::jobsText},
 };
 
 ProgramOptions refused(std::string why) {
@@ -88,8 +91,33 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     if (options.testPage && !options.jobArguments.empty()) {
         return refused("--test-page takes no data file");
     }
-    if (options.withBackground && !options.pdfPath) {
-        return refused("--with-background needs a PDF output (--pdf)");
+    if (options.withBackground && !options.pdfPath && !options.pdfDir) {
+        return refused("--with-background needs a PDF output (--pdf or --pdf-dir)");
+    }
+    if (!options.batchList && (options.pdfDir || options.jobsText)) {
+        return refused("--pdf-dir and --jobs belong to --batch");
+    }
+    if (options.batchList) {
+        if (options.pdfPath || options.testPage) {
+            return refused("--batch takes neither --pdf nor --test-page");
+        }
+        if (options.jobArguments.size() > 2) {
+            return refused("--batch takes at most the two carriers after its options");
+        }
+        if (options.jobsText) {
+            const std::string& text = *options.jobsText;
+            int jobs = 0;
+            for (const char c : text) {
+                if (c < '0' || c > '9' || jobs > 9999) {
+                    return refused("--jobs needs a number from 1 to 9999");
+                }
+                jobs = jobs * 10 + (c - '0');
+            }
+            if (jobs < 1 || jobs > 9999) {
+                return refused("--jobs needs a number from 1 to 9999");
+            }
+            options.jobs = jobs;
+        }
     }
     return options;
 }
@@ -99,6 +127,8 @@ std::string usageText() {
            "       ZediRararCY [--printer QUEUE] [--config FILE] [--pdf FILE [--with-background]]\n"
            "                   DATAFILE ...\n"
            "       ZediRararCY --test-page [--printer QUEUE] [--config FILE] [--pdf FILE]\n"
+           "       ZediRararCY [--pdf-dir DIR] [--jobs N] [--printer QUEUE] [--config FILE]\n"
+           "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "Prints the document that DATAFILE describes (or shows it in a preview when its\n"
            "control line 1 is \"1\"), then deletes DATAFILE.\n"
            "  --pdf FILE         write the document to FILE instead of printing or previewing\n"
@@ -109,8 +139,12 @@ std::string usageText() {
            "                     /etc/xdg/ZediRararCY/ZediRararCY.conf\n"
            "  --test-page        print the calibration sheet (or write it with --pdf); no\n"
            "                     DATAFILE\n"
-           "  --with-background  with --pdf: draw the settings' picture of the blank form\n"
-           "                     behind the values\n"
+           "  --with-background  with --pdf or --pdf-dir: draw the settings' picture of the\n"
+           "                     blank form behind the values\n"
+           "  --batch LIST       one document for every data file LIST names, a path a line\n"
+           "                     (- reads standard input); one JSON result line each\n"
+           "  --pdf-dir DIR      the batch writes DIR/<data file name>.pdf instead of printing\n"
+           "  --jobs N           documents of the batch worked on at once (default: processors)\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"

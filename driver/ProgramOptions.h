@@ -21,6 +21,14 @@ struct ProgramOptions {
     bool testPage = false;
     // --with-background: a PDF holds the picture of the blank form behind the values.
     bool withBackground = false;
+    // --batch LIST: every data file the list names ("-": standard input), one document each;
+    // jobArguments are then only the carriers.
+    std::optional<std::string> batchList;
+    // --pdf-dir DIR: a batch writes its documents there instead of printing them.
+    std::optional<std::string> pdfDir;
+    // --jobs N: how many documents of a batch are worked on at once (0: one a processor).
+    std::optional<std::string> jobsText;
+    int jobs = 0;
     // What follows the options: data file, delimiter carrier, quote carrier (argv[1..] of a
     // classic call).
     std::vector<std::string> jobArguments;

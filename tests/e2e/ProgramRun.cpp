@@ -59,8 +59,13 @@ std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
 }  // namespace
 
 RunningProgram::RunningProgram(const std::vector<std::string>& args,
-                               const std::filesystem::path& workDir, const EnvChanges& env)
+                               const std::filesystem::path& workDir, const EnvChanges& env,
+                               const std::optional<std::string>& input)
     : outPath_(workDir / ".run.out"), errPath_(workDir / ".run.err") {
+    const std::filesystem::path inPath = workDir / ".run.in";
+    if (input) {
+        writeFile(inPath, *input);
+    }
     std::vector<std::string> argStore{ZEDI_PROGRAM};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -84,6 +89,13 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args,
         const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || ::chdir(workDir.c_str()) != 0) {
             _exit(127);
+        }
+        if (input) {
+            const int in = ::open(inPath.c_str(), O_RDONLY);
+            if (in < 0) {
+                _exit(127);
+            }
+            ::dup2(in, 0);
         }
         ::dup2(out, 1);
         ::dup2(err, 2);
@@ -131,8 +143,8 @@ RunResult RunningProgram::finish() {
 }
 
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                     const EnvChanges& env) {
-    return RunningProgram(args, workDir, env).finish();
+                     const EnvChanges& env, const std::optional<std::string>& input) {
+    return RunningProgram(args, workDir, env, input).finish();
 }
 
 PrivateSpooler::PrivateSpooler(const std::string& option) {

@@ -22,14 +22,17 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 // Runs the program with args as argv[1..] (no shell in between), in workDir. The run never sees
 // a display unless env gives one, and unless env says otherwise its spooler is a socket nobody
 // listens on and a sanitizer build's leak check leaves out the system libraries' own leaks.
+// input, when given, is what the program reads on standard input (kept in workDir/.run.in).
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                     const EnvChanges& env = {});
+                     const EnvChanges& env = {},
+                     const std::optional<std::string>& input = std::nullopt);
 
 // The same, started without waiting for it.
 class RunningProgram {
 public:
     RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                   const EnvChanges& env = {});
+                   const EnvChanges& env = {},
+                   const std::optional<std::string>& input = std::nullopt);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
