@@ -302,6 +302,21 @@ void PrintTo(const PreviewCase& c, std::ostream* os) {
 
 const std::string kNextJob = "the next document's data";
 
+// Waits (bounded, so that a broken program cannot hang the run) until a visible window with
+// that title is on the display or the program has ended; its id.
+std::optional<std::string> waitForWindow(RunningProgram& program, const std::string& onDisplay,
+                                         const std::string& title) {
+    const std::string find =
+        onDisplay + "xdotool search --onlyvisible --name " + shellWord(title) + " 2>/dev/null";
+    for (int tries = 0; tries < 600 && program.running(); ++tries) {
+        if (const auto found = shellOutput(find)) {
+            return found->substr(0, found->find('\n'));
+        }
+        ::usleep(50'000);
+    }
+    return std::nullopt;
+}
+
 class PreviewTest : public ::testing::TestWithParam<PreviewCase> {};
 
 TEST_P(PreviewTest, TheDataFileGoesOnlyOnceTheWindowIsClosed) {
@@ -315,16 +330,7 @@ TEST_P(PreviewTest, TheDataFileGoesOnlyOnceTheWindowIsClosed) {
     RunningProgram program({"job.dat"}, dir.path(), {{"DISPLAY", display.name()}});
 
     const std::string onDisplay = "DISPLAY=" + display.name() + " ";
-    const std::string findWindow = onDisplay + "xdotool search --onlyvisible --name " +
-                                   shellWord(kCertificateTitle) + " 2>/dev/null";
-    std::optional<std::string> window;
-    // Bounded only so that a broken program cannot hang the test run.
-    for (int tries = 0; tries < 600 && program.running() && !window; ++tries) {
-        window = shellOutput(findWindow);
-        if (!window) {
-            ::usleep(50'000);
-        }
-    }
+    const std::optional<std::string> window = waitForWindow(program, onDisplay, kCertificateTitle);
     ASSERT_TRUE(window) << program.finish().err;
     EXPECT_TRUE(fs::exists(dir / "job.dat"));
     if (c.meanwhile == Meanwhile::Delete) {
@@ -361,21 +367,6 @@ INSTANTIATE_TEST_SUITE_P(
 // succeeded, leaves the job failed; its message is told once, when it happens.
 
 constexpr const char* kProgramName = "澄屿基金单封打印";
-
-// Waits (bounded, so that a broken program cannot hang the run) until a visible window with
-// that title is on the display or the program has ended; its id.
-std::optional<std::string> waitForWindow(RunningProgram& program, const std::string& onDisplay,
-                                         const std::string& title) {
-    const std::string find =
-        onDisplay + "xdotool search --onlyvisible --name " + shellWord(title) + " 2>/dev/null";
-    for (int tries = 0; tries < 600 && program.running(); ++tries) {
-        if (const auto found = shellOutput(find)) {
-            return found->substr(0, found->find('\n'));
-        }
-        ::usleep(50'000);
-    }
-    return std::nullopt;
-}
 
 // Gives window the keyboard and types key there. Sent to the window alone (xdotool key
 // --window), a key reaches the preview only while no other window of the program has had the
