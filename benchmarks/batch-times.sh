@@ -21,7 +21,7 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 # A statement of three pages: the sample's customer record and enough lower-grid rows.
 three_pages() {
     head -n 5 "$root/examples/statement.dat"
-    grep -a '^"3"' "$root/examples/statement.dat" | head -n 1 | while IFS= read -r row; do
+    grep -a -m 1 '^"3"' "$root/examples/statement.dat" | while IFS= read -r row; do
         for _ in $(seq 1 30); do printf '%s\n' "$row"; done
     done
 }
