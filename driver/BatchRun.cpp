@@ -161,8 +161,13 @@ public:
 private:
     void work() {
         for (;;) {
+            // A document once taken is worked on to its end: the printing side waits for every
+            // one taken, and only for those.
+            if (stopSignal.load() != 0) {
+                return;
+            }
             const std::size_t index = next_.fetch_add(1);
-            if (index >= entries_.size() || stopSignal.load() != 0) {
+            if (index >= entries_.size()) {
                 return;
             }
             Slot& slot = slots_[index];

@@ -209,5 +209,50 @@ TEST(BatchTest, APrintedBatchReachesTheSpoolerInTheOrderOfTheList) {
     }
 }
 
+TEST(BatchTest, AnInterruptedPrintedBatchSendsWhatIsOutAndKeepsTheRest) {
+    PrivateSpooler spooler;
+    if (!spooler.available()) {
+        GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
+    }
+    ASSERT_TRUE(spooler.tool("cupsdisable", "PDF"));
+    TempDir dir;
+    constexpr int kDocuments = 400;
+    std::string list;
+    for (int i = 0; i < kDocuments; ++i) {
+        const std::string name = "c" + std::to_string(i) + ".dat";
+        writeFile(dir / name, dataFile("0", "0"));
+        list += name + "\n";
+    }
+    writeFile(dir / "list", list);
+    RunningProgram program({"--jobs", "2", "--batch", "list"}, dir.path(),
+                           {{"CUPS_SERVER", spooler.socket()}});
+    for (int tries = 0; tries < 600 && program.running() && spooler.jobs().empty(); ++tries) {
+        ::usleep(10'000);
+    }
+    program.signal(SIGINT);
+    // It ends soon after the signal; bounded so that a hang fails instead of stopping the run.
+    for (int tries = 0; tries < 100 && program.running(); ++tries) {
+        ::usleep(100'000);
+    }
+    const bool ended = !program.running();
+    if (!ended) {
+        program.signal(SIGKILL);
+    }
+    const RunResult run = program.finish();
+    ASSERT_TRUE(ended) << "still running 10 s after SIGINT";
+    EXPECT_EQ(run.exitStatus, 130) << run.err;
+
+    const std::vector<SpooledJob> jobs = spooler.jobs();
+    const std::vector<std::string> lines = linesOf(run.out);
+    EXPECT_EQ(lines.size(), jobs.size());
+    for (int i = 0; i < kDocuments; ++i) {
+        const std::string name = "c" + std::to_string(i) + ".dat";
+        // In list order: the first documents went out, the rest kept their data files.
+        const bool sent = i < static_cast<int>(jobs.size());
+        EXPECT_EQ(!lineFor(lines, name).empty(), sent) << name;
+        EXPECT_EQ(fs::exists(dir / name), !sent) << name;
+    }
+}
+
 }  // namespace
 }  // namespace e2e
