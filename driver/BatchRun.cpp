@@ -278,10 +278,15 @@ private:
 
     void finish(Slot& slot) {
         const std::string line = resultLine(slot.result);
+        const bool done = slot.result.done;
+        // Told once it is written: a long batch keeps no more than it works on.
+        slot.result = {};
+        slot.title.clear();
+        slot.rendered.clear();
         const std::lock_guard lock(outputMutex_);
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
-        allDone_ = allDone_ && slot.result.done;
+        allDone_ = allDone_ && done;
         ++written_;
         if (progress_) {
             const double seconds =
