@@ -1,7 +1,6 @@
 #include "reportkit/qt/PainterSink.h"
 
 #include <QFontMetricsF>
-#include <QPagedPaintDevice>
 #include <QPen>
 #include <QString>
 
@@ -14,11 +13,11 @@ namespace {
 constexpr double kMmPerInch = 25.4;
 }
 
-PainterSink::PainterSink(QPainter& painter, QPagedPaintDevice* pages,
+PainterSink::PainterSink(QPainter& painter, std::function<void()> newPage,
                          std::function<bool()> cancelled, QPointF offsetMm,
                          const PageBackground* background)
     : painter_(painter),
-      pages_(pages),
+      newPage_(std::move(newPage)),
       cancelled_(std::move(cancelled)),
       dotsPerMm_(painter.device()->logicalDpiX() / kMmPerInch),
       offsetMm_(offsetMm),
@@ -28,8 +27,8 @@ PainterSink::PainterSink(QPainter& painter, QPagedPaintDevice* pages,
 }
 
 void PainterSink::beginPage(int) {
-    if (pagesBegun_ > 0 && pages_ != nullptr) {
-        pages_->newPage();
+    if (pagesBegun_ > 0 && newPage_) {
+        newPage_();
     }
     ++pagesBegun_;
     if (background_ != nullptr) {

@@ -7,21 +7,20 @@
 
 #include "reportkit/core/PageSink.h"
 
-class QPagedPaintDevice;
-
 namespace rk::qt {
 
 class PageBackground;
 
 class PainterSink : public PageSink {
 public:
-    // painter is active on its device. pages, when given, is the same device: every page after
-    // the first starts with newPage(). Without it (a page image) every page paints over the
-    // last. cancelled, when given, is asked between bands. offsetMm moves everything drawn by
-    // that much (right and down), for a printer that feeds its paper askew. background, when
+    // painter is active on its device. newPage, when given, turns the device to a fresh page:
+    // every page after the first starts with it. Without it (a page image) every page paints
+    // over the last. cancelled, when given, is asked between bands. offsetMm moves everything drawn
+    // by that much (right and down), for a printer that feeds its paper askew. background, when
     // given, fills every page before its values.
-    PainterSink(QPainter& painter, QPagedPaintDevice* pages, std::function<bool()> cancelled = {},
-                QPointF offsetMm = {}, const PageBackground* background = nullptr);
+    PainterSink(QPainter& painter, std::function<void()> newPage,
+                std::function<bool()> cancelled = {}, QPointF offsetMm = {},
+                const PageBackground* background = nullptr);
 
     void beginPage(int pageNumber) override;
     void drawText(const TextItem& item) override;
@@ -35,7 +34,7 @@ private:
     void selectFont(const FontSpec& face);
 
     QPainter& painter_;
-    QPagedPaintDevice* pages_;
+    std::function<void()> newPage_;
     std::function<bool()> cancelled_;
     double dotsPerMm_;
     QPointF offsetMm_;

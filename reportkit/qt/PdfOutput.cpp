@@ -5,8 +5,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <ctime>
+#include <optional>
+#include <string>
 
 #include "reportkit/OutputError.h"
+#include "reportkit/core/PageRecording.h"
+#include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 
@@ -17,6 +22,7 @@ namespace rk::qt {
 namespace {
 
 constexpr int kPdfDotsPerInch = 1200;
+const QString kCreator = u"ZediRararCY"_s;
 
 QPageLayout fullPageLayout(const PageSetup& page) {
     const QPageSize size(QSizeF(page.paperWidthMm, page.paperHeightMm), QPageSize::Millimeter,
@@ -28,11 +34,52 @@ QPageLayout fullPageLayout(const PageSetup& page) {
     throw OutputError(u"Cannot write the PDF file %1: %2"_s.arg(path, why).toStdString());
 }
 
-}  // namespace
+// Qt's own writer: takes everything (pictures behind the values, any glyph Qt can draw).
+void paintWithQt(const PageRecording& pages, const Report& report, QSaveFile& file,
+                 const QString& path, QPointF offsetMm, const PageBackground* background) {
+    QPdfWriter writer(&file);
+    writer.setResolution(kPdfDotsPerInch);
+    writer.setPageLayout(fullPageLayout(report.page));
+    writer.setTitle(QString::fromStdU16String(report.title));
+    writer.setCreator(kCreator);
+    // PDF/A-1b for the archive: fonts embedded, the identification in its metadata.
+    writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        cannotWrite(path, file.errorString());
+    }
+    PainterSink sink(
+        painter, [&writer] { writer.newPage(); }, {}, offsetMm, background);
+    pages.replay(sink);
+    if (!painter.end()) {
+        cannotWrite(path, file.errorString());
+    }
+}
 
-RenderResult writePdf(Report& report, const QString& path, const std::function<bool()>& cancelled,
-                      const std::function<void(int page)>& pageBegun, QPointF offsetMm,
-                      const PageBackground* background) {
+// The archive writer: the same painting, written directly. Empty when the pages hold something
+// it does not write.
+std::optional<std::string> paintArchive(const PageRecording& pages, const Report& report,
+                                        QPointF offsetMm) {
+    const QSizeF points = fullPageLayout(report.page).pageSize().sizePoints();
+    ArchivePdfDevice device(points, kPdfDotsPerInch,
+                            {report.title, kCreator.toStdString(), std::time(nullptr)});
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        return std::nullopt;
+    }
+    PainterSink sink(
+        painter, [&device] { device.newPage(); }, {}, offsetMm);
+    pages.replay(sink);
+    painter.end();
+    if (device.unsupported()) {
+        return std::nullopt;
+    }
+    return device.finish();
+}
+
+RenderResult write(Report& report, const QString& path, const std::function<bool()>& cancelled,
+                   const std::function<void(int page)>& pageBegun, QPointF offsetMm,
+                   const PageBackground* background, bool archiveWriter) {
     // The pages go to a file without a name in the target's folder (on Linux; elsewhere a
     // hidden temporary one) that takes the target's name only once the document is complete:
     // a run that fails or is killed half way leaves no partial PDF, and an older document under
@@ -42,44 +89,31 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
     if (!file.open(QIODevice::WriteOnly)) {
         cannotWrite(path, file.errorString());
     }
-    RenderResult result;
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(kPdfDotsPerInch);
-        writer.setPageLayout(fullPageLayout(report.page));
-        writer.setTitle(QString::fromStdU16String(report.title));
-        writer.setCreator(u"ZediRararCY"_s);
-        // PDF/A-1b for the archive: fonts embedded, the identification in its metadata.
-        writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
 
-        QPainter painter;
-        if (!painter.begin(&writer)) {
+    // Laid out once; the renderer asks between bands, and the page it lays out then is the one
+    // after those already finished.
+    int pagesReported = 0;
+    PageRecording pages([&](int page) {
+        if (pageBegun && page > pagesReported) {
+            pagesReported = page;
+            pageBegun(page);
+        }
+        return cancelled && cancelled();
+    });
+    const QtTextMeasurer measurer(kPdfDotsPerInch);
+    const RenderResult result = Renderer::render(report, pages, measurer);
+
+    std::optional<std::string> archive;
+    if (archiveWriter && background == nullptr) {
+        archive = paintArchive(pages, report, offsetMm);
+    }
+    if (archive) {
+        if (file.write(archive->data(), static_cast<qint64>(archive->size())) !=
+            static_cast<qint64>(archive->size())) {
             cannotWrite(path, file.errorString());
         }
-        // The renderer asks between bands; the page it lays out then is the one after those
-        // already written (a page is written once it is finished).
-        int pagesReported = 0;
-        PainterSink sink(
-            painter, &writer,
-            [&] {
-                const int page = sink.pagesBegun() + 1;
-                if (pageBegun && page > pagesReported) {
-                    pagesReported = page;
-                    pageBegun(page);
-                }
-                return cancelled && cancelled();
-            },
-            offsetMm, background);
-        const QtTextMeasurer measurer(kPdfDotsPerInch);
-        try {
-            result = Renderer::render(report, sink, measurer);
-        } catch (...) {
-            painter.end();
-            throw;
-        }
-        if (!painter.end()) {
-            cannotWrite(path, file.errorString());
-        }
+    } else {
+        paintWithQt(pages, report, file, path, offsetMm, background);
     }
     // A write that failed on the way (a full disk) is remembered by the file; commit() writes
     // out the rest and gives the file its name.
@@ -87,6 +121,18 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
         cannotWrite(path, file.errorString());
     }
     return result;
+}
+
+}  // namespace
+
+RenderResult writePdf(Report& report, const QString& path, const std::function<bool()>& cancelled,
+                      const std::function<void(int page)>& pageBegun, QPointF offsetMm,
+                      const PageBackground* background) {
+    return write(report, path, cancelled, pageBegun, offsetMm, background, true);
+}
+
+RenderResult writePdfWithQtWriter(Report& report, const QString& path) {
+    return write(report, path, {}, {}, {}, nullptr, false);
 }
 
 }  // namespace rk::qt

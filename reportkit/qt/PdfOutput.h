@@ -24,4 +24,8 @@ RenderResult writePdf(Report& report, const QString& path,
                       const std::function<void(int page)>& pageBegun = {}, QPointF offsetMm = {},
                       const PageBackground* background = nullptr);
 
+// The same document through Qt's own PDF writer, which writePdf leaves to pictures and to text
+// its own writer cannot place exactly as Qt would; for comparing the two.
+RenderResult writePdfWithQtWriter(Report& report, const QString& path);
+
 }  // namespace rk::qt

@@ -50,7 +50,7 @@ QImage paintPage(const PreviewPage& content, const PageSetup& page, double zoom,
     image.setDotsPerMeterY(qRound(dpi / kMetresPerInch));
     image.fill(Qt::white);
     QPainter painter(&image);
-    PainterSink sink(painter, nullptr, {}, {}, background);
+    PainterSink sink(painter, {}, {}, {}, background);
     sink.beginPage(1);
     for (const TextItem& item : content.texts) {
         sink.drawText(item);
