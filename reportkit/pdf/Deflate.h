@@ -32,7 +32,7 @@ public:
     void addShared(const SharedChunk& chunk);
     // The whole stream: zlib header, the blocks, the final block and the checksum.
     std::string finish();
-    std::size_t uncompressedLength() const { return length_; }
+    std::size_t uncompressedLength() const { return length_ + pending_.size(); }
 
 private:
     void flushFresh();

@@ -66,6 +66,23 @@ private:
     int served_ = 0;
 };
 
+// One line of text in the Song face on a title band.
+class OneLineReport : public rk::Report {
+public:
+    explicit OneLineReport(const char16_t* text) {
+        title = u"one line";
+        rk::Band& band = addBand("title", rk::BandKind::Title);
+        band.height = 200;
+        rk::Label line;
+        line.name = "line";
+        line.caption = text;
+        line.left = 300;
+        line.top = 100;
+        line.font = kSong11;
+        band.addLabel(line);
+    }
+};
+
 class PdfOutputTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -150,6 +167,28 @@ TEST_F(PdfOutputTest, SongFacesAreSubstitutedAndEmbedded) {
     EXPECT_TRUE(info.contains(QRegularExpression(uR"(Title:\s+开放式基金 对账单\n)"_s)));
     EXPECT_TRUE(info.contains(QRegularExpression(uR"(Creator:\s+ZediRararCY\n)"_s)));
     EXPECT_TRUE(info.contains(QRegularExpression(uR"(Page size:\s+595(\.\d+)? x 842)"_s)));
+}
+
+// Text the program's own writer cannot place as Qt would (here a character no installed face
+// holds) sends the whole document through Qt's writer, which draws what it can.
+TEST_F(PdfOutputTest, TextOutsideTheSongFacesGoesThroughQtsWriter) {
+    struct Case {
+        const char16_t* text;
+        const char* producer;
+        const char16_t* readBack;  // Qt's notdef box leaves no text
+    };
+    for (const Case& c : {Case{u"售价100元", "ZediRararCY", u"售价100元"},
+                          Case{u"售价100ก", "Qt", u"售价100"}}) {
+        OneLineReport report(c.text);
+        rk::qt::writePdf(report, path_);
+        const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
+        EXPECT_TRUE(info.contains(
+            QRegularExpression(u"Producer:\\s+"_s + QString::fromUtf8(c.producer))))
+            << info.toStdString();
+        const std::vector<PdfWord> words = test_support::readPdfWords(path_.toStdString());
+        ASSERT_EQ(words.size(), 1U);
+        EXPECT_EQ(words[0].text, QString::fromUtf16(c.readBack).toStdString());
+    }
 }
 
 TEST_F(PdfOutputTest, CancelStopsTheRendering) {

@@ -106,6 +106,13 @@ std::vector<Case> cases() {
                                           {{7, u"朱镕基"}, {10, u"880012345678"}})}));
          },
          1},
+        // GBK's euro sign: SungtiL maps it to a blank glyph, and Qt keeps to that face too.
+        {"EuroSign",
+         [](Keep& keep) -> rk::Report& {
+             return certificate(keep, certificate_test::jobLines({certificate_test::customerRecord(
+                                          {{7, u"张€伟"}, {10, u"880012345678"}})}));
+         },
+         1},
         {"StatementSample",
          [](Keep& keep) -> rk::Report& {
              auto job = std::make_shared<statement_test::StatementJob>(
