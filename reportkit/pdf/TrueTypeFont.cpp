@@ -141,12 +141,15 @@ std::vector<std::uint16_t> componentsOf(std::string_view glyph) {
 
 }  // namespace
 
-TrueTypeFont::TrueTypeFont(const std::function<std::string(std::string_view tag)>& table) {
+TrueTypeFont::TrueTypeFont(const std::function<FontTable(std::string_view tag)>& source) {
+    auto table = [&source](std::string_view tag) { return std::string(source(tag).bytes); };
     head_ = table("head");
     const std::string hhea = table("hhea");
     const std::string maxp = table("maxp");
     const std::string loca = table("loca");
-    glyf_ = table("glyf");
+    const FontTable glyf = source("glyf");
+    glyfOwner_ = glyf.owner;
+    glyf_ = glyf.bytes;
     const std::string hmtx = table("hmtx");
     if (head_.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || loca.empty() || hmtx.empty()) {
         throw FontError("not a TrueType face with outlines");
@@ -220,7 +223,7 @@ std::string_view TrueTypeFont::glyphBytes(std::uint16_t glyph) const {
     if (glyph >= glyphCount_) {
         return {};
     }
-    return std::string_view(glyf_).substr(loca_[glyph], loca_[glyph + 1] - loca_[glyph]);
+    return glyf_.substr(loca_[glyph], loca_[glyph + 1] - loca_[glyph]);
 }
 
 std::set<std::uint16_t> TrueTypeFont::withComponents(const std::set<std::uint16_t>& glyphs) const {

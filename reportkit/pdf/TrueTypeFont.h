@@ -34,11 +34,18 @@ struct FontProgram {
     std::size_t length = 0;  // uncompressed
 };
 
+// A table of a face: its bytes, kept alive by owner (the outlines are megabytes and are not
+// copied again).
+struct FontTable {
+    std::shared_ptr<const void> owner;
+    std::string_view bytes;
+};
+
 class TrueTypeFont {
 public:
     // table returns the face's table of that tag ("glyf"), empty when it has none. Throws
     // FontError when the face has no TrueType outlines or a table it needs is malformed.
-    explicit TrueTypeFont(const std::function<std::string(std::string_view tag)>& table);
+    explicit TrueTypeFont(const std::function<FontTable(std::string_view tag)>& table);
 
     int unitsPerEm() const { return unitsPerEm_; }
     int glyphCount() const { return glyphCount_; }
@@ -87,7 +94,8 @@ private:
     std::string postScriptName_;
 
     std::string head_;
-    std::string glyf_;
+    std::shared_ptr<const void> glyfOwner_;
+    std::string_view glyf_;
     std::vector<std::uint32_t> loca_;
     std::vector<std::uint16_t> advances_;
     // Tables copied whole into every program, in the order they are written.

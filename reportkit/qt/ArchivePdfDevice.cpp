@@ -8,6 +8,7 @@
 #include <QTransform>
 #include <climits>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,8 +41,10 @@ std::shared_ptr<const pdf::TrueTypeFont> programOf(const QRawFont& raw) {
     std::shared_ptr<const pdf::TrueTypeFont> program;
     try {
         program = std::make_shared<const pdf::TrueTypeFont>([&raw](std::string_view tag) {
-            const QByteArray bytes = raw.fontTable(std::string(tag).c_str());
-            return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            auto bytes =
+                std::make_shared<const QByteArray>(raw.fontTable(std::string(tag).c_str()));
+            return pdf::FontTable{bytes, std::string_view(bytes->constData(),
+                                                          static_cast<std::size_t>(bytes->size()))};
         });
     } catch (const pdf::FontError&) {
         program.reset();
@@ -139,7 +142,15 @@ public:
     std::string finish() { return document_.finish(); }
 
 private:
-    std::vector<Face>* facesFor(const QFont& font);
+    struct FaceSet {
+        QString key;
+        QFont font;
+        std::vector<Face> faces;
+        bool substitutesAdded = false;
+    };
+    FaceSet& facesFor(const QFont& font);
+    static void addFace(FaceSet& faces, const QRawFont& raw);
+    static void addSubstitutes(FaceSet& faces);
     bool loadProgram(Face& face);
 
     pdf::ArchiveDocument document_;
@@ -147,42 +158,52 @@ private:
     QPointF offset_;
     bool unsupported_ = false;
     // The faces of each font: the one Qt resolves it to, then its substitutes, which fill in the
-    // characters the first lacks.
-    std::vector<std::pair<QString, std::vector<Face>>> fonts_;
+    // characters the first lacks. A deque: a face set stays where it is as others are added.
+    std::deque<FaceSet> fonts_;
 };
 
-std::vector<Face>* ArchivePdfDevice::Engine::facesFor(const QFont& font) {
+ArchivePdfDevice::Engine::FaceSet& ArchivePdfDevice::Engine::facesFor(const QFont& font) {
     const QString key = font.key();
-    for (auto& [known, faces] : fonts_) {
-        if (known == key) {
-            return &faces;
+    for (FaceSet& known : fonts_) {
+        if (known.key == key) {
+            return known;
         }
     }
-    std::vector<Face> faces;
-    const bool wantsBold = font.weight() >= QFont::Bold;
-    auto add = [&](const QRawFont& raw) {
-        if (!raw.isValid()) {
+    FaceSet faces;
+    faces.key = key;
+    faces.font = font;
+    addFace(faces, QRawFont::fromFont(font));
+    fonts_.push_back(std::move(faces));
+    return fonts_.back();
+}
+
+void ArchivePdfDevice::Engine::addFace(FaceSet& faces, const QRawFont& raw) {
+    if (!raw.isValid()) {
+        return;
+    }
+    for (const Face& face : faces.faces) {
+        if (face.raw.familyName() == raw.familyName() && face.raw.styleName() == raw.styleName()) {
             return;
         }
-        for (const Face& face : faces) {
-            if (face.raw.familyName() == raw.familyName() &&
-                face.raw.styleName() == raw.styleName()) {
-                return;
-            }
-        }
-        Face face;
-        face.raw = raw;
-        face.synthesizeBold = wantsBold && !faceIsBold(raw);
-        faces.push_back(std::move(face));
-    };
-    add(QRawFont::fromFont(font));
-    for (const QString& substitute : QFont::substitutes(font.family())) {
-        QFont other = font;
-        other.setFamily(substitute);
-        add(QRawFont::fromFont(other));
     }
-    fonts_.emplace_back(key, std::move(faces));
-    return &fonts_.back().second;
+    Face face;
+    face.raw = raw;
+    face.synthesizeBold = faces.font.weight() >= QFont::Bold && !faceIsBold(raw);
+    faces.faces.push_back(std::move(face));
+}
+
+// The substitutes are looked at only once the first face lacks a character: most documents
+// never need them.
+void ArchivePdfDevice::Engine::addSubstitutes(FaceSet& faces) {
+    if (faces.substitutesAdded) {
+        return;
+    }
+    faces.substitutesAdded = true;
+    for (const QString& substitute : QFont::substitutes(faces.font.family())) {
+        QFont other = faces.font;
+        other.setFamily(substitute);
+        addFace(faces, QRawFont::fromFont(other));
+    }
 }
 
 bool ArchivePdfDevice::Engine::loadProgram(Face& face) {
@@ -205,7 +226,8 @@ void ArchivePdfDevice::Engine::drawTextItem(const QPointF& p, const QTextItem& i
         return;
     }
     const QString text = item.text();
-    std::vector<Face>* faces = facesFor(font);
+    FaceSet& set = facesFor(font);
+    std::vector<Face>* faces = &set.faces;
     if (faces->empty()) {
         unsupported_ = true;
         return;
@@ -225,7 +247,16 @@ void ArchivePdfDevice::Engine::drawTextItem(const QPointF& p, const QTextItem& i
         }
         std::optional<std::size_t> chosen;
         quint32 glyph = 0;
-        for (std::size_t k = 0; k < faces->size() && !chosen; ++k) {
+        for (std::size_t k = 0; !chosen; ++k) {
+            if (k == faces->size()) {
+                if (set.substitutesAdded) {
+                    break;
+                }
+                addSubstitutes(set);
+                if (k == faces->size()) {
+                    break;
+                }
+            }
             int count = 1;
             if ((*faces)[k].raw.glyphIndexesForChars(&c, 1, &glyph, &count) && count == 1 &&
                 glyph != 0) {
@@ -302,6 +333,13 @@ void ArchivePdfDevice::Engine::drawLines(const QLineF* lines, int count) {
         document_.line(line.x1() + offset_.x(), line.y1() + offset_.y(), line.x2() + offset_.x(),
                        line.y2() + offset_.y(), pen_.widthF(), rgbOf(pen_.color()),
                        pen_.capStyle() == Qt::FlatCap);
+    }
+}
+
+void prepareArchiveFont(const QFont& font) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    if (raw.isValid()) {
+        programOf(raw);
     }
 }
 

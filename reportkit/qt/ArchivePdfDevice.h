@@ -4,6 +4,7 @@
 // writer puts it (the same font engines place the glyphs). Anything else painted on it
 // (pictures, paths, clipping, a character none of the font's faces holds, a face without
 // TrueType outlines) marks the document as one for Qt's writer instead.
+#include <QFont>
 #include <QPaintDevice>
 #include <QSizeF>
 #include <memory>
@@ -12,6 +13,10 @@
 #include "reportkit/pdf/ArchiveDocument.h"
 
 namespace rk::qt {
+
+// Reads the face the font resolves to into the process's store of font programs, so that the
+// first document does not wait for it. Any thread.
+void prepareArchiveFont(const QFont& font);
 
 class ArchivePdfDevice : public QPaintDevice {
 public:

@@ -13,11 +13,7 @@
 namespace {
 
 std::shared_ptr<const rk::pdf::TrueTypeFont> tinyFont() {
-    const auto tables = tiny_font::tables();
-    return std::make_shared<const rk::pdf::TrueTypeFont>([&tables](std::string_view tag) {
-        const auto found = tables.find(std::string(tag));
-        return found == tables.end() ? std::string() : found->second;
-    });
+    return std::make_shared<const rk::pdf::TrueTypeFont>(tiny_font::sourceOf(tiny_font::tables()));
 }
 
 // Two pages: "AB" with a bold overprint left out of the text layer, then "C" and a rule.

@@ -2,9 +2,13 @@
 // A TrueType face made in memory: four glyphs, the third a composite of the second and fourth.
 // Big-endian helpers read the programs the writer makes.
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "reportkit/pdf/TrueTypeFont.h"
 
 namespace tiny_font {
 
@@ -81,6 +85,19 @@ inline std::map<std::string, std::string> tables(bool bigGlyph = false) {
     }
     t["fpgm"] = "hinting program";
     return t;
+}
+
+// The tables as a face hands them to the writer.
+inline std::function<rk::pdf::FontTable(std::string_view)> sourceOf(
+    const std::map<std::string, std::string>& tables) {
+    return [tables](std::string_view tag) {
+        const auto found = tables.find(std::string(tag));
+        if (found == tables.end()) {
+            return rk::pdf::FontTable{};
+        }
+        auto bytes = std::make_shared<const std::string>(found->second);
+        return rk::pdf::FontTable{bytes, *bytes};
+    };
 }
 
 }  // namespace tiny_font

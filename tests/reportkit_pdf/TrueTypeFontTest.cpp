@@ -16,10 +16,7 @@ using tiny_font::get16;
 using tiny_font::get32;
 
 rk::pdf::TrueTypeFont fontOf(const std::map<std::string, std::string>& tables) {
-    return rk::pdf::TrueTypeFont([&tables](std::string_view tag) {
-        const auto found = tables.find(std::string(tag));
-        return found == tables.end() ? std::string() : found->second;
-    });
+    return rk::pdf::TrueTypeFont(tiny_font::sourceOf(tables));
 }
 
 std::string bytesOf(const rk::pdf::FontProgram& program) {
