@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     appkit::Application application(qtArgc, argv, u"澄屿基金单封打印"_s);
     if (options.batchList) {
+        application.fontsReady();
         return zedi::runBatch(options, application.title());
     }
     zedi::TfrmZediRararCY form(application, options);

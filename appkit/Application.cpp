@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/Fonts.h"
 
@@ -65,8 +66,20 @@ Application::Application(int& argc, char** argv, const QString& title) {
     QApplication::setApplicationName(title);
     // The program has no main window: the job ends the program, not the last window closed.
     QApplication::setQuitOnLastWindowClosed(false);
-    rk::qt::installFontSubstitutions();
+    // The fonts are set up beside the start: reading the font list, the substitutions and the
+    // Song face the documents are written in take tens of milliseconds that the job's start
+    // timer hides. Nothing else touches a font until fontsReady().
+    fontSetUp_ = std::thread([] {
+        rk::qt::installFontSubstitutions();
+        rk::qt::prepareArchiveFont(rk::qt::toQFont({u"宋体", 10}));
+    });
     installTranslations();
+}
+
+void Application::fontsReady() const {
+    if (fontSetUp_.joinable()) {
+        fontSetUp_.join();
+    }
 }
 
 void Application::installTranslations() {
@@ -88,13 +101,16 @@ void Application::installTranslations() {
     }
 }
 
-Application::~Application() = default;
+Application::~Application() {
+    fontsReady();
+}
 
 QString Application::title() const {
     return QApplication::applicationName();
 }
 
 void Application::showError(const QString& message) const {
+    fontsReady();
     std::fprintf(stderr, "%s: %s\n", title().toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stderr);
     if (rk::qt::hasDisplay()) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTranslator>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace appkit {
@@ -24,6 +25,9 @@ public:
     ~Application();
 
     QString title() const;
+    // Waits until the fonts are set up (the font substitutions in place): before anything lays
+    // out, paints or measures text.
+    void fontsReady() const;
     // Writes the error to standard error, and shows the error box (stop icon, OK, captioned
     // with the title) where a display exists.
     void showError(const QString& message) const;
@@ -34,6 +38,7 @@ private:
     void installTranslations();
 
     std::unique_ptr<QApplication> app_;
+    mutable std::thread fontSetUp_;
     // The windows speak the user's language: Qt's own texts and the program's.
     std::vector<std::unique_ptr<QTranslator>> translators_;
 };

@@ -111,6 +111,7 @@ TfrmZediRararCY::~TfrmZediRararCY() = default;
 void TfrmZediRararCY::tmrAutoPrintTimer() {
     // Printing and the preview run the event loop inside the job: the job must not start again.
     tmrAutoPrint.stop();
+    application_.fontsReady();
     // A failure ends the job where it happened; the data file stays for the caller.
     try {
         // Every run reads the settings file, and a fault in it ends the run before anything

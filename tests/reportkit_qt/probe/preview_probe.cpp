@@ -128,6 +128,7 @@ void reportWhenReady(int pages, const std::function<void(rk::qt::PreviewWindow&)
 
 int main(int argc, char** argv) {
     appkit::Application app(argc, argv, u"澄屿基金单封打印"_s);
+    app.fontsReady();
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     try {
         if (mode == u"show"_s) {
