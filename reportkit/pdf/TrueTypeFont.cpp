@@ -201,7 +201,9 @@ TrueTypeFont::TrueTypeFont(const std::function<FontTable(std::string_view tag)>&
 
     // Written whole into every program; maxp and hhea keep their counts, since glyphs keep
     // their numbers.
-    for (const char* tag : {"hhea", "maxp", "cvt ", "fpgm", "prep", "hmtx"}) {
+    hmtx_ = hmtx;
+    metricCount_ = metrics;
+    for (const char* tag : {"hhea", "maxp", "cvt ", "fpgm", "prep"}) {
         std::string bytes = table(tag);
         if (bytes.empty()) {
             continue;
@@ -274,6 +276,24 @@ FontProgram TrueTypeFont::program(const std::set<std::uint16_t>& glyphs) const {
     for (std::size_t i = 0; i < keptTables_.size(); ++i) {
         entries.push_back({keptTables_[i].tag, keptChunks_[i].checksum, keptTables_[i].length});
     }
+
+    // The metrics of this document's glyphs only (the last full entry too: later glyphs take
+    // its advance); the others are zero, which compresses to nearly nothing.
+    std::string hmtx(hmtx_.size(), '\0');
+    auto copyMetrics = [&](std::size_t glyph) {
+        const std::size_t at =
+            glyph < metricCount_ ? 4 * glyph : 4 * metricCount_ + 2 * (glyph - metricCount_);
+        const std::size_t size = glyph < metricCount_ ? 4 : 2;
+        if (at + size <= hmtx_.size()) {
+            hmtx.replace(at, size, hmtx_, at, size);
+        }
+    };
+    copyMetrics(metricCount_ - 1);
+    for (const std::uint16_t glyph : glyphs) {
+        copyMetrics(glyph);
+    }
+    entries.push_back({"hmtx", checksumOf(hmtx), static_cast<std::uint32_t>(hmtx.size())});
+    padToFour(hmtx);
 
     std::vector<const Cached*> outlines(static_cast<std::size_t>(glyphCount_), nullptr);
     for (const std::uint16_t glyph : glyphs) {
@@ -365,7 +385,7 @@ FontProgram TrueTypeFont::program(const std::set<std::uint16_t>& glyphs) const {
     for (const Cached& kept : keptChunks_) {
         out.pieces.push_back({{}, &kept.chunk});
     }
-    out.pieces.push_back({std::move(loca), nullptr});
+    out.pieces.push_back({std::move(hmtx) + loca, nullptr});
     for (const Cached* outline : outlines) {
         if (outline != nullptr) {
             out.pieces.push_back({{}, &outline->chunk});

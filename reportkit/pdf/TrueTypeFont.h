@@ -98,6 +98,8 @@ private:
     std::string_view glyf_;
     std::vector<std::uint32_t> loca_;
     std::vector<std::uint16_t> advances_;
+    std::string hmtx_;
+    std::size_t metricCount_ = 0;
     // Tables copied whole into every program, in the order they are written.
     std::vector<Table> keptTables_;
     std::vector<Cached> keptChunks_;

@@ -100,8 +100,17 @@ TEST_P(ProgramTest, HoldsOnlyTheDocumentsGlyphsAtTheirNumbers) {
 
     EXPECT_EQ(checksum(file), 0xB1B0AFBAU) << "whole-file checksum adjustment";
     const auto tables = tablesOf(file);
-    for (const char* kept : {"hhea", "maxp", "hmtx", "fpgm"}) {
+    for (const char* kept : {"hhea", "maxp", "fpgm"}) {
         EXPECT_EQ(tables.at(kept), source.at(kept)) << kept;
+    }
+    // The used glyphs' metrics; the unused ones are zero.
+    const std::string& hmtx = tables.at("hmtx");
+    ASSERT_EQ(hmtx.size(), source.at("hmtx").size());
+    for (std::size_t glyph = 0; glyph < 4; ++glyph) {
+        const std::string expected = glyph == 0 || glyph == 3
+                                         ? source.at("hmtx").substr(4 * glyph, 4)
+                                         : std::string(4, '\0');
+        EXPECT_EQ(hmtx.substr(4 * glyph, 4), expected) << "metrics of glyph " << glyph;
     }
     const std::string& head = tables.at("head");
     const bool longOffsets = get16(head, 50) == 1;
