@@ -471,11 +471,15 @@ std::string ArchiveDocument::finish() {
             appendNumber(widths, thousandths(font, glyph));
             widths.append("] ");
         }
-        writer.dictionary(cidFont, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
-                                       " /CIDSystemInfo << /Registry (Adobe) /Ordering "
-                                       "(Identity) /Supplement 0 >> /FontDescriptor " +
-                                       std::to_string(descriptor) +
-                                       " 0 R /CIDToGIDMap /Identity /W [" + widths + "] >>");
+        std::string cidDictionary = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /";
+        cidDictionary.append(name)
+            .append(" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> ")
+            .append("/FontDescriptor ")
+            .append(std::to_string(descriptor))
+            .append(" 0 R /CIDToGIDMap /Identity /W [")
+            .append(widths)
+            .append("] >>");
+        writer.dictionary(cidFont, cidDictionary);
         const double scale = 1000.0 / font.unitsPerEm();
         writer.dictionary(
             descriptor,
