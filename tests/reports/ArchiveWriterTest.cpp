@@ -106,7 +106,7 @@ std::vector<Case> cases() {
                                           {{7, u"朱镕基"}, {10, u"880012345678"}})}));
          },
          1},
-        // GBK's euro sign: SungtiL maps it to a blank glyph, and Qt keeps to that face too.
+        // GBK's euro sign, which SungtiL lacks: both writers draw it from the next face.
         {"EuroSign",
          [](Keep& keep) -> rk::Report& {
              return certificate(keep, certificate_test::jobLines({certificate_test::customerRecord(
