@@ -145,9 +145,13 @@ double thousandths(const TrueTypeFont& font, std::uint16_t glyph) {
     return std::round(font.advanceWidth(glyph) * 1000000.0 / font.unitsPerEm()) / 1000.0;
 }
 
+// A certificate's file is about 27 KB; reserving that saves growing the buffer step by step.
+constexpr std::size_t kTypicalFileSize = 32 * 1024;
+
 class ObjectWriter {
 public:
     explicit ObjectWriter(int count) : offsets_(static_cast<std::size_t>(count) + 1, 0) {
+        out_.reserve(kTypicalFileSize);
         out_.append("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
     }
 

@@ -26,22 +26,26 @@ public:
     // does not look back past its own start.
     void compress(std::string_view raw, std::string& out) {
         deflateReset(&z_);
-        const std::size_t start = out.size();
-        out.resize(start + deflateBound(&z_, static_cast<uLong>(raw.size())) + 16);
+        // Into a buffer kept between calls, then appended: no zero-filling or growing of out
+        // for the worst case.
+        const std::size_t bound = deflateBound(&z_, static_cast<uLong>(raw.size())) + 16;
+        if (scratch_.size() < bound) {
+            scratch_.resize(bound);
+        }
         z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
         z_.avail_in = static_cast<uInt>(raw.size());
-        z_.next_out = reinterpret_cast<Bytef*>(out.data() + start);
-        z_.avail_out = static_cast<uInt>(out.size() - start);
+        z_.next_out = reinterpret_cast<Bytef*>(scratch_.data());
+        z_.avail_out = static_cast<uInt>(bound);
         const int status = ::deflate(&z_, Z_FULL_FLUSH);
-        const std::size_t written = (out.size() - start) - z_.avail_out;
         if (status != Z_OK || z_.avail_in != 0) {
             throw std::runtime_error("deflate: output too small");
         }
-        out.resize(start + written);
+        out.append(scratch_.data(), bound - z_.avail_out);
     }
 
 private:
     z_stream z_{};
+    std::string scratch_;
 };
 
 void deflateRaw(std::string_view raw, std::string& out) {
@@ -54,6 +58,9 @@ std::uint32_t adlerOf(std::string_view raw) {
         adler32(1, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uInt>(raw.size())));
 }
 
+// A document's font program compresses to some 20 KB.
+constexpr std::size_t kTypicalStreamSize = 32 * 1024;
+
 }  // namespace
 
 SharedChunk makeSharedChunk(std::string_view raw) {
@@ -65,6 +72,7 @@ SharedChunk makeSharedChunk(std::string_view raw) {
 }
 
 DeflateStream::DeflateStream() {
+    out_.reserve(kTypicalStreamSize);
     out_.push_back(static_cast<char>(0x78));
     out_.push_back(static_cast<char>(0x9c));
 }

@@ -295,27 +295,25 @@ FontProgram TrueTypeFont::program(const std::set<std::uint16_t>& glyphs) const {
     entries.push_back({"hmtx", checksumOf(hmtx), static_cast<std::uint32_t>(hmtx.size())});
     padToFour(hmtx);
 
-    std::vector<const Cached*> outlines(static_cast<std::size_t>(glyphCount_), nullptr);
-    for (const std::uint16_t glyph : glyphs) {
-        if (glyph < glyphCount_ && !glyphBytes(glyph).empty()) {
-            outlines[glyph] = &glyphChunk(glyph);
-        }
-    }
+    // The outlines in glyph order (the set is ordered).
+    std::vector<std::pair<std::uint16_t, const Cached*>> outlines;
+    outlines.reserve(glyphs.size());
     std::uint32_t total = 0;
     std::uint32_t glyfChecksum = 0;
-    for (const Cached* outline : outlines) {
-        if (outline != nullptr) {
-            total += static_cast<std::uint32_t>(outline->chunk.length);
-            glyfChecksum += outline->checksum;
+    for (const std::uint16_t glyph : glyphs) {
+        if (glyph < glyphCount_ && !glyphBytes(glyph).empty()) {
+            const Cached& outline = glyphChunk(glyph);
+            outlines.emplace_back(glyph, &outline);
+            total += static_cast<std::uint32_t>(outline.chunk.length);
+            glyfChecksum += outline.checksum;
         }
     }
     // Short offsets (halved, 16 bits) while the outlines allow: the index is most of what a
     // document's font program adds.
     const bool shortOffsets = total / 2 <= 0xffff;
-    std::string loca((outlines.size() + 1) * (shortOffsets ? 2 : 4), '\0');
+    std::string loca((static_cast<std::size_t>(glyphCount_) + 1) * (shortOffsets ? 2 : 4), '\0');
     {
         char* at = loca.data();
-        std::uint32_t offset = 0;
         auto put = [&](std::uint32_t value) {
             if (shortOffsets) {
                 value /= 2;
@@ -327,10 +325,13 @@ FontProgram TrueTypeFont::program(const std::set<std::uint16_t>& glyphs) const {
                 }
             }
         };
-        for (const Cached* outline : outlines) {
+        std::uint32_t offset = 0;
+        std::size_t next = 0;
+        for (int glyph = 0; glyph < glyphCount_; ++glyph) {
             put(offset);
-            if (outline != nullptr) {
-                offset += static_cast<std::uint32_t>(outline->chunk.length);
+            if (next < outlines.size() && outlines[next].first == glyph) {
+                offset += static_cast<std::uint32_t>(outlines[next].second->chunk.length);
+                ++next;
             }
         }
         put(offset);
@@ -385,11 +386,10 @@ FontProgram TrueTypeFont::program(const std::set<std::uint16_t>& glyphs) const {
     for (const Cached& kept : keptChunks_) {
         out.pieces.push_back({{}, &kept.chunk});
     }
-    out.pieces.push_back({std::move(hmtx) + loca, nullptr});
-    for (const Cached* outline : outlines) {
-        if (outline != nullptr) {
-            out.pieces.push_back({{}, &outline->chunk});
-        }
+    hmtx.append(loca);
+    out.pieces.push_back({std::move(hmtx), nullptr});
+    for (const auto& [glyph, outline] : outlines) {
+        out.pieces.push_back({{}, &outline->chunk});
     }
     out.length = at;
     return out;
