@@ -1,5 +1,6 @@
 #include "driver/BatchRun.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -315,6 +316,16 @@ private:
     std::chrono::steady_clock::time_point started_;
 };
 
+// Every PDF of a batch allocates and frees the same large buffers again (the font's tables it
+// subsets and compresses). Left to the default, each is mapped anew and its pages fault in on
+// every document (a third of a certificate's time); kept in the heap, they are reused.
+void keepLargeBuffersInTheHeap() {
+    constexpr int kMiB = 1 << 20;
+    mallopt(M_MMAP_THRESHOLD, 64 * kMiB);
+    mallopt(M_TRIM_THRESHOLD, 256 * kMiB);
+    mallopt(M_TOP_PAD, 64 * kMiB);
+}
+
 void say(const QString& programName, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", programName.toUtf8().constData(), message.c_str());
 }
@@ -351,6 +362,7 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
         }
     }
 
+    keepLargeBuffersInTheHeap();
 
     struct sigaction action {};
     action.sa_handler = onStopSignal;
