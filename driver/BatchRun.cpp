@@ -316,9 +316,10 @@ private:
     std::chrono::steady_clock::time_point started_;
 };
 
-// Every PDF of a batch allocates and frees the same large buffers again (the font's tables it
-// subsets and compresses). Left to the default, each is mapped anew and its pages fault in on
-// every document (a third of a certificate's time); kept in the heap, they are reused.
+// Every document of a batch allocates and frees the same buffers again (its pages, its font
+// program, the file). Left to the default, the heap hands the freed top back to the system and
+// its pages fault in anew on every document (a fifth of a certificate's time); kept, they are
+// reused.
 void keepLargeBuffersInTheHeap() {
     constexpr int kMiB = 1 << 20;
     mallopt(M_MMAP_THRESHOLD, 64 * kMiB);
