@@ -2,9 +2,12 @@
 
 #include <QFile>
 #include <QString>
+#include <QTimer>
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
@@ -18,7 +21,10 @@
 #include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PrintOutput.h"
 #include "reportkit/qt/PrintTarget.h"
+#include "reportkit/qt/QtTextMeasurer.h"
 #include "reports/CalibrationSheet.h"
+#include "reports/JJJYDZDLayout.h"
+#include "reports/JJZHQRSLayout.h"
 #include "reports/untZediRararJJJYDZD.h"
 #include "reports/untZediRararJJZHQRS.h"
 
@@ -97,6 +103,31 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
     }
 }
 
+namespace {
+
+// The forms' fonts resolved on this thread while the start timer runs, which it otherwise
+// waits out idle: the job's measuring and painting then find their font engines made.
+void prepareFormFonts() {
+    std::vector<rk::FontSpec> faces;
+    auto add = [&faces](const rk::LabelSpec& label) {
+        const rk::FontSpec face{label.fontFamily, label.pointSize, label.bold};
+        if (std::find(faces.begin(), faces.end(), face) == faces.end()) {
+            faces.push_back(face);
+        }
+    };
+    for (const auto& table :
+         {jjzhqrs::labels(), jjjydzd::pageHeaderLabels(), jjjydzd::detailLabels()}) {
+        std::for_each(table.begin(), table.end(), add);
+    }
+    faces.push_back({jjjydzd::kDetailFontFamily, jjjydzd::kCellFontPoints});
+    const rk::qt::QtTextMeasurer measurer;
+    for (const rk::FontSpec& face : faces) {
+        measurer.advanceMm(face, u"0");
+    }
+}
+
+}  // namespace
+
 TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOptions options)
     : application_(application), options_(std::move(options)) {
     setObjectName(u"frmZediRararCY"_s);
@@ -104,6 +135,10 @@ TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOption
     tmrAutoPrint.setInterval(100);
     QObject::connect(&tmrAutoPrint, &QTimer::timeout, this, [this] { tmrAutoPrintTimer(); });
     tmrAutoPrint.start();
+    QTimer::singleShot(0, this, [this] {
+        application_.fontsReady();
+        prepareFormFonts();
+    });
 }
 
 TfrmZediRararCY::~TfrmZediRararCY() = default;
