@@ -66,6 +66,7 @@ Application::Application(int& argc, char** argv, const QString& title) {
     QApplication::setApplicationName(title);
     // The program has no main window: the job ends the program, not the last window closed.
     QApplication::setQuitOnLastWindowClosed(false);
+    installTranslations();
     // The fonts are set up beside the start: reading the font list, the substitutions and the
     // Song face the documents are written in take tens of milliseconds that the job's start
     // timer hides. Nothing else touches a font until fontsReady().
@@ -73,7 +74,6 @@ Application::Application(int& argc, char** argv, const QString& title) {
         rk::qt::installFontSubstitutions();
         rk::qt::prepareArchiveFont(rk::qt::toQFont({u"宋体", 10}));
     });
-    installTranslations();
 }
 
 void Application::fontsReady() const {

@@ -249,8 +249,8 @@ void ArchiveDocument::beginPage() {
     content.append(" 0 ");
     appendNumber(content, heightPt_);
     content.append(" cm\n");
-    haveFill_ = false;
-    haveStroke_ = false;
+    fill_.reset();
+    stroke_.reset();
 }
 
 int ArchiveDocument::fontIndex(const std::shared_ptr<const TrueTypeFont>& font) {
@@ -264,8 +264,9 @@ int ArchiveDocument::fontIndex(const std::shared_ptr<const TrueTypeFont>& font) 
     return static_cast<int>(fonts_.size() - 1);
 }
 
-void ArchiveDocument::setFill(Rgb colour) {
-    if (haveFill_ && fill_ == colour) {
+// The colour operator is written only when the colour changes.
+void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const char* setOperator) {
+    if (current == colour) {
         return;
     }
     std::string& content = pages_.back().content;
@@ -274,24 +275,9 @@ void ArchiveDocument::setFill(Rgb colour) {
     appendNumber(content, colour.green);
     content.push_back(' ');
     appendNumber(content, colour.blue);
-    content.append(" rg\n");
-    fill_ = colour;
-    haveFill_ = true;
-}
-
-void ArchiveDocument::setStroke(Rgb colour) {
-    if (haveStroke_ && stroke_ == colour) {
-        return;
-    }
-    std::string& content = pages_.back().content;
-    appendNumber(content, colour.red);
     content.push_back(' ');
-    appendNumber(content, colour.green);
-    content.push_back(' ');
-    appendNumber(content, colour.blue);
-    content.append(" RG\n");
-    stroke_ = colour;
-    haveStroke_ = true;
+    content.append(setOperator).push_back('\n');
+    current = colour;
 }
 
 void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, double sizeDots,
@@ -307,7 +293,7 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, 
     FontUse& use = *fonts_[static_cast<std::size_t>(index)];
     Page& page = pages_.back();
     page.fonts.insert(index);
-    setFill(colour);
+    setColour(fill_, colour, "rg");
     std::string& content = page.content;
     if (hidden) {
         content.append("/Span << /ActualText <> >> BDC\n");
@@ -350,7 +336,7 @@ void ArchiveDocument::line(double x1, double y1, double x2, double y2, double wi
     if (pages_.empty()) {
         beginPage();
     }
-    setStroke(colour);
+    setColour(stroke_, colour, "RG");
     std::string& content = pages_.back().content;
     appendNumber(content, widthDots);
     content.append(flatCaps ? " w 0 J\n" : " w 2 J\n");

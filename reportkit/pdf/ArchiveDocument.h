@@ -6,6 +6,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,8 +63,7 @@ private:
     };
 
     int fontIndex(const std::shared_ptr<const TrueTypeFont>& font);
-    void setFill(Rgb colour);
-    void setStroke(Rgb colour);
+    void setColour(std::optional<Rgb>& current, Rgb colour, const char* setOperator);
 
     double widthPt_;
     double heightPt_;
@@ -71,10 +71,9 @@ private:
     DocumentInfo info_;
     std::vector<Page> pages_;
     std::vector<std::unique_ptr<FontUse>> fonts_;
-    bool haveFill_ = false;
-    Rgb fill_;
-    bool haveStroke_ = false;
-    Rgb stroke_;
+    // The page's current fill and stroke colours, once set.
+    std::optional<Rgb> fill_;
+    std::optional<Rgb> stroke_;
 };
 
 }  // namespace rk::pdf
