@@ -5,6 +5,7 @@ namespace rk {
 
 constexpr double kPixelsPerInch = 96.0;
 constexpr double kTenthsMmPerInch = 254.0;
+constexpr double kMmPerInch = 25.4;
 
 constexpr double pixelsToTenthsMm(double pixels) {
     return pixels * kTenthsMmPerInch / kPixelsPerInch;

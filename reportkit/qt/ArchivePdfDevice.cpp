@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+#include "reportkit/core/Units.h"
+
 using namespace Qt::StringLiterals;
 
 namespace rk::qt {
@@ -21,7 +23,6 @@ namespace rk::qt {
 namespace {
 
 constexpr double kPointsPerInch = 72;
-constexpr double kMmPerInch = 25.4;
 // How far the glyphs' own advances may drift from the painter's layout of the same text before
 // the text is left to Qt's writer (device dots; a 26.6 fixed-point step is 1/64).
 constexpr double kLayoutTolerance = 0.05;

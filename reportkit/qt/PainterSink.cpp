@@ -4,14 +4,11 @@
 #include <QPen>
 #include <QString>
 
+#include "reportkit/core/Units.h"
 #include "reportkit/qt/Fonts.h"
 #include "reportkit/qt/PageBackground.h"
 
 namespace rk::qt {
-
-namespace {
-constexpr double kMmPerInch = 25.4;
-}
 
 PainterSink::PainterSink(QPainter& painter, std::function<void()> newPage,
                          std::function<bool()> cancelled, QPointF offsetMm,

@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 
+#include "reportkit/core/Units.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 
@@ -28,7 +29,6 @@ namespace rk::qt {
 
 namespace {
 
-constexpr double kMmPerInch = 25.4;
 constexpr double kMetresPerInch = 0.0254;
 // 100 % shows the page at the size of the report pixels it was designed in.
 constexpr double kScreenDotsPerInch = 96.0;

@@ -5,12 +5,12 @@
 #include <QString>
 #include <vector>
 
+#include "reportkit/core/Units.h"
 #include "reportkit/qt/Fonts.h"
 
 namespace rk::qt {
 
 namespace {
-constexpr double kMmPerInch = 25.4;
 constexpr double kMetresPerInch = 0.0254;
 }  // namespace
 
