@@ -8,9 +8,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   cups-daemon cups-client printer-driver-cups-pdf
   poppler-utils xvfb xdotool x11-apps imagemagick time procps
-  fonts-arphic-gbsn00lp fonts-arphic-uming
+  fonts-arphic-gbsn00lp fonts-arphic-uming fonts-wqy-zenhei
+  # the PDF writer's font subsets and the reprint's page transformation
+  libharfbuzz-dev libqpdf-dev
+  # the job states the tests read back (ipptool), and the PDF/A-1b validator and other readers
+  cups-ipp-utils libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
+  mupdf-tools ghostscript qpdf
   # make package (dpkg-shlibdeps, file) and its test (man -w, the package's own dependencies)
-  dpkg-dev file man-db qt6-translations-l10n
+  dpkg-dev file man-db qt6-translations-l10n lintian
   # the Chinese interface and its tests under zh_CN.UTF-8
   locales
 )
