@@ -79,6 +79,18 @@ ArchiveFolder::ArchiveFolder(ArchiveFolder&& other) noexcept
       setting_(std::move(other.setting_)),
       folder_(std::exchange(other.folder_, -1)) {}
 
+ArchiveFolder& ArchiveFolder::operator=(ArchiveFolder&& other) noexcept {
+    if (this != &other) {
+        if (folder_ >= 0) {
+            ::close(folder_);
+        }
+        path_ = std::move(other.path_);
+        setting_ = std::move(other.setting_);
+        folder_ = std::exchange(other.folder_, -1);
+    }
+    return *this;
+}
+
 ArchiveFolder::~ArchiveFolder() {
     if (folder_ >= 0) {
         ::close(folder_);

@@ -21,7 +21,7 @@ public:
     static ArchiveFolder open(const std::string& path, const std::string& setting);
 
     ArchiveFolder(ArchiveFolder&& other) noexcept;
-    ArchiveFolder& operator=(ArchiveFolder&&) = delete;
+    ArchiveFolder& operator=(ArchiveFolder&& other) noexcept;
     ~ArchiveFolder();
 
     const std::string& path() const { return path_; }
