@@ -1,16 +1,19 @@
 #include "reportkit/qt/PdfOutput.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <ctime>
+#include <exception>
 #include <optional>
 #include <string>
 
 #include "reportkit/OutputError.h"
 #include "reportkit/core/PageRecording.h"
+#include "reportkit/pdf/PropertiesFile.h"
 #include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/QtTextMeasurer.h"
@@ -35,7 +38,7 @@ QPageLayout fullPageLayout(const PageSetup& page) {
 }
 
 // Qt's own writer: takes everything (pictures behind the values, any glyph Qt can draw).
-void paintWithQt(const PageRecording& pages, const Report& report, QSaveFile& file,
+void paintWithQt(const PageRecording& pages, const Report& report, QIODevice& file,
                  const QString& path, QPointF offsetMm, const PageBackground* background) {
     QPdfWriter writer(&file);
     writer.setResolution(kPdfDotsPerInch);
@@ -61,8 +64,9 @@ void paintWithQt(const PageRecording& pages, const Report& report, QSaveFile& fi
 std::optional<std::string> paintArchive(const PageRecording& pages, const Report& report,
                                         QPointF offsetMm) {
     const QSizeF points = fullPageLayout(report.page).pageSize().sizePoints();
-    ArchivePdfDevice device(points, kPdfDotsPerInch,
-                            {report.title, kCreator.toStdString(), std::time(nullptr)});
+    ArchivePdfDevice device(
+        points, kPdfDotsPerInch,
+        {report.title, kCreator.toStdString(), std::time(nullptr), report.properties});
     QPainter painter;
     if (!painter.begin(&device)) {
         return std::nullopt;
@@ -112,8 +116,24 @@ RenderResult write(Report& report, const QString& path, const std::function<bool
             static_cast<qint64>(archive->size())) {
             cannotWrite(path, file.errorString());
         }
-    } else {
+    } else if (report.properties.empty()) {
         paintWithQt(pages, report, file, path, offsetMm, background);
+    } else {
+        // Qt's writer has no place for the document's properties: they are added to its file
+        // before it reaches the disk.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        paintWithQt(pages, report, buffer, path, offsetMm, background);
+        std::string bytes;
+        try {
+            bytes = pdf::withProperties(buffer.data().toStdString(), report.properties);
+        } catch (const std::exception& error) {
+            cannotWrite(path, QString::fromUtf8(error.what()));
+        }
+        if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+            cannotWrite(path, file.errorString());
+        }
     }
     // A write that failed on the way (a full disk) is remembered by the file; commit() writes
     // out the rest and gives the file its name.
