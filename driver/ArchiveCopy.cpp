@@ -28,7 +28,18 @@ std::optional<ArchiveFolder> openArchiveFolder(const ProgramOptions& options,
 PendingArchiveCopy::PendingArchiveCopy(rk::Report& report, ReportKind kind, Text fundAccount,
                                        QString scratchPath)
     : kind_(kind), fundAccount_(std::move(fundAccount)), scratch_(std::move(scratchPath)) {
-    rk::qt::writePdf(report, scratch_);
+    // The copy says what it is, so that it can be printed again; the pages for the printer
+    // carry nothing of it.
+    const auto kept = report.properties;
+    report.properties = {{"kind", std::string(archiveKindName(kind_))},
+                         {"fund_account", toUtf8(fundAccount_)}};
+    try {
+        rk::qt::writePdf(report, scratch_);
+    } catch (...) {
+        report.properties = kept;
+        throw;
+    }
+    report.properties = kept;
 }
 
 PendingArchiveCopy::PendingArchiveCopy(PendingArchiveCopy&& other) noexcept
