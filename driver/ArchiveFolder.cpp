@@ -181,8 +181,11 @@ void StagedArchiveCopy::fail(const std::string& why) const {
 }
 
 std::string StagedArchiveCopy::name(const std::tm& localTime) {
-    if (named_ || file_ < 0 || folder_ < 0) {
+    if (named_) {
         fail("the copy is named already");
+    }
+    if (file_ < 0 || folder_ < 0) {
+        fail("the copy's file is not open");
     }
     for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {
         const std::string name = archiveFileName(kind_, fundAccount_, localTime, attempt);
