@@ -9,6 +9,9 @@ BIN := build/default/ZediRararCY
 # The Debian package is built from a release build of its own, never the sanitizer build.
 PKG_BUILD := build/pkg
 PACKAGE_DIR := build/package
+# What Debian's hardened builds use; RelWithDebInfo's -O2 lets the fortified functions work.
+PKG_CXXFLAGS := -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security
+PKG_LDFLAGS := -Wl,-z,relro,-z,now
 
 all: build
 
@@ -51,7 +54,8 @@ test-package: deps
 # step CPack runs would otherwise build every test and benchmark first.
 package: deps
 	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDI_BENCHMARKS=OFF \
-		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+		"-DCMAKE_CXX_FLAGS=$(PKG_CXXFLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(PKG_LDFLAGS)" >/dev/null
 	cmake --build $(PKG_BUILD) --target ZediRararCY -j $(JOBS)
 	cpack --config $(PKG_BUILD)/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR)
 
