@@ -93,7 +93,7 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
         // unless a later printing from it succeeds.
         // The preview shows the blank form behind the values; paper carries it already.
         rk::qt::previewReport(
-            report, [target](rk::Report& shown) { rk::qt::printReport(shown, target); },
+            report, [target](rk::Report& shown) { return rk::qt::printReport(shown, target); },
             [this](const QString& message) { application_.showError(message); },
             document->background
                 ? QFile::decodeName(QByteArray::fromStdString(*document->background))
