@@ -1,7 +1,8 @@
-# Entry points for people: `make demo` prints the bundled samples to PDF, `make test` builds and
+# Entry points for people: `make test-printer` sets up a PDF printer on this machine's CUPS as
+# the default, `make demo` prints the bundled samples to PDF, `make test` builds and
 # runs every test (normal build, sanitizer build, short fuzz runs, the Debian package), `make
 # package` builds the Debian package. They install what they need.
-.PHONY: all deps build demo test test-default test-sanitize fuzz test-package package bench tidy clean
+.PHONY: all deps build test-printer demo test test-default test-sanitize fuzz test-package package bench tidy clean
 
 JOBS ?= $(shell nproc)
 DEMO_DIR := build/demo
@@ -21,6 +22,10 @@ deps:
 build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
+
+# A cups-pdf queue "ZediTestPDF", started, accepting and the default; it says where jobs land.
+test-printer: deps
+	scripts/setup-test-printer.sh
 
 # The program deletes its data file once the document is out, so it is run on copies.
 demo: deps
