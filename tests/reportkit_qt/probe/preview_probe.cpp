@@ -177,6 +177,8 @@ int main(int argc, char** argv) {
         } else if (mode == u"double-click"_s) {
             // A real double click on Print, its events queued as the window system delivers
             // them: the second click arrives once the first printing is over.
+            // An interval no stall of a busy machine reaches between two queued clicks.
+            QApplication::setDoubleClickInterval(5000);
             PagedReport report(3, 0);
             reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
                 QAction* print = window.findChild<QAction*>(u"print"_s);
