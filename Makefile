@@ -1,7 +1,8 @@
-# Entry points for people: `make demo` prints the bundled samples to PDF, `make test` builds and
+# Entry points for people: `make test-printer` sets up a PDF printer on this machine's CUPS as
+# the default, `make demo` prints the bundled samples to PDF, `make test` builds and
 # runs every test (normal build, sanitizer build, short fuzz runs, the Debian package), `make
 # package` builds the Debian package. They install what they need.
-.PHONY: all deps build demo test test-default test-sanitize fuzz test-package package bench tidy clean
+.PHONY: all deps build test-printer demo test test-default test-sanitize fuzz test-package package bench tidy clean
 
 JOBS ?= $(shell nproc)
 DEMO_DIR := build/demo
@@ -9,6 +10,9 @@ BIN := build/default/ZediRararCY
 # The Debian package is built from a release build of its own, never the sanitizer build.
 PKG_BUILD := build/pkg
 PACKAGE_DIR := build/package
+# What Debian's hardened builds use; RelWithDebInfo's -O2 lets the fortified functions work.
+PKG_CXXFLAGS := -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security
+PKG_LDFLAGS := -Wl,-z,relro,-z,now
 
 all: build
 
@@ -18,6 +22,10 @@ deps:
 build: deps
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
+
+# A cups-pdf queue "ZediTestPDF", started, accepting and the default; it says where jobs land.
+test-printer: deps
+	scripts/setup-test-printer.sh
 
 # The program deletes its data file once the document is out, so it is run on copies.
 demo: deps
@@ -51,7 +59,8 @@ test-package: deps
 # step CPack runs would otherwise build every test and benchmark first.
 package: deps
 	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDI_BENCHMARKS=OFF \
-		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+		"-DCMAKE_CXX_FLAGS=$(PKG_CXXFLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(PKG_LDFLAGS)" >/dev/null
 	cmake --build $(PKG_BUILD) --target ZediRararCY -j $(JOBS)
 	cpack --config $(PKG_BUILD)/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR)
 

@@ -52,9 +52,18 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
             options.action = ProgramOptions::Action::ShowVersion;
             return options;
         }
-        if (arg == "--test-page") {
+        if (arg == "--test-page" || arg == "--test-page=certificate") {
             options.testPage = true;
+            options.testPageForm = ProgramOptions::Form::Certificate;
             continue;
+        }
+        if (arg == "--test-page=statement") {
+            options.testPage = true;
+            options.testPageForm = ProgramOptions::Form::Statement;
+            continue;
+        }
+        if (arg.starts_with("--test-page=")) {
+            return refused("--test-page takes certificate or statement");
         }
         if (arg == "--with-background") {
             options.withBackground = true;
@@ -142,28 +151,34 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
 
 std::string usageText() {
     return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
-           "       ZediRararCY [--printer QUEUE] [--config FILE] [--pdf FILE [--with-background]]\n"
-           "                   DATAFILE ...\n"
-           "       ZediRararCY --test-page [--printer QUEUE] [--config FILE] [--pdf FILE]\n"
-           "       ZediRararCY [--pdf-dir DIR] [--jobs N] [--printer QUEUE] [--config FILE]\n"
+           "       ZediRararCY [--printer QUEUE] [--config FILE]\n"
+           "                   [--pdf FILE [--with-background]] DATAFILE ...\n"
+           "       ZediRararCY --test-page[=FORM] [--printer QUEUE] [--config FILE]\n"
+           "                   [--pdf FILE]\n"
+           "       ZediRararCY [--pdf-dir DIR [--with-background]] [--jobs N]\n"
+           "                   [--printer QUEUE] [--config FILE]\n"
            "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "       ZediRararCY --reprint [--printer QUEUE] [--config FILE] FILE.pdf...\n"
            "Prints the document that DATAFILE describes (or shows it in a preview when its\n"
            "control line 1 is \"1\"), then deletes DATAFILE.\n"
-           "  --pdf FILE         write the document to FILE instead of printing or previewing\n"
+           "  --pdf FILE         write the document to FILE instead of printing or\n"
+           "                     previewing it\n"
            "  --printer QUEUE    print to that CUPS printer or class instead of the one the\n"
            "                     settings file or the spooler's default names\n"
            "  --config FILE      read this settings file instead of\n"
            "                     ~/.config/ZediRararCY/ZediRararCY.conf or\n"
            "                     /etc/xdg/ZediRararCY/ZediRararCY.conf\n"
-           "  --test-page        print the calibration sheet (or write it with --pdf); no\n"
-           "                     DATAFILE\n"
+           "  --test-page[=FORM] print the calibration sheet of FORM, certificate (the\n"
+           "                     default) or statement, on the destination that form's\n"
+           "                     settings choose (or write it with --pdf); no DATAFILE\n"
            "  --with-background  with --pdf or --pdf-dir: draw the settings' picture of the\n"
            "                     blank form behind the values\n"
            "  --batch LIST       one document for every data file LIST names, a path a line\n"
            "                     (- reads standard input); one JSON result line each\n"
-           "  --pdf-dir DIR      the batch writes DIR/<data file name>.pdf instead of printing\n"
-           "  --jobs N           documents of the batch worked on at once (default: processors)\n"
+           "  --pdf-dir DIR      the batch writes DIR/<data file name>.pdf instead of\n"
+           "                     printing\n"
+           "  --jobs N           documents of the batch worked on at once (default: the\n"
+           "                     number of processors)\n"
            "  --archive-dir DIR  keep a PDF/A copy of every printed document in DIR, named\n"
            "                     <kind>-<fund account>-<YYYYMMDD-HHMMSS>.pdf\n"
            "  --reprint          print again the PDF files this program archived, moved by\n"
@@ -175,7 +190,8 @@ std::string usageText() {
            "  QUOTE-CARRIER      its 15th byte is the quote character (default or \"@\": the\n"
            "                     double quote)\n"
            "exit status 0 printed, previewed and closed, or written (DATAFILE deleted);\n"
-           "1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept)\n";
+           "1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept);\n"
+           "130 or 143 a batch stopped by SIGINT or SIGTERM\n";
 }
 
 std::string versionText() {

@@ -17,8 +17,11 @@ struct ProgramOptions {
     std::optional<std::string> printer;
     // --config FILE: the settings file instead of the one found in the XDG places.
     std::optional<std::string> configPath;
-    // --test-page: the calibration sheet instead of a document; no data file.
+    // --test-page[=FORM]: the calibration sheet of a form (the certificate unless FORM is
+    // "statement") instead of a document; no data file.
     bool testPage = false;
+    enum class Form { Certificate, Statement };
+    Form testPageForm = Form::Certificate;
     // --with-background: a PDF holds the picture of the blank form behind the values.
     bool withBackground = false;
     // --batch LIST: every data file the list names ("-": standard input), one document each;

@@ -102,10 +102,11 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
                          scratch->filePath(u"copy.pdf"_s));
             copy->stage(*archive_);
         }
-        rk::qt::printReport(shown, target);
+        const rk::qt::PrintedJob printed = rk::qt::printReport(shown, target);
         if (copy) {
             copy->name();
         }
+        return printed;
     };
     if (document != nullptr && outputModeOf(MemoContent) == OutputMode::Preview) {
         // A printing from the preview that fails is told at once; the job then ends failed
@@ -244,18 +245,24 @@ void TfrmZediRararCY::runJob() {
 }
 
 void TfrmZediRararCY::runTestPage() {
-    // The sheet names the destination it is printed on: the spooler's default is asked for
-    // its name first.
-    rk::qt::PrintTarget target = printTarget(nullptr);
+    // A form's sheet goes where that form's documents go, and names that destination: the
+    // spooler's default is asked for its name first.
+    const bool statement = options_.testPageForm == ProgramOptions::Form::Statement;
+    const DocumentSettings& form = statement ? settings_.statement : settings_.certificate;
+    rk::qt::PrintTarget target = printTarget(&form);
     if (!options_.pdfPath && !target.destination) {
         target.destination = rk::qt::defaultDestinationName();
     }
-    rk::qt::DestinationTuning tuning;
-    if (target.destination) {
-        tuning = target.tuningFor(*target.destination);
+    // A PDF shows the designed positions: the offsets are for paper only.
+    std::optional<PaperOffsets> onPaper;
+    if (!options_.pdfPath) {
+        const rk::qt::DestinationTuning tuning = target.tuningFor(*target.destination);
+        onPaper = PaperOffsets{tuning.offsetXMm, tuning.offsetYMm};
     }
-    CalibrationSheet sheet(target.destination.value_or("none"), tuning.offsetXMm, tuning.offsetYMm);
-    output(sheet, nullptr, "calibration sheet");
+    CalibrationSheet sheet(statement ? CalibrationForm::Statement : CalibrationForm::Certificate,
+                           target.destination.value_or("none"), onPaper);
+    // With --with-background the sheet is drawn over the form's picture, as a document would be.
+    output(sheet, &form, statement ? "statement" : "certificate");
 }
 
 void TfrmZediRararCY::FormClose() {

@@ -52,8 +52,8 @@ public:
 private:
     void runJob();
     void runTestPage();
-    // document: the settings of the document's kind (kind names it), null for the calibration
-    // sheet.
+    // document: the settings of the document's kind (kind names it); a calibration sheet goes
+    // with its form's settings (no data lines: it is never previewed).
     void output(rk::Report& report, const DocumentSettings* document, const char* kind);
     rk::qt::PrintTarget printTarget(const DocumentSettings* document) const;
     void Close();

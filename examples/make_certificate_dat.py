@@ -1,5 +1,10 @@
 #!/usr/bin/env python3
-"""Writes certificate.dat: an account certificate job with one customer record (GBK, CR LF)."""
+"""Writes certificate.dat: an account certificate job with one customer record (GBK, CR LF).
+
+With COUNT and FOLDER it writes COUNT such jobs instead, FOLDER/certificate-0001.dat and on,
+each with its own customer number and fund account, and prints their paths one a line: a list
+for `ZediRararCY --batch -`."""
+import argparse
 import pathlib
 
 CONTROL = ["0", "0", "", ""]  # certificate, direct print, no period
@@ -31,11 +36,31 @@ CUSTOMER = [
 ]
 
 
+def job(number: int) -> bytes:
+    """The job of the number-th customer; 0 is the bundled sample itself."""
+    fields = list(CUSTOMER)
+    if number:
+        fields[1] = f"{582317 + number:010d}"       # 2 customer number
+        fields[9] = f"{880012345678 + number:012d}"  # 10 fund account
+    record = ",".join(f'"{value}"' for value in fields)
+    return ("\r\n".join(CONTROL + [record]) + "\r\n").encode("gbk")
+
+
 def main() -> None:
-    record = ",".join(f'"{value}"' for value in CUSTOMER)
-    text = "\r\n".join(CONTROL + [record]) + "\r\n"
-    out = pathlib.Path(__file__).with_name("certificate.dat")
-    out.write_bytes(text.encode("gbk"))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("count", nargs="?", type=int, help="how many jobs to write")
+    parser.add_argument("folder", nargs="?", type=pathlib.Path, help="where to write them")
+    args = parser.parse_args()
+    if args.count is None:
+        pathlib.Path(__file__).with_name("certificate.dat").write_bytes(job(0))
+        return
+    if args.folder is None or args.count < 1:
+        parser.error("give a count of at least 1 and a folder")
+    args.folder.mkdir(parents=True, exist_ok=True)
+    for number in range(1, args.count + 1):
+        out = args.folder / f"certificate-{number:04d}.dat"
+        out.write_bytes(job(number))
+        print(out)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """Writes statement.dat: a statement job of one customer (GBK, CR LF) over three pages:
-8 holdings (kind 2, six to a page) and 30 confirmed transactions (kind 3, twelve to a page)."""
+8 holdings (kind 2, six to a page) and 30 confirmed transactions (kind 3, twelve to a page).
+
+With COUNT and FOLDER it writes COUNT such jobs instead, FOLDER/statement-0001.dat and on, each
+with its own customer number and figures, and prints their paths one a line: a list for
+`ZediRararCY --batch -`."""
+import argparse
 import pathlib
 import random
 
-# The same figures on every run.
+# The same figures on every run; each job of a batch reseeds it with its own number.
 RNG = random.Random(20261130)
 
 CONTROL = ["1", "0", "20260101", "20261130"]  # statement, direct print, period
@@ -88,12 +93,33 @@ def record(fields: list[str]) -> str:
     return ",".join(f'"{value}"' for value in fields)
 
 
-def main() -> None:
-    lines = CONTROL + [record(customer())]
+def job(number: int) -> bytes:
+    """The job of the number-th customer; 0 is the bundled sample itself."""
+    RNG.seed(20261130 + number)
+    person = customer()
+    if number:
+        person[1] = f"{913046 + number:010d}"  # 2 customer number
+    lines = CONTROL + [record(person)]
     lines += [record(holding(fund)) for fund in FUNDS]
     lines += [record(transaction(day * 10 + 3)) for day in range(30)]
-    out = pathlib.Path(__file__).with_name("statement.dat")
-    out.write_bytes(("\r\n".join(lines) + "\r\n").encode("gbk"))
+    return ("\r\n".join(lines) + "\r\n").encode("gbk")
+
+
+def main() -> None:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("count", nargs="?", type=int, help="how many jobs to write")
+    parser.add_argument("folder", nargs="?", type=pathlib.Path, help="where to write them")
+    args = parser.parse_args()
+    if args.count is None:
+        pathlib.Path(__file__).with_name("statement.dat").write_bytes(job(0))
+        return
+    if args.folder is None or args.count < 1:
+        parser.error("give a count of at least 1 and a folder")
+    args.folder.mkdir(parents=True, exist_ok=True)
+    for number in range(1, args.count + 1):
+        out = args.folder / f"statement-{number:04d}.dat"
+        out.write_bytes(job(number))
+        print(out)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,12 @@
 #include "reports/CalibrationSheet.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
-#include <set>
+#include <functional>
 
 #include "driver/WrapBox.h"
 #include "reports/JJJYDZDLayout.h"
+#include "reports/JJZHQRSLayout.h"
 #include "reports/untZediRararJJJYDZD.h"
 #include "reports/untZediRararJJZHQRS.h"
 
@@ -16,27 +17,42 @@ namespace {
 using namespace calibration;
 
 constexpr char16_t kSheetFont[] = u"宋体";
-constexpr double kNamePoints = 5.0;
 constexpr double kRulerPoints = 6.0;
 constexpr double kInfoPoints = 9.0;
-constexpr double kMmPerPoint = 25.4 / 72.0;
-// A generous guess at a name's extent, to keep names from overprinting each other.
-constexpr double kNameCharWidthMm = 0.62 * kNamePoints * kMmPerPoint;
-constexpr double kNameHeightMm = 1.3 * kNamePoints * kMmPerPoint;
 constexpr double kThinMm = 0.1;
+constexpr double kInfoLeftMm = 20;
+constexpr double kInfoTopMm = 280;
+constexpr double kInfoPitchMm = 5;
+// The rulers' ticks and numbers: no name goes there.
+constexpr double kRulerStripMm = 9.0;
 
 std::u16string ascii(const std::string& text) {
     return std::u16string(text.begin(), text.end());
 }
 
-std::string shortName(const std::string& label) {
-    constexpr std::string_view kPrefix = "qrlbl";
-    return label.starts_with(kPrefix) ? label.substr(kPrefix.size()) : label;
+const char16_t* captionOf(std::span<const FieldCaption> captions, const std::string& label) {
+    for (const FieldCaption& row : captions) {
+        if (label == row.label) {
+            return row.caption;
+        }
+    }
+    return nullptr;
+}
+
+// The first row's cells of a grid, by their names, with the column's name on the form.
+void addGridCaptions(const jjjydzd::GridLayout& grid, std::vector<std::string>& names,
+                     std::vector<std::u16string>& texts) {
+    for (int column = 1; column <= static_cast<int>(grid.columns.size()); ++column) {
+        names.push_back(jjjydzd::cellName(grid, 1, column));
+        texts.push_back(grid.caption + ascii(std::to_string(column)));
+    }
 }
 
 // Where the renderer puts each band's labels on the first page: page headers from the top
-// margin, then the title bands, then the first detail band.
-void addAnchorsOf(const rk::Report& report, char document, const std::set<std::string>& skipped,
+// margin, then the title bands, then the first detail band. Only labels with a name on the form
+// are fields; the others (the page-number field, the grids' later rows) are left out.
+void addAnchorsOf(const rk::Report& report,
+                  const std::function<const char16_t*(const std::string&)>& nameOf,
                   std::vector<CalibrationAnchor>& anchors) {
     double y = report.page.topMarginMm;
     for (const rk::BandKind kind :
@@ -46,10 +62,12 @@ void addAnchorsOf(const rk::Report& report, char document, const std::set<std::s
                 continue;
             }
             for (const auto& label : band->labels()) {
-                if (skipped.count(label->name) == 0) {
-                    anchors.push_back({std::string(1, document) + ":" + shortName(label->name),
-                                       report.page.leftMarginMm + rk::tenthsMmToMm(label->left),
-                                       y + rk::tenthsMmToMm(label->top)});
+                if (const char16_t* caption = nameOf(label->name)) {
+                    CalibrationAnchor anchor;
+                    anchor.caption = caption;
+                    anchor.xMm = report.page.leftMarginMm + rk::tenthsMmToMm(label->left);
+                    anchor.yMm = y + rk::tenthsMmToMm(label->top);
+                    anchors.push_back(std::move(anchor));
                 }
             }
             y += rk::tenthsMmToMm(band->height);
@@ -60,70 +78,116 @@ void addAnchorsOf(const rk::Report& report, char document, const std::set<std::s
     }
 }
 
-std::set<std::string> cellsBelowTheFirstRow(const jjjydzd::GridLayout& grid) {
-    std::set<std::string> names;
-    for (int row = 2; row <= grid.rows; ++row) {
-        for (int column = 1; column <= static_cast<int>(grid.columns.size()); ++column) {
-            names.insert(jjjydzd::cellName(grid, row, column));
-        }
+std::vector<CalibrationAnchor> unplacedAnchors(CalibrationForm form) {
+    WrapBoxes wrapBoxes;
+    std::vector<CalibrationAnchor> anchors;
+    if (form == CalibrationForm::Certificate) {
+        const TfrmZediRararJJZHQRS certificate(wrapBoxes);
+        addAnchorsOf(
+            certificate,
+            [](const std::string& label) { return captionOf(jjzhqrs::fieldCaptions(), label); },
+            anchors);
+        return anchors;
     }
-    return names;
+    std::vector<std::string> cellNames;
+    std::vector<std::u16string> cellCaptions;
+    addGridCaptions(jjjydzd::upperGrid(), cellNames, cellCaptions);
+    addGridCaptions(jjjydzd::lowerGrid(), cellNames, cellCaptions);
+    TfrmZediRararJJJYDZD statement(wrapBoxes);
+    statement.CreateUpperCells();
+    statement.CreateLowerCells();
+    addAnchorsOf(
+        statement,
+        [&](const std::string& label) -> const char16_t* {
+            for (std::size_t i = 0; i < cellNames.size(); ++i) {
+                if (cellNames[i] == label) {
+                    return cellCaptions[i].c_str();
+                }
+            }
+            return captionOf(jjjydzd::fieldCaptions(), label);
+        },
+        anchors);
+    statement.FreeUpperCells();
+    statement.FreeLowerCells();
+    return anchors;
 }
 
-rk::Label text(const std::string& caption, double leftMm, double topMm, double points) {
+// What the sheet prints besides the names: rulers' numbers and the notes at the foot.
+struct SheetText {
+    std::u16string text;
+    double leftMm;
+    double topMm;
+    double points;
+};
+
+// A number at the paper's far edge would stand off the paper: the last ones go unnumbered.
+std::vector<SheetText> fixedTexts(const rk::PageSetup& page) {
+    std::vector<SheetText> texts;
+    for (int x = 10; x + 5 < static_cast<int>(page.paperWidthMm); x += 10) {
+        texts.push_back(
+            {ascii(std::to_string(x)), x + kRulerNumberGapMm, kRulerNumbersAtMm, kRulerPoints});
+    }
+    for (int y = 10; y + 5 < static_cast<int>(page.paperHeightMm); y += 10) {
+        texts.push_back(
+            {ascii(std::to_string(y)), kRulerNumbersAtMm, y + kRulerNumberGapMm, kRulerPoints});
+    }
+    return texts;
+}
+
+// Where no name goes: the rulers' ticks and numbers, and the notes at the foot (however long
+// the destination's name makes them).
+std::vector<SheetBox> reserved(const rk::PageSetup& page) {
+    return {{0, 0, page.paperWidthMm, kRulerStripMm},
+            {0, 0, kRulerStripMm, page.paperHeightMm},
+            {0, kInfoTopMm - 1, page.paperWidthMm, page.paperHeightMm - kInfoTopMm + 1}};
+}
+
+std::vector<SheetText> notes(CalibrationForm form, const std::string& destination,
+                             const std::optional<PaperOffsets>& onPaper) {
+    const auto millimetres = [](double value) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.2f", value);
+        return std::string(buffer);
+    };
+    const std::u16string formName = form == CalibrationForm::Certificate
+                                        ? u"certificate " + std::u16string(jjzhqrs::kTitle)
+                                        : u"statement " + std::u16string(jjjydzd::kTitle);
+    const std::string x = onPaper ? millimetres(onPaper->xMm) : std::string(kPdfOffset);
+    const std::string y = onPaper ? millimetres(onPaper->yMm) : std::string(kPdfOffset);
+    return {
+        {u"ZediRararCY calibration sheet - " + formName + u" - destination: " + ascii(destination),
+         kInfoLeftMm, kInfoTopMm, kInfoPoints},
+        {ascii("offset_x_mm=" + x + "  offset_y_mm=" + y), kInfoLeftMm, kInfoTopMm + kInfoPitchMm,
+         kInfoPoints},
+    };
+}
+
+rk::Label text(const SheetText& sheetText) {
     rk::Label label;
-    label.name = caption;
-    label.caption = ascii(caption);
-    label.left = leftMm * 10;
-    label.top = topMm * 10;
-    label.font = {kSheetFont, points, false};
+    label.name = "sheet text";
+    label.caption = sheetText.text;
+    label.left = sheetText.leftMm * 10;
+    label.top = sheetText.topMm * 10;
+    label.font = {kSheetFont, sheetText.points, false};
     label.autoSize = true;
     return label;
 }
 
-std::string millimetres(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
-}
-
 }  // namespace
 
-std::vector<CalibrationAnchor> calibrationAnchors() {
-    WrapBoxes wrapBoxes;
-    std::vector<CalibrationAnchor> anchors;
-    const TfrmZediRararJJZHQRS certificate(wrapBoxes);
-    addAnchorsOf(certificate, 'C', {}, anchors);
-
-    TfrmZediRararJJJYDZD statement(wrapBoxes);
-    statement.CreateUpperCells();
-    statement.CreateLowerCells();
-    std::set<std::string> skipped = cellsBelowTheFirstRow(jjjydzd::upperGrid());
-    skipped.merge(cellsBelowTheFirstRow(jjjydzd::lowerGrid()));
-    addAnchorsOf(statement, 'S', skipped, anchors);
-    statement.FreeUpperCells();
-    statement.FreeLowerCells();
-
-    // A name is left out where it would overprint one already given: that one serves both.
-    std::vector<const CalibrationAnchor*> named;
-    for (CalibrationAnchor& anchor : anchors) {
-        for (const CalibrationAnchor* other : named) {
-            const double width = static_cast<double>(other->name.size()) * kNameCharWidthMm;
-            if (std::fabs(anchor.xMm - other->xMm) < width &&
-                std::fabs(anchor.yMm - other->yMm) < kNameHeightMm) {
-                anchor.named = false;
-                break;
-            }
-        }
-        if (anchor.named) {
-            named.push_back(&anchor);
-        }
+std::vector<CalibrationAnchor> calibrationAnchors(CalibrationForm form) {
+    const rk::PageSetup page;
+    std::vector<CalibrationAnchor> anchors = unplacedAnchors(form);
+    std::vector<SheetBox> taken = reserved(page);
+    for (const SheetText& number : fixedTexts(page)) {
+        taken.push_back(textExtent(number.text, number.points, number.leftMm, number.topMm));
     }
+    placeCalibrationLabels(anchors, std::move(taken), page.paperWidthMm, page.paperHeightMm);
     return anchors;
 }
 
-CalibrationSheet::CalibrationSheet(const std::string& destination, double offsetXMm,
-                                   double offsetYMm) {
+CalibrationSheet::CalibrationSheet(CalibrationForm form, const std::string& destination,
+                                   std::optional<PaperOffsets> onPaper) {
     title = u"ZediRararCY calibration sheet";
     page.topMarginMm = 0;
     page.bottomMarginMm = 0;
@@ -138,35 +202,33 @@ CalibrationSheet::CalibrationSheet(const std::string& destination, double offset
     const auto tickLength = [](int mm) { return mm % 10 == 0 ? 5.0 : mm % 5 == 0 ? 3.5 : 2.0; };
     for (int x = 0; x <= static_cast<int>(page.paperWidthMm); ++x) {
         sheet.rules.push_back({double(x), 0, double(x), tickLength(x), kThinMm});
-        if (x % 10 == 0 && x > 0) {
-            sheet.addLabel(
-                text(std::to_string(x), x + kRulerNumberGapMm, kRulerNumbersAtMm, kRulerPoints));
-        }
     }
     for (int y = 0; y <= static_cast<int>(page.paperHeightMm); ++y) {
         sheet.rules.push_back({0, double(y), tickLength(y), double(y), kThinMm});
-        if (y % 10 == 0 && y > 0) {
-            sheet.addLabel(
-                text(std::to_string(y), kRulerNumbersAtMm, y + kRulerNumberGapMm, kRulerPoints));
-        }
+    }
+    for (const SheetText& number : fixedTexts(page)) {
+        sheet.addLabel(text(number));
     }
 
-    for (const CalibrationAnchor& anchor : calibrationAnchors()) {
+    for (const CalibrationAnchor& anchor : calibrationAnchors(form)) {
         sheet.rules.push_back(
             {anchor.xMm - kCrossArmMm, anchor.yMm, anchor.xMm + kCrossArmMm, anchor.yMm, kThinMm});
         sheet.rules.push_back(
             {anchor.xMm, anchor.yMm - kCrossArmMm, anchor.xMm, anchor.yMm + kCrossArmMm, kThinMm});
-        if (anchor.named) {
-            sheet.addLabel(
-                text(anchor.name, anchor.xMm + kNameGapMm, anchor.yMm + kNameGapMm, kNamePoints));
+        if (anchor.leader) {
+            const double toX = std::clamp(anchor.xMm, anchor.label.leftMm, anchor.label.rightMm());
+            const double toY = std::clamp(anchor.yMm, anchor.label.topMm, anchor.label.bottomMm());
+            sheet.rules.push_back({anchor.xMm, anchor.yMm, toX, toY, kThinMm});
         }
+        rk::Label name =
+            text({anchor.caption, anchor.label.leftMm, anchor.label.topMm, kNamePoints});
+        name.name = "field name";
+        sheet.addLabel(std::move(name));
     }
 
-    sheet.addLabel(
-        text("ZediRararCY calibration sheet - destination: " + destination, 20, 280, kInfoPoints));
-    sheet.addLabel(
-        text("offset_x_mm=" + millimetres(offsetXMm) + "  offset_y_mm=" + millimetres(offsetYMm),
-             20, 285, kInfoPoints));
+    for (const SheetText& note : notes(form, destination, onPaper)) {
+        sheet.addLabel(text(note));
+    }
 }
 
 }  // namespace zedi

@@ -1,38 +1,45 @@
 #pragma once
-// The calibration sheet: millimetre rulers along the top and left paper edges, a crosshair at
-// the top-left corner of every value field of both documents, and the destination with the
-// offsets in force. Printed like a document (moved by the destination's offsets), it shows an
-// operator how far the printer puts values off their boxes.
+// The calibration sheet of one form: millimetre rulers along the top and left paper edges, a
+// crosshair at the top-left corner of every value field of that form, named by the words the
+// paper form prints beside it, and the destination with the offsets the sheet is drawn with.
+// Printed like a document (moved by the destination's offsets), it shows an operator how far
+// the printer puts values off their boxes.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "reportkit/core/Report.h"
+#include "reports/CalibrationLabels.h"
 
 namespace zedi {
 
-struct CalibrationAnchor {
-    std::string name;  // the document's letter and the field's label, e.g. "C:CustName"
-    double xMm = 0;    // the field's top-left corner, from the designed paper edge
-    double yMm = 0;
-    bool named = true;  // false where a nearby anchor's name serves this one too
-};
+enum class CalibrationForm { Certificate, Statement };
 
-// Every value field of the certificate, then of the statement, where its box lies on the
-// designed page (each grid by its first row).
-std::vector<CalibrationAnchor> calibrationAnchors();
+// Every value field of the form where its box lies on the designed page (each grid by its
+// first row), its name placed (see placeCalibrationLabels) around the sheet's rulers and notes.
+std::vector<CalibrationAnchor> calibrationAnchors(CalibrationForm form);
+
+// The printer's offsets a sheet on paper is moved by.
+struct PaperOffsets {
+    double xMm = 0;
+    double yMm = 0;
+};
 
 class CalibrationSheet : public rk::Report {
 public:
-    // destination: the name printed on the sheet ("none" when there is none).
-    CalibrationSheet(const std::string& destination, double offsetXMm, double offsetYMm);
+    // destination: the name printed on the sheet ("none" when there is none). onPaper: the
+    // offsets in force; none for a PDF, which shows the designed positions.
+    CalibrationSheet(CalibrationForm form, const std::string& destination,
+                     std::optional<PaperOffsets> onPaper);
 };
 
-// How the sheet draws and names things, shared with its tests.
+// How the sheet draws things, shared with its tests.
 namespace calibration {
-inline constexpr double kNameGapMm = 0.8;         // a name starts this far right of and below
 inline constexpr double kCrossArmMm = 2.0;        // each arm of a crosshair
 inline constexpr double kRulerNumberGapMm = 0.5;  // a ruler's number starts past its tick
 inline constexpr double kRulerNumbersAtMm = 6.0;  // how far from the edge the numbers stand
+// What a PDF's sheet says for each offset.
+inline constexpr char kPdfOffset[] = "0.00 (PDF: designed positions)";
 }  // namespace calibration
 
 }  // namespace zedi

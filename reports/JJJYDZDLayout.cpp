@@ -55,10 +55,27 @@ constexpr std::array kLowerColumns{
     GridColumn{570, 70, Alignment::Right, 30},  GridColumn{640, 80, Alignment::Center, 17},
 };
 
-constexpr GridLayout kUpperGrid{"qrlblUpper", 6, 204, 25, kUpperColumns};
-constexpr GridLayout kLowerGrid{"qrlblLower", 12, 450, 25, kLowerColumns};
+constexpr GridLayout kUpperGrid{"qrlblUpper", 6, 204, 25, kUpperColumns, u"上栏"};
+constexpr GridLayout kLowerGrid{"qrlblLower", 12, 450, 25, kLowerColumns, u"下栏"};
+
+constexpr std::array kFieldCaptions{
+    FieldCaption{"qrlblPostCode", u"邮寄邮编"},
+    FieldCaption{"qrlblAddress", u"邮寄地址1"},
+    FieldCaption{"qrlblAddressEx", u"邮寄地址2"},
+    FieldCaption{"qrlblReceiver", u"收件人1"},
+    FieldCaption{"qrlblReceiverEx", u"收件人2"},
+    FieldCaption{"qrlblCustName", u"客户名称1"},
+    FieldCaption{"qrlblCustNameEx", u"客户名称2"},
+    FieldCaption{"qrlblFundAcco", u"基金账号"},
+    FieldCaption{"qrlblEndDate", u"截止日期"},
+    FieldCaption{"qrlblBeginEndDate", u"交易确认起止日期"},
+};
 
 }  // namespace
+
+std::span<const FieldCaption> fieldCaptions() {
+    return kFieldCaptions;
+}
 
 std::span<const rk::LabelSpec> pageHeaderLabels() {
     return kPageHeaderLabels;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reportkit/core/LayoutTable.h"
+#include "reports/FieldCaption.h"
 #include "reports/FieldLabel.h"
 
 namespace zedi::jjjydzd {
@@ -37,6 +38,10 @@ std::span<const rk::LabelSpec> detailLabels();
 // customer name that are fitted.
 std::span<const FieldLabel> plainFields();
 
+// Every value label of both bands by the words the paper form prints beside its box (the
+// calibration sheet's names). The page-number field never shows and has none.
+std::span<const FieldCaption> fieldCaptions();
+
 // One column of a grid: where its cells stand and which record field they show.
 struct GridColumn {
     int leftPx;
@@ -51,6 +56,8 @@ struct GridLayout {
     int topBasePx;  // row r (from 1) has top topBasePx + rowPitchPx * r
     int rowPitchPx;
     std::span<const GridColumn> columns;
+    // The grid's name on the paper form; a column is named by it and its number (上栏1).
+    const char16_t* caption;
 
     int rowTopPx(int row) const { return topBasePx + rowPitchPx * row; }
 };

@@ -62,7 +62,35 @@ constexpr std::array<FieldLabel, 10> kPlainFields{{
     {21, "qrlblConIdenNo"},
 }};
 
+constexpr std::array<FieldCaption, 21> kFieldCaptions{{
+    {"qrlblPostCode", u"邮寄邮编"},
+    {"qrlblAddress", u"邮寄地址1"},
+    {"qrlblAddressEx", u"邮寄地址2"},
+    {"qrlblReceiver", u"收件人1"},
+    {"qrlblReceiverEx", u"收件人2"},
+    {"qrlblCustName", u"客户名称"},
+    {"qrlblFundAcco", u"基金账号"},
+    {"qrlblAgencyNo", u"开户机构"},
+    {"qrlblIdentityType", u"证件类型"},
+    {"qrlblIdentityNo", u"证件号码"},
+    {"qrlblIdentityNo1", u"证件号码1"},
+    {"qrlblIdentityNo2", u"证件号码2"},
+    {"qrlblConIdenType", u"经办人证件类型"},
+    {"qrlblConIdenNo", u"经办人证件号码"},
+    {"QRLabel1", u"通讯地址1"},
+    {"qrlblAddress1", u"通讯地址"},
+    {"QRLabel2", u"通讯地址2"},
+    {"qrlblPostCode1", u"邮政编码"},
+    {"qrlblEmail", u"电子邮件"},
+    {"qrlblPhone", u"联系电话"},
+    {"qrlblMobileNo", u"手机号码"},
+}};
+
 }  // namespace
+
+std::span<const FieldCaption> fieldCaptions() {
+    return kFieldCaptions;
+}
 
 std::span<const rk::LabelSpec> labels() {
     return kLabels;

@@ -6,6 +6,7 @@
 #include "reportkit/core/Label.h"
 #include "reportkit/core/LayoutTable.h"
 #include "reportkit/core/Report.h"
+#include "reports/FieldCaption.h"
 #include "reports/FieldLabel.h"
 
 namespace zedi::jjzhqrs {
@@ -41,5 +42,9 @@ const rk::LabelSpec* findLabelSpec(const char* name);
 // The customer record's fields that print as they stand, beside the mailing block, the
 // address form and the ID number that are fitted.
 std::span<const FieldLabel> plainFields();
+
+// Every value label by the words the paper form prints beside its box (the calibration sheet's
+// names); where one value has a one-line and a two-line place, each place is told apart.
+std::span<const FieldCaption> fieldCaptions();
 
 }  // namespace zedi::jjzhqrs

@@ -11,10 +11,10 @@
 namespace rk::qt {
 
 void previewReport(Report& report) {
-    previewReport(report, [](Report& shown) { printReport(shown); });
+    previewReport(report, [](Report& shown) { return printReport(shown); });
 }
 
-void previewReport(Report& report, const std::function<void(Report&)>& print,
+void previewReport(Report& report, const std::function<PrintedJob(Report&)>& print,
                    const PrintFailed& failed, const QString& backgroundPath) {
     if (!hasDisplay()) {
         throw OutputError("preview needs a display");

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "reportkit/core/Report.h"
+#include "reportkit/qt/PrintedJob.h"
 
 namespace rk::qt {
 
@@ -17,13 +18,14 @@ using PrintFailed = std::function<void(const QString& message)>;
 // program runs without one.
 void previewReport(Report& report);
 
-// The same window, with print doing the printing instead of the default printer. A printing
+// The same window, with print doing the printing instead of the default printer; what it
+// returns is told in the window's status line. A printing
 // that fails is told to failed (without it, an error box over the window says it). When the
 // window is closed after a printing from it failed and none succeeded since, nothing reached
 // paper: ReportedOutputError with that failure's message is thrown. backgroundPath, when not
 // empty, is a picture of the blank form drawn behind the values of every page; one that cannot
 // be read is a warning in the window's status line.
-void previewReport(Report& report, const std::function<void(Report&)>& print,
+void previewReport(Report& report, const std::function<PrintedJob(Report&)>& print,
                    const PrintFailed& failed = {}, const QString& backgroundPath = {});
 
 }  // namespace rk::qt

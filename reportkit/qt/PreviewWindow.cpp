@@ -1,6 +1,7 @@
 #include "reportkit/qt/PreviewWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QImage>
@@ -38,11 +39,16 @@ constexpr double kZoomStep = 1.25;
 // Layout is measured at the printer's resolution so the preview breaks lines as paper does.
 constexpr int kLayoutDotsPerInch = 1200;
 
+// The resolution a page is painted at for a zoom: a whole number of dots per inch.
+double paintedDotsPerInch(double zoom) {
+    return std::max(1.0, std::round(kScreenDotsPerInch * zoom));
+}
+
 QImage paintPage(const PreviewPage& content, const PageSetup& page, double zoom,
                  const PageBackground* background) {
     // Qt places text on an image at a whole number of dots per inch: a fractional zoom would
     // let the text drift against the page's size.
-    const double dpi = std::max(1.0, std::round(kScreenDotsPerInch * zoom));
+    const double dpi = paintedDotsPerInch(zoom);
     const int width = std::max(1, qRound(page.paperWidthMm / kMmPerInch * dpi));
     const int height = std::max(1, qRound(page.paperHeightMm / kMmPerInch * dpi));
     QImage image(width, height, QImage::Format_RGB32);
@@ -109,7 +115,7 @@ private:
     PreviewPage page_;
 };
 
-PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print,
+PreviewWindow::PreviewWindow(Report& report, std::function<PrintedJob(Report&)> print,
                              std::function<void(const QString&)> failed, QWidget* parent)
     : QMainWindow(parent), report_(report), print_(std::move(print)), failed_(std::move(failed)) {
     setWindowTitle(QString::fromStdU16String(report.title));
@@ -125,6 +131,12 @@ PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print,
     status_ = new QLabel(this);
     status_->setObjectName(u"pageStatus"_s);
     statusBar()->addWidget(status_);
+    zoomStatus_ = new QLabel(this);
+    zoomStatus_->setObjectName(u"zoomStatus"_s);
+    statusBar()->addWidget(zoomStatus_);
+    printStatus_ = new QLabel(this);
+    printStatus_->setObjectName(u"printStatus"_s);
+    statusBar()->addWidget(printStatus_);
     pictureStatus_ = new QLabel(this);
     pictureStatus_->setObjectName(u"pictureStatus"_s);
     statusBar()->addWidget(pictureStatus_);
@@ -154,7 +166,9 @@ PreviewWindow::PreviewWindow(Report& report, std::function<void(Report&)> print,
     zoomOut_ = command(u"zoomOut"_s, tr("Zoom out"), tr("Show the page smaller"),
                        QKeySequence::ZoomOut, [this] { setZoom(zoom_ / kZoomStep); });
     command(u"fitWidth"_s, tr("Fit width"), tr("Show the page as wide as the window"),
-            QKeySequence(), [this] { fitWidth(); });
+            QKeySequence(), [this] { fit(Fit::Width); });
+    command(u"fitPage"_s, tr("Whole page"), tr("Show the whole page in the window"), QKeySequence(),
+            [this] { fit(Fit::Page); });
     command(u"actualSize"_s, tr("100 %"), tr("Show the page at its actual size"),
             QKeySequence(Qt::CTRL | Qt::Key_0), [this] { setZoom(1.0); });
     tools->addSeparator();
@@ -174,8 +188,8 @@ void PreviewWindow::setBackground(const QString& path) {
         pictureStatus_->clear();
     } catch (const std::exception& error) {
         background_.reset();
-        pictureStatus_->setText(
-            tr("The blank form is not shown: %1").arg(QString::fromUtf8(error.what())));
+        // The reason is the program's own English text: the window says it in its language.
+        pictureStatus_->setText(tr("The blank form is not shown: cannot read %1").arg(path));
     }
     if (!pages_.empty()) {
         showCurrentPage();
@@ -210,8 +224,8 @@ void PreviewWindow::closeEvent(QCloseEvent* event) {
 
 void PreviewWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    if (fitWidth_) {
-        fitWidth();
+    if (fit_ != Fit::None) {
+        fit(fit_);
     }
 }
 
@@ -235,26 +249,31 @@ void PreviewWindow::goTo(int index) {
 }
 
 void PreviewWindow::setZoom(double zoom) {
-    fitWidth_ = false;
+    fit_ = Fit::None;
     zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
     showCurrentPage();
     updateControls();
 }
 
-double PreviewWindow::fitWidthZoom() const {
+double PreviewWindow::fitZoom(Fit how) const {
     const double pageWidth = report_.page.paperWidthMm / kMmPerInch * kScreenDotsPerInch;
+    const double pageHeight = report_.page.paperHeightMm / kMmPerInch * kScreenDotsPerInch;
     const int frame = scroll_->verticalScrollBar()->sizeHint().width() + 8;
-    return std::clamp((scroll_->viewport()->width() - frame) / pageWidth, kMinZoom, kMaxZoom);
+    double zoom = (scroll_->viewport()->width() - frame) / pageWidth;
+    if (how == Fit::Page) {
+        zoom = std::min(zoom, (scroll_->viewport()->height() - 8) / pageHeight);
+    }
+    return std::clamp(zoom, kMinZoom, kMaxZoom);
 }
 
-void PreviewWindow::fitWidth() {
-    const double zoom = fitWidthZoom();
-    fitWidth_ = true;
+void PreviewWindow::fit(Fit how) {
+    const double zoom = fitZoom(how);
+    fit_ = how;
     if (zoom != zoom_ || page_->pixmap().isNull()) {
         zoom_ = zoom;
         showCurrentPage();
-        updateControls();
     }
+    updateControls();
 }
 
 void PreviewWindow::showCurrentPage() {
@@ -271,20 +290,37 @@ void PreviewWindow::printAgain() {
     if (rendering_ || !print_) {
         return;
     }
+    // A double click's second click reaches the window once the printing it started is over:
+    // it belongs to that request and prints nothing more.
+    if (sincePrinting_.isValid() &&
+        sincePrinting_.elapsed() < QApplication::doubleClickInterval()) {
+        return;
+    }
     // Printing renders the report anew; the pages on screen stay as they are. It handles
     // events while it runs (its progress window's Cancel), so the Print command is off until it
     // is done. Nothing may leave this slot by an exception: Qt's event loop cannot carry one.
     QString error;
+    printStatus_->setText(tr("Printing…"));
     try {
-        const RaisedFlag printing(rendering_, [this] { updateControls(); });
-        print_(report_);
+        PrintedJob job;
+        {
+            const RaisedFlag printing(rendering_, [this] { updateControls(); });
+            job = print_(report_);
+        }
+        sincePrinting_.start();
         lastPrintingFailed_ = false;
+        const QString destination = QString::fromStdString(job.destination);
+        printStatus_->setText(job.jobId > 0
+                                  ? tr("Sent to %1, job %2").arg(destination).arg(job.jobId)
+                                  : tr("Nothing was sent to %1").arg(destination));
         return;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
         error = u"Printing failed for an unknown reason"_s;
     }
+    sincePrinting_.start();
+    printStatus_->setText(tr("Printing failed"));
     lastPrintingFailed_ = true;
     lastPrintingError_ = error;
     if (failed_) {
@@ -301,6 +337,9 @@ void PreviewWindow::updateControls() {
     previous_->setEnabled(current_ > 0);
     next_->setEnabled(current_ + 1 < count);
     last_->setEnabled(current_ + 1 < count);
+    // The zoom the page is painted at, which is whole dots per inch.
+    zoomStatus_->setText(
+        tr("Zoom %1 %").arg(qRound(paintedDotsPerInch(zoom_) / kScreenDotsPerInch * 100)));
     zoomIn_->setEnabled(zoom_ < kMaxZoom);
     zoomOut_->setEnabled(zoom_ > kMinZoom);
     // A second rendering may not start while the first is still running on the same report.

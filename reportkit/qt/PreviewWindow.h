@@ -1,6 +1,7 @@
 #pragma once
 // The window behind previewReport: page pictures rendered one by one as the report renders,
 // shown one page at a time at a chosen zoom.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "reportkit/core/Renderer.h"
 #include "reportkit/core/Report.h"
 #include "reportkit/qt/PageBackground.h"
+#include "reportkit/qt/PrintedJob.h"
 
 class QAction;
 class QLabel;
@@ -27,8 +29,8 @@ class PreviewWindow : public QMainWindow {
     Q_OBJECT
 public:
     // A printing from the window that fails is told to failed; without it an error box over
-    // the window shows it.
-    PreviewWindow(Report& report, std::function<void(Report&)> print,
+    // the window shows it. Where a printing went is told in the status line.
+    PreviewWindow(Report& report, std::function<PrintedJob(Report&)> print,
                   std::function<void(const QString&)> failed = {}, QWidget* parent = nullptr);
     ~PreviewWindow() override;
 
@@ -61,22 +63,27 @@ private:
 
     void addPage(PreviewPage page);
     void goTo(int index);
+    // How the zoom follows the window: not at all, to its width, or to the whole page.
+    enum class Fit { None, Width, Page };
+
     void setZoom(double zoom);
-    void fitWidth();
+    void fit(Fit how);
     void printAgain();
     void showCurrentPage();
     void updateControls();
-    double fitWidthZoom() const;
+    double fitZoom(Fit how) const;
 
     Report& report_;
-    std::function<void(Report&)> print_;
+    std::function<PrintedJob(Report&)> print_;
     std::function<void(const QString&)> failed_;
     bool lastPrintingFailed_ = false;
     QString lastPrintingError_;
     std::vector<PreviewPage> pages_;
     int current_ = 0;
     double zoom_ = 1.0;
-    bool fitWidth_ = false;
+    Fit fit_ = Fit::None;
+    // Since the last printing from the window ended.
+    QElapsedTimer sincePrinting_;
     // A rendering of the report runs: into the window, or for the printer from it.
     bool rendering_ = false;
     bool closed_ = false;
@@ -86,6 +93,8 @@ private:
     QScrollArea* scroll_;
     QLabel* page_;
     QLabel* status_;
+    QLabel* zoomStatus_;
+    QLabel* printStatus_;
     QAction* first_;
     QAction* previous_;
     QAction* next_;

@@ -15,7 +15,7 @@ std::string defaultDestinationName() {
     return CupsDestination::findDefault().name();
 }
 
-void printReport(Report& report, const PrintTarget& target) {
+PrintedJob printReport(Report& report, const PrintTarget& target) {
     // Asked first, so that a missing printer is reported before any page is rendered.
     CupsDestination printer = target.destination ? CupsDestination::findNamed(*target.destination)
                                                  : CupsDestination::findDefault();
@@ -43,10 +43,11 @@ void printReport(Report& report, const PrintTarget& target) {
     // Nothing printed (the report declined, or Cancel came before the first page): no job, so
     // no blank sheet either.
     if (rendered.pages == 0) {
-        return;
+        return {printer.name(), 0};
     }
-    printer.submitPdf(pages, title.toStdString(),
-                      target.inputSlot ? target.inputSlot : tuning.inputSlot);
+    const int job = printer.submitPdf(pages, title.toStdString(),
+                                      target.inputSlot ? target.inputSlot : tuning.inputSlot);
+    return {printer.name(), job};
 }
 
 }  // namespace rk::qt

@@ -4,6 +4,7 @@
 
 #include "reportkit/core/Report.h"
 #include "reportkit/qt/PrintTarget.h"
+#include "reportkit/qt/PrintedJob.h"
 
 namespace rk::qt {
 
@@ -13,8 +14,9 @@ namespace rk::qt {
 // with Cancel shows where a display exists (Cancel stops the rendering; the pages already
 // rendered still print). Returns once the spooler has accepted the job. Throws OutputError
 // naming the cause when there is no such printer, no printer, no default printer, the spooler
-// is not running, or the job is refused.
-void printReport(Report& report, const PrintTarget& target = {});
+// is not running, or the job is refused. Returns the destination and the job the spooler gave
+// (job 0 when no page was rendered and nothing was sent).
+PrintedJob printReport(Report& report, const PrintTarget& target = {});
 
 // The name of the spooler's default destination. Throws OutputError as printReport does when
 // there is none.

@@ -12,6 +12,7 @@
 #include "JobFiles.h"
 #include "PdfWords.h"
 #include "ProgramRun.h"
+#include "driver/Text.h"
 #include "reports/CalibrationSheet.h"
 
 namespace e2e {
@@ -249,13 +250,14 @@ TEST(TestPageTest, RulersAndCrosshairNamesStandWhereTheySay) {
             << mm;
     }
 
-    // A certificate's values start at their fields' corners; the sheet names those corners (the
-    // postcode is printed twice: the mailing block's comes first).
+    // A certificate's values start at their fields' corners; the sheet names those corners with
+    // the paper form's words, beside them (the postcode is printed twice: the mailing block's
+    // comes first).
     fs::copy_file(fs::path(EXAMPLES_DIR) / "certificate.dat", dir / "job.dat");
     ASSERT_EQ(runProgram({"--pdf", "cert.pdf", "job.dat"}, dir.path()).exitStatus, 0);
     const auto certificate = test_support::readPdfWords((dir / "cert.pdf").string());
     for (const auto& [value, field] :
-         {std::pair<std::string, std::string>{"张伟", "C:CustName"}, {"518057", "C:PostCode"}}) {
+         {std::pair<std::string, std::string>{"张伟", "客户名称"}, {"518057", "邮寄邮编"}}) {
         const auto printed = test_support::wordsOnPage(certificate, 1, value);
         ASSERT_FALSE(printed.empty()) << value;
         EXPECT_TRUE(wordAt(words, field, printed[0].leftMm + kNameGapMm,
@@ -263,16 +265,87 @@ TEST(TestPageTest, RulersAndCrosshairNamesStandWhereTheySay) {
             << field;
     }
 
-    // Every anchor that carries a name shows it at its corner; the destination is "none".
-    for (const zedi::CalibrationAnchor& anchor : zedi::calibrationAnchors()) {
-        if (anchor.named) {
-            EXPECT_TRUE(wordAt(words, anchor.name, anchor.xMm + kNameGapMm, anchor.yMm + kNameGapMm,
-                               kLineTopToleranceMm))
-                << anchor.name;
-        }
+    // Every field's name stands where the sheet placed it, once; the plain sheet is the
+    // certificate's, and a PDF shows the designed positions.
+    for (const zedi::CalibrationAnchor& anchor :
+         zedi::calibrationAnchors(zedi::CalibrationForm::Certificate)) {
+        const std::string name = zedi::toUtf8(anchor.caption);
+        EXPECT_EQ(test_support::wordsOnPage(words, 1, name).size(), 1U) << name;
+        EXPECT_TRUE(
+            wordAt(words, name, anchor.label.leftMm, anchor.label.topMm, kLineTopToleranceMm))
+            << name;
     }
+    EXPECT_TRUE(test_support::wordsOnPage(words, 1, "上栏1").empty());
     EXPECT_TRUE(onlyWord(words, "none"));
     EXPECT_TRUE(onlyWord(words, "offset_x_mm=0.00"));
+    EXPECT_EQ(test_support::wordsOnPage(words, 1, "designed").size(), 2U);
+}
+
+// A PDF of a form's sheet: the form's names, and for each offset "0.00 (PDF: designed
+// positions)" whatever the settings give the destination, since a PDF is never moved.
+struct SheetPdfCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string someField;
+    std::string otherFormsField;
+};
+
+class TestPagePdfTest : public ::testing::TestWithParam<SheetPdfCase> {};
+
+TEST_P(TestPagePdfTest, ShowsOneFormAtTheDesignedPositions) {
+    const SheetPdfCase& c = GetParam();
+    TempDir dir;
+    writeFile(dir / "office.conf",
+              "[General]\nprinter=Forms\n[printer.Forms]\noffset_x_mm=3\noffset_y_mm=-2\n");
+    std::vector<std::string> args{"--config", (dir / "office.conf").string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"--pdf", "sheet.pdf"});
+    const RunResult run = runProgram(args, dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const auto words = test_support::readPdfWords((dir / "sheet.pdf").string());
+    EXPECT_EQ(test_support::wordsOnPage(words, 1, c.someField).size(), 1U);
+    EXPECT_TRUE(test_support::wordsOnPage(words, 1, c.otherFormsField).empty());
+    EXPECT_TRUE(onlyWord(words, "offset_x_mm=0.00"));
+    EXPECT_TRUE(onlyWord(words, "offset_y_mm=0.00"));
+    EXPECT_TRUE(test_support::wordsOnPage(words, 1, "offset_x_mm=3.00").empty());
+    EXPECT_EQ(test_support::wordsOnPage(words, 1, "(PDF:").size(), 2U);
+    // The rulers are not moved either.
+    using namespace zedi::calibration;
+    EXPECT_TRUE(
+        wordAt(words, "50", 50 + kRulerNumberGapMm, kRulerNumbersAtMm, kLineTopToleranceMm));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, TestPagePdfTest,
+    ::testing::Values(SheetPdfCase{"Plain", {"--test-page"}, "证件号码", "下栏8"},
+                      SheetPdfCase{
+                          "Certificate", {"--test-page=certificate"}, "经办人证件号码", "上栏1"},
+                      SheetPdfCase{"Statement", {"--test-page=statement"}, "下栏8", "证件号码"}),
+    [](const ::testing::TestParamInfo<SheetPdfCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(TestPageTest, AFormsSheetGoesWhereThatFormsDocumentsGo) {
+    OfficeSpooler office;
+    NEED_OFFICE_SPOOLER(office);
+    TempDir dir;
+    writeFile(dir / "office.conf",
+              "[certificate]\nprinter=Cert\n[statement]\nprinter=Forms\ninput_slot=Tray3\n"
+              "[printer.Forms]\noffset_x_mm=1.25\n");
+    const RunResult run =
+        runProgram({"--config", (dir / "office.conf").string(), "--test-page=statement"},
+                   dir.path(), {{"CUPS_SERVER", office.spooler().socket()}});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<SpooledJob> jobs = office.spooler().jobs();
+    ASSERT_EQ(jobs.size(), 1U);
+    EXPECT_EQ(jobs[0].queue, "Forms");
+    EXPECT_EQ(jobs[0].attributes.at("InputSlot"), "Tray3");
+    const fs::path spooled = office.spooler().folder() / "spool" / "d00001-001";
+    const auto words = test_support::readPdfWords(spooled.string());
+    EXPECT_TRUE(onlyWord(words, "Forms"));
+    EXPECT_EQ(test_support::wordsOnPage(words, 1, "上栏1").size(), 1U);
+    EXPECT_TRUE(onlyWord(words, "offset_x_mm=1.25"));
+    EXPECT_TRUE(onlyWord(words, "offset_y_mm=0.00"));
 }
 
 TEST(TestPageTest, PrintedOnTheChosenDestinationItNamesItAndItsOffsets) {

@@ -2,6 +2,7 @@
 # Builds the Debian package and checks it as a user gets it: as root the package is installed
 # with apt-get (so its dependencies resolve), the installed program prints the bundled
 # certificate to PDF headless, the manual page is found, and the package is removed again.
+# lintian, Debian's own package checker, must find no error and no warning.
 # Whatever fails, nothing this run installed stays installed.
 set -euo pipefail
 
@@ -10,7 +11,7 @@ cd "$root"
 
 package=zedirararcy
 program=/usr/bin/ZediRararCY
-manpage=/usr/share/man/man1/ZediRararCY.1
+manpage=/usr/share/man/man1/ZediRararCY.1.gz
 
 fail() {
     echo "FAIL: $*" >&2
@@ -75,7 +76,8 @@ while IFS= read -r file; do
     esac
 done < <(cd "$work/unpacked" && find . ! -type d)
 for file in "$program" "$manpage" /usr/share/doc/$package/README.md \
-    /usr/share/doc/$package/ZediRararCY.conf.example; do
+    /usr/share/doc/$package/ZediRararCY.conf.example /usr/share/doc/$package/copyright \
+    /usr/share/doc/$package/changelog.gz; do
     [ -f "$work/unpacked$file" ] || fail "the package lacks $file"
 done
 
@@ -89,6 +91,23 @@ while read -r soname; do
     declared "$lib_package" || fail "$soname comes from $lib_package, which Depends does not name"
 done < <(readelf -d "$work/unpacked$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 echo "ok: files in place, every linked library's package in Depends"
+
+# The manual page names the version it describes.
+th_version=$(sed -n 's/^\.TH [^ ]* [^ ]* [^ ]* "ZediRararCY \([^"]*\)".*/\1/p' doc/ZediRararCY.1)
+[ "$th_version" = "$version" ] ||
+    fail "doc/ZediRararCY.1 says version \"$th_version\" in .TH, the project is $version"
+
+echo "== lintian"
+# Informational tags (such as what the build flags cannot show in a stripped binary) are
+# reported, not failed on.
+lintian_status=0
+lintian --fail-on error,warning --display-info "$deb" >"$work/lintian.txt" 2>"$work/lintian.err" ||
+    lintian_status=$?
+cat "$work/lintian.txt"
+[ "$lintian_status" -eq 0 ] ||
+    { cat "$work/lintian.err" >&2; fail "lintian finds errors or warnings in $deb"; }
+grep -qE '^[EW]: ' "$work/lintian.txt" && fail "lintian lists errors or warnings for $deb"
+echo "ok: lintian finds no error and no warning"
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: installing the package needs root (run as root to install, run and remove it)"

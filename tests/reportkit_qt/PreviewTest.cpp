@@ -168,6 +168,50 @@ TEST_F(PreviewOnDisplay, PrintPressedWhilePrintingStartsNoSecondPrinting) {
     EXPECT_EQ(finish().split(u'\n').last(), u"returned renderings=2"_s);
 }
 
+TEST_F(PreviewOnDisplay, ADoubleClickOnPrintPrintsOnceAndTellsWhereItWent) {
+    startProbe({u"double-click"_s});
+    const QStringList told = finish().split(u'\n');
+    EXPECT_TRUE(told.contains(u"printStatus=Sent to Forms, job 7"_s))
+        << told.join(u'\n').toStdString();
+    EXPECT_EQ(told.last().toStdString(), "returned printings=1");
+}
+
+// The readout is the zoom the page is painted at: the picture is that share of A4 at 96 dots
+// an inch (793.7 pixels wide), whichever command set it.
+TEST_F(PreviewOnDisplay, TheZoomReadoutShowsTheZoomInForce) {
+    startProbe({u"zoom"_s});
+    const QStringList told = finish().split(u'\n').filter(u"=Zoom "_s);
+    const QStringList steps{u"start"_s,    u"zoomIn"_s,  u"zoomIn"_s, u"zoomOut"_s,
+                            u"fitWidth"_s, u"fitPage"_s, u"zoomOut"_s};
+    ASSERT_EQ(told.size(), steps.size()) << told.join(u'\n').toStdString();
+    QList<int> readouts;
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(told[i].toStdString());
+        ASSERT_TRUE(told[i].startsWith(steps[i] + u"=Zoom "_s));
+        const QStringList parts = told[i].mid(steps[i].size() + 1).split(u'|');
+        ASSERT_EQ(parts.size(), 3);
+        const int percent = parts[0].mid(5).chopped(2).toInt();
+        const QStringList picture = parts[1].split(u'x');
+        const QStringList room = parts[2].split(u'x');
+        const double shown = picture[0].toDouble() / (210 / 25.4 * 96) * 100;
+        EXPECT_NEAR(percent, shown, 1.0);
+        if (steps[i] == u"fitWidth"_s) {
+            EXPECT_LE(picture[0].toInt(), room[0].toInt());
+            EXPECT_GT(picture[0].toInt(), room[0].toInt() * 0.9);
+        }
+        if (steps[i] == u"fitPage"_s) {
+            EXPECT_LE(picture[0].toInt(), room[0].toInt());
+            EXPECT_LE(picture[1].toInt(), room[1].toInt());
+        }
+        readouts << percent;
+    }
+    EXPECT_EQ(readouts[0], 100);
+    EXPECT_GT(readouts[1], readouts[0]);
+    EXPECT_GT(readouts[2], readouts[1]);
+    EXPECT_LT(readouts[3], readouts[2]);
+    EXPECT_LT(readouts[6], readouts[5]);
+}
+
 TEST_F(PreviewOnDisplay, ClosingWhileRenderingStopsAndReturnsNormally) {
     startProbe({u"close-early"_s});
     EXPECT_EQ(finish(), u"returned pages=3"_s);
@@ -189,10 +233,8 @@ TEST_F(PreviewOnDisplay, ShowsTheBlankFormBehindThePagesOrWarnsThatItCannot) {
 
     startProbe({u"background"_s, dir.filePath(u"missing.png"_s)});
     shown = finish().split(u'\n');
-    EXPECT_TRUE(
-        shown.contains(u"picture=The blank form is not shown: cannot read the background "
-                       u"picture "_s +
-                       dir.filePath(u"missing.png"_s) + u": no such file"_s))
+    EXPECT_TRUE(shown.contains(u"picture=The blank form is not shown: cannot read "_s +
+                               dir.filePath(u"missing.png"_s)))
         << shown.join(u'\n').toStdString();
     EXPECT_TRUE(shown.contains(u"corner=#ffffff"_s)) << shown.join(u'\n').toStdString();
 }
@@ -233,7 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"caption="_s + kTitle, u"status=第 1 页，共 3 页"_s, u"toolbar=预览"_s,
                       u"action firstPage=首页|第一页"_s, u"action zoomIn=放大|放大显示页面"_s,
                       u"action print=打印|打印此单据"_s, u"action close=关闭|关闭预览"_s,
-                      u"progress=正在打印第 1 页|取消"_s, u"box=确定"_s}},
+                      u"action fitPage=整页|在窗口中显示整页"_s, u"zoomStatus=缩放 100 %"_s,
+                      u"printStatus=已发送到 Forms，作业 7"_s, u"progress=正在打印第 1 页|取消"_s,
+                      u"box=确定"_s}},
         LanguageCase{
             "English",
             "C.UTF-8",
@@ -241,6 +285,8 @@ INSTANTIATE_TEST_SUITE_P(
              u"action firstPage=First|First page"_s,
              u"action zoomIn=Zoom in|Show the page larger"_s,
              u"action print=Print|Print the document"_s, u"action close=Close|Close the preview"_s,
+             u"action fitPage=Whole page|Show the whole page in the window"_s,
+             u"zoomStatus=Zoom 100 %"_s, u"printStatus=Sent to Forms, job 7"_s,
              u"progress=Printing page 1|Cancel"_s, u"box=OK"_s}}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 

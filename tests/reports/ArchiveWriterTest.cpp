@@ -123,7 +123,8 @@ std::vector<Case> cases() {
          3},
         {"CalibrationSheetWithRules",
          [](Keep& keep) -> rk::Report& {
-             auto sheet = std::make_shared<zedi::CalibrationSheet>("Office", 0.0, 0.0);
+             auto sheet = std::make_shared<zedi::CalibrationSheet>(zedi::CalibrationForm::Statement,
+                                                                   "Office", zedi::PaperOffsets{});
              keep.push_back(sheet);
              return *sheet;
          },

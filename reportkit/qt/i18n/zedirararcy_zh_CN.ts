@@ -92,8 +92,36 @@
         <translation>第 %1 页，共 %2 页</translation>
     </message>
     <message>
-        <source>The blank form is not shown: %1</source>
-        <translation>未显示空白表单：%1</translation>
+        <source>Whole page</source>
+        <translation>整页</translation>
+    </message>
+    <message>
+        <source>Show the whole page in the window</source>
+        <translation>在窗口中显示整页</translation>
+    </message>
+    <message>
+        <source>The blank form is not shown: cannot read %1</source>
+        <translation>未显示空白表单：无法读取 %1</translation>
+    </message>
+    <message>
+        <source>Printing…</source>
+        <translation>正在打印…</translation>
+    </message>
+    <message>
+        <source>Sent to %1, job %2</source>
+        <translation>已发送到 %1，作业 %2</translation>
+    </message>
+    <message>
+        <source>Nothing was sent to %1</source>
+        <translation>未发送到 %1：没有可打印的页</translation>
+    </message>
+    <message>
+        <source>Printing failed</source>
+        <translation>打印失败</translation>
+    </message>
+    <message>
+        <source>Zoom %1 %</source>
+        <translation>缩放 %1 %</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,10 @@
 //   show              3 pages; waits to be closed from outside (Esc)
 //   print <pdf>       3 pages; prints from the window into <pdf>, then closes it
 //   print-twice <pdf> as print, but Print is pressed again while the first printing runs
+//   double-click      3 pages; Print is double-clicked, the clicks queued as a window system
+//                     delivers them; reports the status line and how many printings ran
+//   zoom              3 pages; reports the zoom readout, the page picture's size and the room
+//                     for it after each zoom command
 //   close-early       1000 pages; the window is closed while page 3 renders
 //   background <pic>  3 pages over the picture <pic>; reports the status line's warning and the
 //                     colour of the page's top left corner, then closes the window
@@ -13,10 +17,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 #include <cstdio>
@@ -143,7 +149,10 @@ int main(int argc, char** argv) {
                 window.findChild<QAction*>(u"print"_s)->trigger();
                 window.close();
             });
-            rk::qt::previewReport(report, [pdf](rk::Report& r) { rk::qt::writePdf(r, pdf); });
+            rk::qt::previewReport(report, [pdf](rk::Report& r) {
+                rk::qt::writePdf(r, pdf);
+                return rk::qt::PrintedJob{"PDF", 42};
+            });
             say(u"returned renderings=%1"_s.arg(report.renderings()));
         } else if (mode == u"print-twice"_s && argc > 2) {
             const QString pdf = QString::fromLocal8Bit(argv[2]);
@@ -162,8 +171,68 @@ int main(int argc, char** argv) {
                     window->findChild<QAction*>(u"print"_s)->trigger();
                 }
                 rk::qt::writePdf(r, pdf);
+                return rk::qt::PrintedJob{"PDF", 42};
             });
             say(u"returned renderings=%1"_s.arg(report.renderings()));
+        } else if (mode == u"double-click"_s) {
+            // A real double click on Print, its events queued as the window system delivers
+            // them: the second click arrives once the first printing is over.
+            // An interval no stall of a busy machine reaches between two queued clicks.
+            QApplication::setDoubleClickInterval(5000);
+            PagedReport report(3, 0);
+            reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
+                QAction* print = window.findChild<QAction*>(u"print"_s);
+                QWidget* button = window.findChild<QToolBar*>()->widgetForAction(print);
+                const QPointF at = QRectF(button->rect()).center();
+                const QPointF global = button->mapToGlobal(at);
+                for (const QEvent::Type type :
+                     {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                      QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+                    const Qt::MouseButtons held =
+                        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+                    QCoreApplication::postEvent(
+                        button,
+                        new QMouseEvent(type, at, global, Qt::LeftButton, held, Qt::NoModifier));
+                }
+                QMetaObject::invokeMethod(
+                    &window,
+                    [&window] {
+                        const auto* status = window.findChild<QLabel*>(u"printStatus"_s);
+                        say(u"printStatus=%1"_s.arg(status->text()));
+                        window.close();
+                    },
+                    Qt::QueuedConnection);
+            });
+            int printings = 0;
+            rk::qt::previewReport(report, [&printings](rk::Report&) {
+                ++printings;
+                return rk::qt::PrintedJob{"Forms", 7};
+            });
+            say(u"returned printings=%1"_s.arg(printings));
+        } else if (mode == u"zoom"_s) {
+            // The readout after each zoom command, with the page picture's width and the room
+            // the window gives it.
+            PagedReport report(3, 0);
+            reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
+                const auto* zoom = window.findChild<QLabel*>(u"zoomStatus"_s);
+                const auto* page = window.findChild<QLabel*>(u"page"_s);
+                const auto* scroll = window.findChild<QScrollArea*>();
+                const auto tell = [&](const QString& step) {
+                    say(u"%1=%2|%3x%4|%5x%6"_s.arg(step, zoom->text())
+                            .arg(page->pixmap().width())
+                            .arg(page->pixmap().height())
+                            .arg(scroll->viewport()->width())
+                            .arg(scroll->viewport()->height()));
+                };
+                tell(u"start"_s);
+                for (const QString& command : {u"zoomIn"_s, u"zoomIn"_s, u"zoomOut"_s,
+                                               u"fitWidth"_s, u"fitPage"_s, u"zoomOut"_s}) {
+                    window.findChild<QAction*>(command)->trigger();
+                    tell(command);
+                }
+                window.close();
+            });
+            rk::qt::previewReport(report);
         } else if (mode == u"background"_s && argc > 2) {
             PagedReport report(3, 0);
             reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
@@ -175,7 +244,8 @@ int main(int argc, char** argv) {
                 window.close();
             });
             rk::qt::previewReport(
-                report, [](rk::Report&) {}, {}, QString::fromLocal8Bit(argv[2]));
+                report, [](rk::Report&) { return rk::qt::PrintedJob{}; }, {},
+                QString::fromLocal8Bit(argv[2]));
         } else if (mode == u"texts"_s) {
             PagedReport report(3, 0);
             reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
@@ -199,9 +269,14 @@ int main(int argc, char** argv) {
                 }
                 QMessageBox box(QMessageBox::Critical, u"t"_s, u"m"_s, QMessageBox::Ok);
                 say(u"box=%1"_s.arg(box.button(QMessageBox::Ok)->text()));
+                say(u"zoomStatus=%1"_s.arg(window.findChild<QLabel*>(u"zoomStatus"_s)->text()));
+                window.findChild<QAction*>(u"print"_s)->trigger();
+                say(u"printStatus=%1"_s.arg(window.findChild<QLabel*>(u"printStatus"_s)->text()));
                 window.close();
             });
-            rk::qt::previewReport(report);
+            rk::qt::previewReport(report, [](rk::Report&) {
+                return rk::qt::PrintedJob{"Forms", 7};
+            });
         } else if (mode == u"close-early"_s) {
             PagedReport report(1000, 3);
             rk::qt::previewReport(report);
