@@ -26,9 +26,10 @@ struct BatchResult {
     std::string data;
     bool done = false;
     int pages = 0;
-    std::optional<std::string> output;  // the PDF or the destination
-    std::optional<int> job;             // the spooler's job id
-    std::optional<std::string> error;   // the message, without the program's name
+    std::optional<std::string> output;    // the PDF or the destination
+    std::optional<int> job;               // the spooler's job id
+    std::optional<std::string> jobState;  // where the job was followed: its state at the end
+    std::optional<std::string> error;     // the message, without the program's name
 };
 
 // One JSON object on one line (ending in a line break); text that is not valid UTF-8 shows

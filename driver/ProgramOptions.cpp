@@ -25,6 +25,28 @@ constexpr ValueOption kValueOptions[] = {
     {"--jobs", "a number", &ProgramOptions::jobsText},
 };
 
+// Seconds of --wait when the option gives none.
+constexpr int kDefaultWaitSeconds = 600;
+constexpr int kMaxWaitSeconds = 1000000;
+
+// A plain count of seconds (digits only), at most kMaxWaitSeconds.
+std::optional<int> waitSeconds(std::string_view text) {
+    int seconds = 0;
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        seconds = seconds * 10 + (c - '0');
+        if (seconds > kMaxWaitSeconds) {
+            return std::nullopt;
+        }
+    }
+    return seconds;
+}
+
 ProgramOptions refused(std::string why) {
     ProgramOptions options;
     options.action = ProgramOptions::Action::UsageError;
@@ -57,6 +79,15 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
         }
         if (arg == "--with-background") {
             options.withBackground = true;
+            continue;
+        }
+        if (arg == "--wait" || arg.starts_with("--wait=")) {
+            options.waitSeconds = arg == "--wait" ? std::optional<int>(kDefaultWaitSeconds)
+                                                  : waitSeconds(arg.substr(7));
+            if (!options.waitSeconds) {
+                return refused("--wait needs a number of seconds from 0 to 1000000: " +
+                               std::string(arg));
+            }
             continue;
         }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
@@ -94,6 +125,9 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     if (options.withBackground && !options.pdfPath && !options.pdfDir) {
         return refused("--with-background needs a PDF output (--pdf or --pdf-dir)");
     }
+    if (options.waitSeconds && (options.pdfPath || options.pdfDir)) {
+        return refused("--wait belongs to printing, not to --pdf or --pdf-dir");
+    }
     if (!options.batchList && (options.pdfDir || options.jobsText)) {
         return refused("--pdf-dir and --jobs belong to --batch");
     }
@@ -125,9 +159,10 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
 std::string usageText() {
     return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "       ZediRararCY [--printer QUEUE] [--config FILE] [--pdf FILE [--with-background]]\n"
-           "                   DATAFILE ...\n"
+           "                   [--wait[=SECONDS]] DATAFILE ...\n"
            "       ZediRararCY --test-page [--printer QUEUE] [--config FILE] [--pdf FILE]\n"
            "       ZediRararCY [--pdf-dir DIR] [--jobs N] [--printer QUEUE] [--config FILE]\n"
+           "                   [--wait[=SECONDS]]\n"
            "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "Prints the document that DATAFILE describes (or shows it in a preview when its\n"
            "control line 1 is \"1\"), then deletes DATAFILE.\n"
@@ -145,6 +180,8 @@ std::string usageText() {
            "                     (- reads standard input); one JSON result line each\n"
            "  --pdf-dir DIR      the batch writes DIR/<data file name>.pdf instead of printing\n"
            "  --jobs N           documents of the batch worked on at once (default: processors)\n"
+           "  --wait[=SECONDS]   printing is done only once the printer has printed the job\n"
+           "                     (default 600 s; 0: once the spooler has accepted it)\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"

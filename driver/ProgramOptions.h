@@ -29,6 +29,9 @@ struct ProgramOptions {
     // --jobs N: how many documents of a batch are worked on at once (0: one a processor).
     std::optional<std::string> jobsText;
     int jobs = 0;
+    // --wait[=SECONDS]: a printed document is done only once the spooler reports its job
+    // completed, within SECONDS (600 when not given; 0: not followed, as without the option).
+    std::optional<int> waitSeconds;
     // What follows the options: data file, delimiter carrier, quote carrier (argv[1..] of a
     // classic call).
     std::vector<std::string> jobArguments;

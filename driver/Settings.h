@@ -32,6 +32,11 @@ struct DocumentSettings {  // [certificate], [statement]
 struct Settings {
     std::optional<std::string> sourcePath;  // the file that was read; nullopt when none
     std::optional<std::string> printer;     // [General] printer
+    // [General] wait_for_printer: seconds a printed document's job is followed until the
+    // spooler reports it completed (0: not followed).
+    std::optional<long> waitForPrinterSeconds;
+    // [General] max_queued_jobs: a printed batch's jobs not yet completed, at most.
+    std::optional<long> maxQueuedJobs;
     std::vector<PrinterSettings> printers;
     DocumentSettings certificate, statement;
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "driver/JobError.h"
 #include "driver/PrintChoice.h"
 #include "driver/ProgramOptions.h"
+#include "driver/WaitForPrinter.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -54,6 +56,7 @@ rk::qt::PrintTarget TfrmZediRararCY::printTarget(const DocumentSettings* documen
     rk::qt::PrintTarget target;
     target.destination = choice.destination;
     target.inputSlot = choice.inputSlot;
+    target.waitSeconds = waitForPrinterSeconds(options_, settings_);
     // The offsets are the printer's mechanics: they belong to the destination, whichever way
     // it was chosen.
     target.tuningFor = [settings = settings_](const std::string& destination) {
@@ -160,6 +163,13 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
         exitStatus_ = kExitDone;
     } catch (const rk::ReportedOutputError&) {
         exitStatus_ = kExitJobFailed;  // its message was shown when it happened
+    } catch (const rk::OutputCancelled&) {
+        // Whoever pressed Cancel knows: the caller reads why on standard error, and no box
+        // asks the user to confirm what they just did.
+        exitStatus_ = kExitJobFailed;
+        std::fprintf(stderr, "%s: printing cancelled; the data file is kept\n",
+                     application_.title().toUtf8().constData());
+        std::fflush(stderr);
     } catch (const std::bad_alloc&) {
         exitStatus_ = kExitJobFailed;
         application_.showError(u"Out of memory"_s);

@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 
+#include "reportkit/OutputError.h"
 #include "reportkit/core/Units.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/QtTextMeasurer.h"
@@ -279,6 +280,9 @@ void PreviewWindow::printAgain() {
         const RaisedFlag printing(rendering_, [this] { updateControls(); });
         print_(report_);
         lastPrintingFailed_ = false;
+        return;
+    } catch (const OutputCancelled&) {
+        // Cancelled on purpose: nothing was sent, and nothing failed either.
         return;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());

@@ -34,6 +34,14 @@ void PrintProgress::setPage(int page) {
     }
 }
 
+void PrintProgress::setWaiting() {
+    if (dialog_) {
+        dialog_->setLabelText(
+            QCoreApplication::translate("rk::qt::PrintProgress", "Waiting for the printer"));
+        QCoreApplication::processEvents();
+    }
+}
+
 bool PrintProgress::cancelled() {
     if (!dialog_) {
         return false;

@@ -17,6 +17,8 @@ public:
 
     // "Printing page N".
     void setPage(int page);
+    // "Waiting for the printer": the job is sent and followed to its end.
+    void setWaiting();
     // Lets the window handle its events (the Cancel button); true once Cancel was pressed.
     bool cancelled();
 
