@@ -28,8 +28,8 @@ struct BatchResult {
     int pages = 0;
     std::optional<std::string> output;    // the PDF or the destination
     std::optional<int> job;               // the spooler's job id
-    std::optional<std::string> jobState;  // where the job was followed: its state at the end
     std::optional<std::string> error;     // the message, without the program's name
+    std::optional<std::string> jobState;  // where the job was followed: its state at the end
 };
 
 // One JSON object on one line (ending in a line break); text that is not valid UTF-8 shows

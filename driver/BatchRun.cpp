@@ -43,6 +43,7 @@ std::atomic<int> stopSignal{0};
 
 extern "C" void onStopSignal(int number) {
     stopSignal.store(number);
+    rk::qt::interruptSpoolerRequests();
 }
 
 QString localPath(const std::string& bytes) {

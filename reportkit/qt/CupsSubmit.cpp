@@ -2,10 +2,14 @@
 
 #include <strings.h>
 
+#include <sys/socket.h>
+
 #include <QFile>
 #include <QIODevice>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace rk::qt {
@@ -21,9 +25,40 @@ constexpr std::chrono::milliseconds kCancelOnStopLimit{500};
 constexpr int kConnectTimeoutMs = 30000;
 constexpr qint64 kChunkBytes = qint64{64} * 1024;
 
+// The sockets of the open connections (descriptor + 1; 0: a free place), for a signal handler
+// to cut: libcups waits up to a second for a first answer and starts that wait again when a
+// signal interrupts it.
+constexpr std::size_t kMaxConnections = 64;
+std::atomic<int> openSockets[kMaxConnections];
+
+int registerSocket(http_t* http) {
+    const int fd = httpGetFd(http);
+    for (std::size_t i = 0; i < kMaxConnections; ++i) {
+        int expected = 0;
+        if (openSockets[i].compare_exchange_strong(expected, fd + 1)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The connection may have been made again inside libcups: its socket now.
+void updateSocket(int place, http_t* http) {
+    if (place >= 0) {
+        openSockets[place].store(httpGetFd(http) + 1);
+    }
+}
+
+void forgetSocket(int place) {
+    if (place >= 0) {
+        openSockets[place].store(0);
+    }
+}
+
 std::function<bool()>& stopCheck() {
-    static std::function<bool()> check;
-    return check;
+    // Never destroyed: the thread that watches it runs until the process ends.
+    static auto* check = new std::function<bool()>();
+    return *check;
 }
 
 bool stopRequested() {
@@ -101,8 +136,14 @@ struct CupsDestination::RequestClock {
     bool timedOut = false;
     bool stopped = false;
     bool ignoreStop = false;
+    int socketPlace = -1;  // in openSockets
+
+    http_t* http = nullptr;
 
     void arm(std::chrono::milliseconds limit = kRequestTimeLimit) {
+        if (http != nullptr) {
+            updateSocket(socketPlace, http);
+        }
         deadline = std::chrono::steady_clock::now() + limit;
         timedOut = false;
         stopped = false;
@@ -120,6 +161,7 @@ struct CupsDestination::RequestClock {
 
     static int keepWaiting(http_t* /*http*/, void* data) {
         auto* clock = static_cast<RequestClock*>(data);
+        updateSocket(clock->socketPlace, clock->http);
         if (!clock->ignoreStop && stopRequested()) {
             clock->stopped = true;
             return 0;
@@ -132,8 +174,27 @@ struct CupsDestination::RequestClock {
     }
 };
 
+void interruptSpoolerRequests() noexcept {
+    for (std::atomic<int>& socket : openSockets) {
+        if (const int fd = socket.load(); fd > 0) {
+            ::shutdown(fd - 1, SHUT_RDWR);
+        }
+    }
+}
+
 void setSpoolerStopCheck(std::function<bool()> stop) {
     stopCheck() = std::move(stop);
+    // Once stopping, the connections are cut again and again for a while: libcups makes a cut
+    // connection anew and waits another second for its first answer.
+    std::thread([] {
+        while (!stopRequested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        for (int i = 0; i < 300; ++i) {
+            interruptSpoolerRequests();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }).detach();
 }
 
 namespace {
@@ -141,12 +202,18 @@ namespace {
 using Clock = CupsDestination::RequestClock;
 
 std::pair<http_t*, std::unique_ptr<Clock>> connectToSpooler() {
+    // Once stopping, no new request starts: each would first wait up to a second inside libcups.
+    if (stopRequested()) {
+        throw SpoolerRequestStopped("cannot print: stopped before the spooler was asked");
+    }
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectTimeoutMs, nullptr);
     if (http == nullptr) {
         spoolerNotRunning();
     }
     auto clock = std::make_unique<Clock>();
+    clock->socketPlace = registerSocket(http);
+    clock->http = http;
     clock->arm();
     httpSetTimeout(http, kWaitStepSeconds, &Clock::keepWaiting, clock.get());
     return {http, std::move(clock)};
@@ -169,6 +236,7 @@ CupsDestination::~CupsDestination() {
         cupsFreeDests(1, dest_);
     }
     if (http_ != nullptr) {
+        forgetSocket(clock_->socketPlace);
         httpClose(http_);
     }
 }
@@ -178,6 +246,7 @@ CupsDestination CupsDestination::findNamed(const std::string& name) {
     cups_dest_t* dest = cupsGetNamedDest(http, name.c_str(), nullptr);
     if (dest == nullptr) {
         const bool unreachable = spoolerUnreachable();
+        forgetSocket(clock->socketPlace);
         httpClose(http);
         clock->throwIfCut();
         if (unreachable) {
@@ -196,6 +265,7 @@ CupsDestination CupsDestination::findDefault() {
         const int printers = unreachable || clock->timedOut || clock->stopped
                                  ? 0
                                  : (clock->arm(), destinationCount(http));
+        forgetSocket(clock->socketPlace);
         httpClose(http);
         clock->throwIfCut();
         if (unreachable) {

@@ -40,6 +40,9 @@ struct JobStatus {
 // Asked while any request waits for the spooler's answer: true ends the wait at once (the
 // request then throws SpoolerRequestStopped). Set once, before any thread talks to the spooler.
 void setSpoolerStopCheck(std::function<bool()> stop);
+// Cuts every open connection to the spooler so that a request under way ends at once; for a
+// signal handler (async-signal-safe).
+void interruptSpoolerRequests() noexcept;
 
 class CupsDestination {
 public:
