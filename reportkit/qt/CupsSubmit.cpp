@@ -78,9 +78,17 @@ bool spoolerUnreachable() {
     return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
 }
 
+// cupsd answers a full job list (MaxJobs, MaxJobsPerPrinter, MaxJobsPerUser) with
+// client-error-not-possible and its own text rather than server-error-too-many-jobs.
 bool spoolerFull() {
-    return cupsLastError() == IPP_STATUS_ERROR_TOO_MANY_JOBS ||
-           cupsLastError() == IPP_STATUS_ERROR_BUSY;
+    const ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_TOO_MANY_JOBS || status == IPP_STATUS_ERROR_BUSY) {
+        return true;
+    }
+    const char* message = cupsLastErrorString();
+    return status == IPP_STATUS_ERROR_NOT_POSSIBLE && message != nullptr &&
+           (std::strcmp(message, "Too many active jobs.") == 0 ||
+            std::strncmp(message, "Too many jobs for ", std::strlen("Too many jobs for ")) == 0);
 }
 
 int destinationCount(http_t* http) {

@@ -96,17 +96,23 @@ int SpoolerFeed::submit(const std::string& destination, QIODevice& pages,
                         const std::string& jobName, const std::optional<std::string>& inputSlot) {
     waitForRoom(destination);
     for (;;) {
-        CupsDestination& spooler = connection(destination);
         try {
-            const int job = spooler.submitPdf(pages, jobName, inputSlot);
+            const int job = connection(destination).submitPdf(pages, jobName, inputSlot);
             queued_.emplace_back(destination, job);
             return job;
         } catch (const SpoolerFull&) {
+            // A refused request can leave the connection in the middle of a document: the next
+            // try gets a fresh one.
+            connections_.erase(destination);
             if (status_) {
-                const std::optional<std::vector<int>> active = spooler.activeJobIds();
+                const std::optional<std::vector<int>> active =
+                    connection(destination).activeJobIds();
                 status_(waitingText(active ? active->size() : queued_.size(), destination));
             }
             pause(kRetryFullEveryMs);
+        } catch (...) {
+            connections_.erase(destination);
+            throw;
         }
     }
 }

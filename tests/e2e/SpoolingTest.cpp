@@ -128,9 +128,11 @@ struct WaitCase {
     std::vector<std::string> options;
     std::string settings;  // the settings file; none when empty
     int exitStatus;
-    std::string message;   // what standard error holds after the program's name; "" nothing
-    std::string jobState;  // the job's state at the spooler once the program has ended
-    double leastSeconds;   // the run takes at least this long
+    std::string message;  // what standard error holds after the program's name; "" nothing
+    // The job's state at the spooler once the program has ended; "" where it is not settled
+    // then (a job not followed is still on its way).
+    std::string jobState;
+    double leastSeconds;  // the run takes at least this long
 };
 void PrintTo(const WaitCase& c, std::ostream* os) {
     *os << c.name;
@@ -170,7 +172,9 @@ TEST_P(WaitTest, TheDocumentIsDoneOnlyOnceItsJobIsCompleted) {
     EXPECT_GE(seconds, c.leastSeconds);
     const std::vector<SpooledJob> jobs = spooler.jobs();
     ASSERT_EQ(jobs.size(), 1U);
-    EXPECT_EQ(jobs[0].attributes.at("job-state"), c.jobState);
+    if (!c.jobState.empty()) {
+        EXPECT_EQ(jobs[0].attributes.at("job-state"), c.jobState);
+    }
 }
 
 const std::string kJammed = "printer \"Q\" did not print job 1: ";
@@ -189,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "aborted",
                  0},
         // Not followed: done once accepted, as without the option.
-        WaitCase{"JammedPrinterNotFollowed", Queue::Jammed, {"--wait=0"}, "", 0, "", "aborted", 0},
+        WaitCase{"JammedPrinterNotFollowed", Queue::Jammed, {"--wait=0"}, "", 0, "", "", 0},
         WaitCase{"StoppedQueueTimesOut",
                  Queue::Stopped,
                  {"--wait=2"},
