@@ -3,7 +3,8 @@
 // not answer, and nothing left behind in the temporary folder.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -350,40 +351,37 @@ TEST(BatchLimitTest, TheBatchKeepsNoMoreThanMaxQueuedJobsOnTheSpooler) {
 
 // ---- Interrupts: a batch ends within a second whatever it waits for.
 
-// A spooler that takes connections and never answers: a frozen cupsd as its clients see it.
+// A spooler that takes connections and never answers: a frozen cupsd as its clients see it. The
+// socket listens and nobody accepts; the system completes the connections all the same.
 class FrozenSpooler {
 public:
     explicit FrozenSpooler(const fs::path& socket) : socket_(socket) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const std::string script =
-                "import socket,sys\n"
-                "s=socket.socket(socket.AF_UNIX)\n"
-                "s.bind(sys.argv[1])\n"
-                "s.listen(64)\n"
-                "held=[]\n"
-                "while True:\n"
-                "    held.append(s.accept()[0])\n";
-            ::execlp("python3", "python3", "-c", script.c_str(), socket.c_str(), nullptr);
-            ::_exit(127);
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = socket.string();
+        if (fd_ < 0 || path.size() >= sizeof address.sun_path) {
+            return;
         }
-        for (int tries = 0; tries < 200 && !fs::exists(socket_); ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        std::copy(path.begin(), path.end(), address.sun_path);
+        ready_ = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                 ::listen(fd_, 128) == 0;
     }
     ~FrozenSpooler() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
+        std::error_code ignored;
+        fs::remove(socket_, ignored);
     }
     FrozenSpooler(const FrozenSpooler&) = delete;
     FrozenSpooler& operator=(const FrozenSpooler&) = delete;
-    bool ready() const { return fs::exists(socket_); }
+    bool ready() const { return ready_; }
 
 private:
     fs::path socket_;
-    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool ready_ = false;
 };
 
 TEST(FrozenSpoolerTest, ASingleRunSaysTheSpoolerDoesNotAnswer) {
