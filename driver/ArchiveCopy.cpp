@@ -25,16 +25,17 @@ std::optional<ArchiveFolder> openArchiveFolder(const ProgramOptions& options,
     return std::nullopt;
 }
 
-PendingArchiveCopy::PendingArchiveCopy(rk::Report& report, ReportKind kind, Text fundAccount,
-                                       QString scratchPath)
-    : kind_(kind), fundAccount_(std::move(fundAccount)), scratch_(std::move(scratchPath)) {
+PendingArchiveCopy::PendingArchiveCopy(rk::Report& report, ReportKind kind, Text fundAccount)
+    : kind_(kind),
+      fundAccount_(std::move(fundAccount)),
+      pages_(std::make_unique<rk::qt::UnnamedFile>()) {
     // The copy says what it is, so that it can be printed again; the pages for the printer
     // carry nothing of it.
     const auto kept = report.properties;
     report.properties = {{"kind", std::string(archiveKindName(kind_))},
                          {"fund_account", toUtf8(fundAccount_)}};
     try {
-        rk::qt::writePdf(report, scratch_);
+        rk::qt::writePdf(report, pages_->file(), {}, {}, {});
     } catch (...) {
         report.properties = kept;
         throw;
@@ -45,25 +46,27 @@ PendingArchiveCopy::PendingArchiveCopy(rk::Report& report, ReportKind kind, Text
 PendingArchiveCopy::PendingArchiveCopy(PendingArchiveCopy&& other) noexcept
     : kind_(other.kind_),
       fundAccount_(std::move(other.fundAccount_)),
-      scratch_(std::exchange(other.scratch_, QString())),
+      pages_(std::move(other.pages_)),
       staged_(std::move(other.staged_)) {
     other.staged_.reset();
 }
 
-PendingArchiveCopy::~PendingArchiveCopy() {
-    if (!scratch_.isEmpty()) {
-        QFile::remove(scratch_);
-    }
-}
+PendingArchiveCopy::~PendingArchiveCopy() = default;
 
 void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
-    const WholeFile file = readWholeFile(QFile::encodeName(scratch_).toStdString(),
-                                         std::numeric_limits<std::size_t>::max());
-    if (!file.ok()) {
+    QFile& pages = pages_->file();
+    if (!pages.seek(0)) {
         throw JobError("cannot read the archive copy's pages: " +
-                       std::string(std::strerror(file.error)));
+                       pages.errorString().toStdString());
     }
-    staged_.emplace(folder.stage(file.bytes, archiveKindName(kind_), fundAccount_));
+    const QByteArray bytes = pages.readAll();
+    if (pages.error() != QFileDevice::NoError) {
+        throw JobError("cannot read the archive copy's pages: " +
+                       pages.errorString().toStdString());
+    }
+    staged_.emplace(
+        folder.stage(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                     archiveKindName(kind_), fundAccount_));
 }
 
 std::string PendingArchiveCopy::name() {

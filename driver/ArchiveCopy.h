@@ -1,10 +1,11 @@
 #pragma once
 // The archive copy of a printed document: the designed pages as PDF/A, which record their kind
-// and fund account. Rendered first into a scratch file, written and synced into the archive
+// and fund account. Rendered first into a file without a name, written and synced into the archive
 // folder (without a name) right before the pages go to the spooler, and named once the spooler
 // has them: a printing that fails leaves no copy, and a long batch keeps no file of the folder
 // open for documents still waiting.
 #include <QString>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "driver/Settings.h"
 #include "driver/Text.h"
 #include "reportkit/core/Report.h"
+#include "reportkit/qt/UnnamedFile.h"
 
 namespace zedi {
 
@@ -24,12 +26,12 @@ std::optional<ArchiveFolder> openArchiveFolder(const ProgramOptions& options,
 
 class PendingArchiveCopy {
 public:
-    // Renders the report as the PDF output does (no offsets, no background) to scratchPath, a
-    // file of the caller's temporary folder. Throws OutputError.
-    PendingArchiveCopy(rk::Report& report, ReportKind kind, Text fundAccount, QString scratchPath);
+    // Renders the report as the PDF output does (no offsets, no background) into a file without
+    // a name. Throws OutputError.
+    PendingArchiveCopy(rk::Report& report, ReportKind kind, Text fundAccount);
     PendingArchiveCopy(PendingArchiveCopy&& other) noexcept;
     PendingArchiveCopy& operator=(PendingArchiveCopy&&) = delete;
-    // The scratch file goes; a copy staged but not named goes with it.
+    // A copy staged but not named goes with it.
     ~PendingArchiveCopy();
 
     // Writes the copy into folder, synced, under no name yet. Throws JobError.
@@ -40,7 +42,7 @@ public:
 private:
     ReportKind kind_;
     Text fundAccount_;
-    QString scratch_;
+    std::unique_ptr<rk::qt::UnnamedFile> pages_;
     std::optional<StagedArchiveCopy> staged_;
 };
 

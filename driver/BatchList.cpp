@@ -126,6 +126,7 @@ std::string resultLine(const BatchResult& result) {
            (result.done ? "done" : "failed") + "\", \"pages\": " + std::to_string(result.pages) +
            ", \"output\": " + jsonOrNull(result.output) +
            ", \"job\": " + (result.job ? std::to_string(*result.job) : "null") +
+           (result.jobState ? ", \"job_state\": " + jsonString(*result.jobState) : std::string()) +
            ", \"error\": " + jsonOrNull(result.error) +
            (result.archiveAsked ? ", \"archive\": " + jsonOrNull(result.archive) : std::string()) +
            "}\n";

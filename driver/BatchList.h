@@ -26,9 +26,10 @@ struct BatchResult {
     std::string data;
     bool done = false;
     int pages = 0;
-    std::optional<std::string> output;  // the PDF or the destination
-    std::optional<int> job;             // the spooler's job id
-    std::optional<std::string> error;   // the message, without the program's name
+    std::optional<std::string> output;    // the PDF or the destination
+    std::optional<int> job;               // the spooler's job id
+    std::optional<std::string> error;     // the message, without the program's name
+    std::optional<std::string> jobState;  // where the job was followed: its state at the end
     // With an archive folder: the line names the copy (null when the document has none).
     bool archiveAsked = false;
     std::optional<std::string> archive = std::nullopt;

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QPointF>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,10 +29,13 @@
 #include "driver/LoadedDocument.h"
 #include "driver/PrintChoice.h"
 #include "driver/Settings.h"
+#include "driver/WaitForPrinter.h"
 #include "driver/WholeFile.h"
 #include "reportkit/qt/CupsSubmit.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
+#include "reportkit/qt/SpoolerFeed.h"
+#include "reportkit/qt/UnnamedFile.h"
 
 namespace zedi {
 
@@ -43,6 +45,7 @@ std::atomic<int> stopSignal{0};
 
 extern "C" void onStopSignal(int number) {
     stopSignal.store(number);
+    rk::qt::interruptSpoolerRequests();
 }
 
 QString localPath(const std::string& bytes) {
@@ -105,7 +108,7 @@ KindBackground kindBackground(const DocumentSettings& document, const char* kind
 // One document's way through the batch.
 struct Slot {
     BatchResult result;
-    QString rendered;  // printing: the pages waiting for the spooler
+    std::unique_ptr<rk::qt::UnnamedFile> rendered;  // printing: the pages waiting for the spooler
     FileIdentity identity;
     bool statement = false;
     std::string title;      // the job name: the report's title
@@ -141,12 +144,21 @@ public:
             certificateBackground_ = kindBackground(settings_.certificate, "certificate");
             statementBackground_ = kindBackground(settings_.statement, "statement");
         }
+        if (printing()) {
+            feed_.emplace(
+                rk::qt::SpoolerFeed::Rules{maxQueuedJobs(settings_),
+                                           waitForPrinterSeconds(options_, settings_)},
+                [] { return stopSignal.load() != 0; },
+                [this](const std::string& text) { showStatus(text); });
+        }
         started_ = std::chrono::steady_clock::now();
         const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
         const std::size_t workers = std::min<std::size_t>(
             options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : processors,
             std::max<std::size_t>(1, entries_.size()));
         std::vector<std::thread> threads;
+        // Rendered documents wait for the spooler in memory: only a few ahead of it.
+        renderAhead_ = 2 * workers;
         for (std::size_t i = 0; i < workers; ++i) {
             threads.emplace_back([this] { work(); });
         }
@@ -155,6 +167,10 @@ public:
         }
         for (std::thread& thread : threads) {
             thread.join();
+        }
+        if (feed_) {
+            feed_->finish();
+            feed_.reset();
         }
         if (progress_ && written_ > 0) {
             std::fputc('\n', stderr);
@@ -167,7 +183,7 @@ private:
         for (;;) {
             // A document once taken is worked on to its end: the printing side waits for every
             // one taken, and only for those.
-            if (stopSignal.load() != 0) {
+            if (stopSignal.load() != 0 || !mayRenderAnother()) {
                 return;
             }
             const std::size_t index = next_.fetch_add(1);
@@ -207,11 +223,12 @@ private:
                 if (target.error) {
                     throw std::runtime_error(*target.error);
                 }
-                slot.rendered = pages_.filePath(QString::number(index) + QStringLiteral(".pdf"));
-                renderArchiveCopy(index, slot, document);
-                slot.result.pages = rk::qt::writePdf(document.report(), slot.rendered, {}, {},
-                                                     QPointF(target.offsetXMm, target.offsetYMm))
-                                        .pages;
+                renderArchiveCopy(slot, document);
+                slot.rendered = std::make_unique<rk::qt::UnnamedFile>();
+                slot.result.pages =
+                    rk::qt::writePdf(document.report(), slot.rendered->file(), {}, {},
+                                     QPointF(target.offsetXMm, target.offsetYMm))
+                        .pages;
                 return;
             }
             const rk::qt::PageBackground* picture = nullptr;
@@ -253,15 +270,53 @@ private:
             if (stopSignal.load() != 0) {
                 return;  // rendered but not yet sent: its data file stays
             }
-            if (!slot.result.error && !slot.rendered.isEmpty()) {
-                submit(index, slot);
+            bool told = false;
+            if (!slot.result.error && slot.rendered) {
+                if (!submit(index, slot, told)) {
+                    return;  // stopped while the spooler was waited for: its data file stays
+                }
             }
-            QFile::remove(slot.rendered);
-            finish(slot);
+            if (!told) {
+                slot.rendered.reset();
+            }
+            {
+                const std::lock_guard lock(mutex_);
+                submitted_ = index + 1;
+            }
+            ready_.notify_all();
+            if (!told) {
+                finish(slot);
+            }
         }
     }
 
-    void submit(std::size_t index, Slot& slot) {
+    // Waits while the rendering is renderAhead_ documents ahead of the spooler; false at a stop.
+    bool mayRenderAnother() {
+        if (!printing()) {
+            return true;
+        }
+        std::unique_lock lock(mutex_);
+        while (next_.load() >= submitted_ + renderAhead_) {
+            if (stopSignal.load() != 0) {
+                return false;
+            }
+            ready_.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+    void showStatus(const std::string& text) {
+        if (!progress_) {
+            return;
+        }
+        const std::lock_guard lock(outputMutex_);
+        std::fprintf(stderr, "\r%s ", text.c_str());
+        std::fflush(stderr);
+    }
+
+    // False when stopped on the way: the document is then neither done nor failed. told: its
+    // result line is left to the job's follower.
+    bool submit(std::size_t index, Slot& slot, bool& told) {
         const BatchEntry& entry = entries_[index];
         const KindTarget& target = slot.statement ? statementTarget_ : certificateTarget_;
         try {
@@ -269,23 +324,59 @@ private:
                 // Nothing to print: no job, no blank sheet.
                 slot.result.done = true;
             } else {
-                rk::qt::CupsDestination destination =
-                    rk::qt::CupsDestination::findNamed(*target.destination);
                 if (slot.archive) {
                     slot.archive->stage(*archive_);
                 }
-                slot.result.job =
-                    destination.submitPdf(slot.rendered, slot.title, target.inputSlot);
-                slot.result.output = destination.name();
+                const int job = feed_->submit(*target.destination, slot.rendered->file(),
+                                              slot.title, target.inputSlot);
+                slot.rendered.reset();  // taken whole by the spooler
+                slot.result.job = job;
+                slot.result.output = *target.destination;
+                if (waitForPrinterSeconds(options_, settings_) > 0) {
+                    told = true;
+                    feed_->follow(*target.destination, job,
+                                  [this, &slot, &entry](const rk::qt::JobOutcome& outcome) {
+                                      jobEnded(entry, slot, outcome);
+                                  });
+                    return true;
+                }
                 if (slot.archive) {
                     slot.result.archive = slot.archive->name();
                 }
                 slot.result.done = true;
             }
             removeIfSameFile(entry.path, slot.identity);
+        } catch (const rk::qt::FeedStopped&) {
+            return false;
+        } catch (const rk::qt::SpoolerRequestStopped&) {
+            return false;
         } catch (const std::exception& error) {
+            if (stopSignal.load() != 0) {
+                return false;
+            }
             slot.result.error = error.what();
         }
+        return true;
+    }
+
+    // A followed job has ended (on the follower's thread).
+    void jobEnded(const BatchEntry& entry, Slot& slot, const rk::qt::JobOutcome& outcome) {
+        slot.result.jobState = outcome.state;
+        if (outcome.end == rk::qt::JobOutcome::End::Completed) {
+            // The archive copy takes its name only once the paper is out.
+            try {
+                if (slot.archive) {
+                    slot.result.archive = slot.archive->name();
+                }
+                slot.result.done = true;
+                removeIfSameFile(entry.path, slot.identity);
+            } catch (const std::exception& error) {
+                slot.result.error = error.what();
+            }
+        } else {
+            slot.result.error = outcome.message;
+        }
+        finish(slot);
     }
 
     void finish(Slot& slot) {
@@ -294,7 +385,7 @@ private:
         // Told once it is written: a long batch keeps no more than it works on.
         slot.result = {};
         slot.title.clear();
-        slot.rendered.clear();
+        slot.rendered.reset();
         slot.archive.reset();
         const std::lock_guard lock(outputMutex_);
         std::fwrite(line.data(), 1, line.size(), stdout);
@@ -320,15 +411,14 @@ private:
         }
     }
 
-    void renderArchiveCopy(std::size_t index, Slot& slot, LoadedDocument& document) {
+    void renderArchiveCopy(Slot& slot, LoadedDocument& document) {
         if (archiveError_) {
             throw std::runtime_error(*archiveError_);
         }
         if (archive_) {
             slot.archive.emplace(
                 document.report(), document.kind(),
-                fundAccountOf(document.lines(), document.kind(), delimiter_, quote_),
-                pages_.filePath(QString::number(index) + QStringLiteral(".copy.pdf")));
+                fundAccountOf(document.lines(), document.kind(), delimiter_, quote_));
         }
     }
 
@@ -343,8 +433,10 @@ private:
     bool progress_ = false;
     KindTarget certificateTarget_, statementTarget_;
     KindBackground certificateBackground_, statementBackground_;
-    QTemporaryDir pages_;
+    std::optional<rk::qt::SpoolerFeed> feed_;
     std::atomic<std::size_t> next_{0};
+    std::size_t submitted_ = 0;    // documents handed to the spooler (or failed before it)
+    std::size_t renderAhead_ = 2;  // rendered documents waiting for the spooler, at most
     std::mutex mutex_;
     std::condition_variable ready_;
     std::mutex outputMutex_;
@@ -407,6 +499,8 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A request to a spooler that does not answer ends at once on a stop.
+    rk::qt::setSpoolerStopCheck([] { return stopSignal.load() != 0; });
 
     Batch batch(options, std::move(settings),
                 readBatchList(list, options.pdfDir.value_or(std::string())));

@@ -26,6 +26,28 @@ constexpr ValueOption kValueOptions[] = {
     {"--archive-dir", "a folder", &ProgramOptions::archiveDir},
 };
 
+// Seconds of --wait when the option gives none.
+constexpr int kDefaultWaitSeconds = 600;
+constexpr int kMaxWaitSeconds = 1000000;
+
+// A plain count of seconds (digits only), at most kMaxWaitSeconds.
+std::optional<int> waitSeconds(std::string_view text) {
+    int seconds = 0;
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        seconds = seconds * 10 + (c - '0');
+        if (seconds > kMaxWaitSeconds) {
+            return std::nullopt;
+        }
+    }
+    return seconds;
+}
+
 ProgramOptions refused(std::string why) {
     ProgramOptions options;
     options.action = ProgramOptions::Action::UsageError;
@@ -73,6 +95,15 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
             options.reprint = true;
             continue;
         }
+        if (arg == "--wait" || arg.starts_with("--wait=")) {
+            options.waitSeconds = arg == "--wait" ? std::optional<int>(kDefaultWaitSeconds)
+                                                  : waitSeconds(arg.substr(7));
+            if (!options.waitSeconds) {
+                return refused("--wait needs a number of seconds from 0 to 1000000: " +
+                               std::string(arg));
+            }
+            continue;
+        }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
         bool known = false;
         for (const ValueOption& option : kValueOptions) {
@@ -105,7 +136,7 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     if (options.reprint) {
         if (options.pdfPath || options.testPage || options.withBackground || options.batchList ||
             options.pdfDir || options.jobsText || options.archiveDir) {
-            return refused("--reprint takes only --printer and --config");
+            return refused("--reprint takes only --printer, --config and --wait");
         }
         if (options.jobArguments.empty()) {
             return refused("--reprint needs at least one PDF file");
@@ -120,6 +151,9 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     }
     if (options.withBackground && !options.pdfPath && !options.pdfDir) {
         return refused("--with-background needs a PDF output (--pdf or --pdf-dir)");
+    }
+    if (options.waitSeconds && (options.pdfPath || options.pdfDir)) {
+        return refused("--wait belongs to printing, not to --pdf or --pdf-dir");
     }
     if (!options.batchList && (options.pdfDir || options.jobsText)) {
         return refused("--pdf-dir and --jobs belong to --batch");
@@ -151,14 +185,15 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
 
 std::string usageText() {
     return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
-           "       ZediRararCY [--printer QUEUE] [--config FILE]\n"
+           "       ZediRararCY [--printer QUEUE] [--config FILE] [--wait[=SECONDS]]\n"
            "                   [--pdf FILE [--with-background]] DATAFILE ...\n"
            "       ZediRararCY --test-page[=FORM] [--printer QUEUE] [--config FILE]\n"
            "                   [--pdf FILE]\n"
            "       ZediRararCY [--pdf-dir DIR [--with-background]] [--jobs N]\n"
-           "                   [--printer QUEUE] [--config FILE]\n"
+           "                   [--printer QUEUE] [--config FILE] [--wait[=SECONDS]]\n"
            "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
-           "       ZediRararCY --reprint [--printer QUEUE] [--config FILE] FILE.pdf...\n"
+           "       ZediRararCY --reprint [--printer QUEUE] [--config FILE]\n"
+           "                   [--wait[=SECONDS]] FILE.pdf...\n"
            "Prints the document that DATAFILE describes (or shows it in a preview when its\n"
            "control line 1 is \"1\"), then deletes DATAFILE.\n"
            "  --pdf FILE         write the document to FILE instead of printing or\n"
@@ -183,6 +218,8 @@ std::string usageText() {
            "                     <kind>-<fund account>-<YYYYMMDD-HHMMSS>.pdf\n"
            "  --reprint          print again the PDF files this program archived, moved by\n"
            "                     the offsets of the destination the settings choose\n"
+           "  --wait[=SECONDS]   printing is done only once the printer has printed the job\n"
+           "                     (default 600 s; 0: once the spooler has accepted it)\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"

@@ -36,6 +36,9 @@ struct ProgramOptions {
     std::optional<std::string> archiveDir;
     // --reprint: jobArguments are PDF files this program wrote, printed again as they are.
     bool reprint = false;
+    // --wait[=SECONDS]: a printed document is done only once the spooler reports its job
+    // completed, within SECONDS (600 when not given; 0: not followed, as without the option).
+    std::optional<int> waitSeconds;
     // What follows the options: data file, delimiter carrier, quote carrier (argv[1..] of a
     // classic call).
     std::vector<std::string> jobArguments;

@@ -1,10 +1,7 @@
 #include "driver/Reprint.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <QFile>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -17,9 +14,12 @@
 #include "driver/PrintChoice.h"
 #include "driver/Settings.h"
 #include "driver/Text.h"
+#include "driver/WaitForPrinter.h"
 #include "reportkit/pdf/PageShift.h"
 #include "reportkit/pdf/PropertiesFile.h"
 #include "reportkit/qt/CupsSubmit.h"
+#include "reportkit/qt/JobFollower.h"
+#include "reportkit/qt/UnnamedFile.h"
 #include "reports/JJJYDZDLayout.h"
 #include "reports/JJZHQRSLayout.h"
 
@@ -47,45 +47,6 @@ std::optional<ReportKind> archivedKindOf(const std::string& path) {
     return std::nullopt;
 }
 
-// The pages in a file that has no name and lives only as long as the descriptor: nothing of a
-// reprint is left on disk.
-class UnnamedFile {
-public:
-    explicit UnnamedFile(const std::string& bytes) : fd_(::memfd_create("reprint", MFD_CLOEXEC)) {
-        if (fd_ < 0) {
-            fail();
-        }
-        std::string_view rest = bytes;
-        while (!rest.empty()) {
-            const ssize_t written = ::write(fd_, rest.data(), rest.size());
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written < 0) {
-                fail();
-            }
-            rest.remove_prefix(static_cast<std::size_t>(written));
-        }
-    }
-    ~UnnamedFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    UnnamedFile(const UnnamedFile&) = delete;
-    UnnamedFile& operator=(const UnnamedFile&) = delete;
-
-    // Opened anew through this path, the file is read from its start.
-    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(fd_); }
-
-private:
-    [[noreturn]] void fail() const {
-        throw JobError("cannot print: no memory for the moved pages: " +
-                       std::string(std::strerror(errno)));
-    }
-    int fd_ = -1;
-};
-
 void reprint(const std::string& path, const ProgramOptions& options, const Settings& settings,
              BatchResult& result) {
     const std::optional<ReportKind> kind = archivedKindOf(path);
@@ -110,13 +71,29 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
         }
     }
     const rk::pdf::ShiftedPdf shifted = rk::pdf::shiftPages(path, offsetXMm, offsetYMm);
-    const UnnamedFile pages(shifted.bytes);
+    // Nothing of a reprint is left on disk: the moved pages live in a file without a name.
+    rk::qt::UnnamedFile pages;
+    const auto size = static_cast<qint64>(shifted.bytes.size());
+    if (pages.file().write(shifted.bytes.data(), size) != size || !pages.file().seek(0)) {
+        throw JobError("cannot print: no room for the moved pages: " +
+                       pages.file().errorString().toStdString());
+    }
     const std::string title =
         toUtf8(statement ? TextView(jjjydzd::kTitle) : TextView(jjzhqrs::kTitle));
     result.pages = shifted.pages;
-    result.job = destination.submitPdf(pages.path(), title, inputSlot);
+    const int job = destination.submitPdf(pages.file(), title, inputSlot);
+    result.job = job;
     result.output = destination.name();
-    // The one place where the file counts as printed: once the spooler has accepted its job.
+    // The file counts as printed once the spooler has accepted its job, or with --wait once
+    // the spooler reports the job completed.
+    if (const int seconds = waitForPrinterSeconds(options, settings); seconds > 0) {
+        const rk::qt::JobOutcome outcome = rk::qt::followJob(
+            destination.name(), job, std::chrono::seconds(seconds), [] { return false; });
+        result.jobState = outcome.state;
+        if (outcome.end != rk::qt::JobOutcome::End::Completed) {
+            throw JobError(outcome.message);
+        }
+    }
     result.done = true;
 }
 

@@ -36,7 +36,12 @@ struct Section {
 
 using TextSlot = std::optional<std::string>*;
 using OffsetSlot = std::optional<double>*;  // millimetres within ±kOffsetLimitMm
-using Slot = std::variant<TextSlot, OffsetSlot>;
+// A whole number within the range its row gives.
+struct CountSlot {
+    std::optional<long>* value;
+    long least, most;
+};
+using Slot = std::variant<TextSlot, OffsetSlot, CountSlot>;
 
 struct KeyRow {
     Group group;
@@ -49,6 +54,14 @@ struct KeyRow {
 constexpr KeyRow kKeys[] = {
     {Group::General, "printer", [](Section s) -> Slot { return &s.settings.printer; }},
     {Group::General, "archive_dir", [](Section s) -> Slot { return &s.settings.archiveDir; }},
+    {Group::General, "wait_for_printer",
+     [](Section s) -> Slot {
+         return CountSlot{&s.settings.waitForPrinterSeconds, 0, 1000000};
+     }},
+    {Group::General, "max_queued_jobs",
+     [](Section s) -> Slot {
+         return CountSlot{&s.settings.maxQueuedJobs, 1, 100000};
+     }},
     {Group::Printer, "offset_x_mm",
      [](Section s) -> Slot { return &s.settings.printers[s.printer].offsetXMm; }},
     {Group::Printer, "offset_y_mm",
@@ -264,6 +277,10 @@ private:
             **text = std::string(value);
             return;
         }
+        if (const auto* count = std::get_if<CountSlot>(&slot)) {
+            *count->value = wholeNumber(key, value, count->least, count->most);
+            return;
+        }
         const std::optional<double> mm = plainDecimal(value);
         if (!mm) {
             failKey(key, "\"" + std::string(value) + "\" is not a number");
@@ -272,6 +289,18 @@ private:
             failKey(key, std::string(value) + " is beyond ±20 mm");
         }
         *std::get<OffsetSlot>(slot) = mm;
+    }
+
+    long wholeNumber(std::string_view key, std::string_view value, long least, long most) const {
+        long number = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error != std::errc() || end != value.data() + value.size() || number < least ||
+            number > most || value.front() == '+') {
+            failKey(key, "\"" + std::string(value) + "\" is not a whole number from " +
+                             std::to_string(least) + " to " + std::to_string(most));
+        }
+        return number;
     }
 
     // The value after '=': in double quotes kept exactly, else up to an inline comment and

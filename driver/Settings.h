@@ -35,6 +35,11 @@ struct Settings {
     // [General] archive_dir: where every printed document also goes as a PDF; loadSettings
     // makes a relative path one from the settings file's folder.
     std::optional<std::string> archiveDir;
+    // [General] wait_for_printer: seconds a printed document's job is followed until the
+    // spooler reports it completed (0: not followed).
+    std::optional<long> waitForPrinterSeconds;
+    // [General] max_queued_jobs: a printed batch's jobs not yet completed, at most.
+    std::optional<long> maxQueuedJobs;
     std::vector<PrinterSettings> printers;
     DocumentSettings certificate, statement;
 

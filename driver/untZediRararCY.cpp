@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <utility>
@@ -18,6 +18,7 @@
 #include "driver/JobError.h"
 #include "driver/PrintChoice.h"
 #include "driver/ProgramOptions.h"
+#include "driver/WaitForPrinter.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -57,6 +58,7 @@ rk::qt::PrintTarget TfrmZediRararCY::printTarget(const DocumentSettings* documen
     rk::qt::PrintTarget target;
     target.destination = choice.destination;
     target.inputSlot = choice.inputSlot;
+    target.waitSeconds = waitForPrinterSeconds(options_, settings_);
     // The offsets are the printer's mechanics: they belong to the destination, whichever way
     // it was chosen.
     target.tuningFor = [settings = settings_](const std::string& destination) {
@@ -94,12 +96,9 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
     // The archive copy is on disk before the pages go to the spooler and takes its name once
     // the spooler has them: a printing that fails leaves none.
     const auto print = [this, target](rk::Report& shown) {
-        std::optional<QTemporaryDir> scratch;
         std::optional<PendingArchiveCopy> copy;
         if (archive_) {
-            scratch.emplace();
-            copy.emplace(shown, reportKindOf(MemoContent), fundAccount_,
-                         scratch->filePath(u"copy.pdf"_s));
+            copy.emplace(shown, reportKindOf(MemoContent), fundAccount_);
             copy->stage(*archive_);
         }
         const rk::qt::PrintedJob printed = rk::qt::printReport(shown, target);
@@ -179,6 +178,13 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
         exitStatus_ = kExitDone;
     } catch (const rk::ReportedOutputError&) {
         exitStatus_ = kExitJobFailed;  // its message was shown when it happened
+    } catch (const rk::OutputCancelled&) {
+        // Whoever pressed Cancel knows: the caller reads why on standard error, and no box
+        // asks the user to confirm what they just did.
+        exitStatus_ = kExitJobFailed;
+        std::fprintf(stderr, "%s: printing cancelled; the data file is kept\n",
+                     application_.title().toUtf8().constData());
+        std::fflush(stderr);
     } catch (const std::bad_alloc&) {
         exitStatus_ = kExitJobFailed;
         application_.showError(u"Out of memory"_s);

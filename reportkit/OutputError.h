@@ -17,4 +17,11 @@ public:
     using OutputError::OutputError;
 };
 
+// The user stopped the output (Cancel in the progress window) before anything was sent: nothing
+// was produced, on purpose.
+class OutputCancelled : public OutputError {
+public:
+    using OutputError::OutputError;
+};
+
 }  // namespace rk

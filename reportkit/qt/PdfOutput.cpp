@@ -81,19 +81,11 @@ std::optional<std::string> paintArchive(const PageRecording& pages, const Report
     return device.finish();
 }
 
-RenderResult write(Report& report, const QString& path, const std::function<bool()>& cancelled,
-                   const std::function<void(int page)>& pageBegun, QPointF offsetMm,
-                   const PageBackground* background, bool archiveWriter) {
-    // The pages go to a file without a name in the target's folder (on Linux; elsewhere a
-    // hidden temporary one) that takes the target's name only once the document is complete:
-    // a run that fails or is killed half way leaves no partial PDF, and an older document under
-    // that name stays whole until it is replaced. A new document gets the permissions of any new
-    // file, a replaced one keeps those of the old.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        cannotWrite(path, file.errorString());
-    }
-
+// The document into file; path names it in messages.
+RenderResult render(Report& report, QIODevice& file, const QString& path,
+                    const std::function<bool()>& cancelled,
+                    const std::function<void(int page)>& pageBegun, QPointF offsetMm,
+                    const PageBackground* background, bool archiveWriter) {
     // Laid out once; the renderer asks between bands, and the page it lays out then is the one
     // after those already finished.
     int pagesReported = 0;
@@ -135,6 +127,23 @@ RenderResult write(Report& report, const QString& path, const std::function<bool
             cannotWrite(path, file.errorString());
         }
     }
+    return result;
+}
+
+RenderResult write(Report& report, const QString& path, const std::function<bool()>& cancelled,
+                   const std::function<void(int page)>& pageBegun, QPointF offsetMm,
+                   const PageBackground* background, bool archiveWriter) {
+    // The pages go to a file without a name in the target's folder (on Linux; elsewhere a
+    // hidden temporary one) that takes the target's name only once the document is complete:
+    // a run that fails or is killed half way leaves no partial PDF, and an older document under
+    // that name stays whole until it is replaced. A new document gets the permissions of any new
+    // file, a replaced one keeps those of the old.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        cannotWrite(path, file.errorString());
+    }
+    const RenderResult result =
+        render(report, file, path, cancelled, pageBegun, offsetMm, background, archiveWriter);
     // A write that failed on the way (a full disk) is remembered by the file; commit() writes
     // out the rest and gives the file its name.
     if (file.error() != QFileDevice::NoError || file.size() == 0 || !file.commit()) {
@@ -149,6 +158,17 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
                       const std::function<void(int page)>& pageBegun, QPointF offsetMm,
                       const PageBackground* background) {
     return write(report, path, cancelled, pageBegun, offsetMm, background, true);
+}
+
+RenderResult writePdf(Report& report, QFileDevice& file, const std::function<bool()>& cancelled,
+                      const std::function<void(int page)>& pageBegun, QPointF offsetMm) {
+    const QString name = u"(rendered pages)"_s;
+    const RenderResult result =
+        render(report, file, name, cancelled, pageBegun, offsetMm, nullptr, true);
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        cannotWrite(name, file.errorString());
+    }
+    return result;
 }
 
 RenderResult writePdfWithQtWriter(Report& report, const QString& path) {

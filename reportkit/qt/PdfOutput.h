@@ -1,5 +1,6 @@
 #pragma once
 // The report written as a PDF file: the same pages, the same positions as on paper.
+#include <QFileDevice>
 #include <QPointF>
 #include <QString>
 #include <functional>
@@ -23,6 +24,11 @@ RenderResult writePdf(Report& report, const QString& path,
                       const std::function<bool()>& cancelled = {},
                       const std::function<void(int page)>& pageBegun = {}, QPointF offsetMm = {},
                       const PageBackground* background = nullptr);
+
+// The same into an open file (the pages waiting for the spooler), written from where it stands;
+// nothing is cut or committed.
+RenderResult writePdf(Report& report, QFileDevice& file, const std::function<bool()>& cancelled,
+                      const std::function<void(int page)>& pageBegun, QPointF offsetMm);
 
 // The same document through Qt's own PDF writer, which writePdf leaves to pictures and to text
 // its own writer cannot place exactly as Qt would; for comparing the two.

@@ -20,6 +20,7 @@
 #include <exception>
 #include <functional>
 
+#include "reportkit/OutputError.h"
 #include "reportkit/core/Units.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/QtTextMeasurer.h"
@@ -29,6 +30,17 @@ using namespace Qt::StringLiterals;
 namespace rk::qt {
 
 namespace {
+
+// Drops the double-click press of the widget it watches.
+class DoubleClickDropper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        return event->type() == QEvent::MouseButtonDblClick || QObject::eventFilter(watched, event);
+    }
+};
 
 constexpr double kMetresPerInch = 0.0254;
 // 100 % shows the page at the size of the report pixels it was designed in.
@@ -176,6 +188,9 @@ PreviewWindow::PreviewWindow(Report& report, std::function<PrintedJob(Report&)> 
                            [this] { printAgain(); });
     command(u"close"_s, tr("Close"), tr("Close the preview"), QKeySequence(Qt::Key_Escape),
             [this] { close(); });
+    // A double click on Print is one request: its second press, which a button takes as a click
+    // of its own, is dropped. A key press or a later click prints again.
+    tools->widgetForAction(printAction_)->installEventFilter(new DoubleClickDropper(this));
 
     updateControls();
 }
@@ -290,12 +305,6 @@ void PreviewWindow::printAgain() {
     if (rendering_ || !print_) {
         return;
     }
-    // A double click's second click reaches the window once the printing it started is over:
-    // it belongs to that request and prints nothing more.
-    if (sincePrinting_.isValid() &&
-        sincePrinting_.elapsed() < QApplication::doubleClickInterval()) {
-        return;
-    }
     // Printing renders the report anew; the pages on screen stay as they are. It handles
     // events while it runs (its progress window's Cancel), so the Print command is off until it
     // is done. Nothing may leave this slot by an exception: Qt's event loop cannot carry one.
@@ -307,19 +316,20 @@ void PreviewWindow::printAgain() {
             const RaisedFlag printing(rendering_, [this] { updateControls(); });
             job = print_(report_);
         }
-        sincePrinting_.start();
         lastPrintingFailed_ = false;
         const QString destination = QString::fromStdString(job.destination);
         printStatus_->setText(job.jobId > 0
                                   ? tr("Sent to %1, job %2").arg(destination).arg(job.jobId)
                                   : tr("Nothing was sent to %1").arg(destination));
         return;
+    } catch (const OutputCancelled&) {
+        // Cancelled on purpose: nothing was sent, and nothing failed either.
+        return;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {
         error = u"Printing failed for an unknown reason"_s;
     }
-    sincePrinting_.start();
     printStatus_->setText(tr("Printing failed"));
     lastPrintingFailed_ = true;
     lastPrintingError_ = error;

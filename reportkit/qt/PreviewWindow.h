@@ -1,7 +1,6 @@
 #pragma once
 // The window behind previewReport: page pictures rendered one by one as the report renders,
 // shown one page at a time at a chosen zoom.
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <optional>
@@ -82,8 +81,6 @@ private:
     int current_ = 0;
     double zoom_ = 1.0;
     Fit fit_ = Fit::None;
-    // Since the last printing from the window ended.
-    QElapsedTimer sincePrinting_;
     // A rendering of the report runs: into the window, or for the printer from it.
     bool rendering_ = false;
     bool closed_ = false;

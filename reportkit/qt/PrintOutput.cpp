@@ -1,15 +1,26 @@
 #include "reportkit/qt/PrintOutput.h"
 
-#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <chrono>
 
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/CupsSubmit.h"
+#include "reportkit/qt/JobFollower.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PrintProgress.h"
+#include "reportkit/qt/UnnamedFile.h"
 
 using namespace Qt::StringLiterals;
 
 namespace rk::qt {
+
+namespace {
+
+[[noreturn]] void cancelled() {
+    throw OutputCancelled("printing cancelled");
+}
+
+}  // namespace
 
 std::string defaultDestinationName() {
     return CupsDestination::findDefault().name();
@@ -24,29 +35,44 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
 
     // The spooler is handed the same PDF the PDF output writes: one rendering path for paper
     // and file, positions from the paper edge.
-    const QTemporaryDir folder;
-    if (!folder.isValid()) {
-        throw OutputError("cannot print: no temporary folder for the pages: " +
-                          folder.errorString().toStdString());
-    }
-    const QString pages = folder.filePath(u"pages.pdf"_s);
+    UnnamedFile pages;
     const QString title = QString::fromStdU16String(report.title);
 
-    RenderResult rendered;
-    {
-        PrintProgress progress(title);
-        rendered = writePdf(
-            report, pages, [&progress] { return progress.cancelled(); },
-            [&progress](int page) { progress.setPage(page); },
-            QPointF(tuning.offsetXMm, tuning.offsetYMm));
+    PrintProgress progress(title);
+    const RenderResult rendered = writePdf(
+        report, pages.file(), [&progress] { return progress.cancelled(); },
+        [&progress](int page) { progress.setPage(page); },
+        QPointF(tuning.offsetXMm, tuning.offsetYMm));
+    // A cancelled printing sends nothing: part of a document on paper is worse than none.
+    if (rendered.cancelled || progress.cancelled()) {
+        cancelled();
     }
-    // Nothing printed (the report declined, or Cancel came before the first page): no job, so
-    // no blank sheet either.
+    // Nothing printed (the report declined): no job, so no blank sheet either.
     if (rendered.pages == 0) {
         return {printer.name(), 0};
     }
-    const int job = printer.submitPdf(pages, title.toStdString(),
+    const int job = printer.submitPdf(pages.file(), title.toStdString(),
                                       target.inputSlot ? target.inputSlot : tuning.inputSlot);
+    if (target.waitSeconds <= 0) {
+        return {printer.name(), job};
+    }
+    progress.setWaiting();
+    bool cancelledWhileWaiting = false;
+    const JobOutcome outcome = followJob(
+        printer.name(), job, std::chrono::seconds(target.waitSeconds),
+        [&] { return cancelledWhileWaiting = progress.cancelled(); },
+        [] { QCoreApplication::processEvents(); });
+    if (outcome.end == JobOutcome::End::Stopped) {
+        if (cancelledWhileWaiting) {
+            // Cancel while it waits cancels the job itself: what was asked for is no paper.
+            printer.cancelJob(job);
+            cancelled();
+        }
+        throw OutputError("cannot print: stopped while waiting for job " + std::to_string(job));
+    }
+    if (outcome.end == JobOutcome::End::Failed) {
+        throw OutputError(outcome.message);
+    }
     return {printer.name(), job};
 }
 

@@ -20,6 +20,9 @@ PrintProgress::PrintProgress(const QString& title) {
     dialog_->setMinimumDuration(0);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
+    // Esc and closing the window mean Cancel too: a dialog's Esc only hides it otherwise.
+    QObject::connect(dialog_.get(), &QProgressDialog::canceled, [this] { cancelled_ = true; });
+    QObject::connect(dialog_.get(), &QDialog::rejected, [this] { cancelled_ = true; });
     setPage(1);
     dialog_->show();
     QCoreApplication::processEvents();
@@ -34,12 +37,20 @@ void PrintProgress::setPage(int page) {
     }
 }
 
+void PrintProgress::setWaiting() {
+    if (dialog_) {
+        dialog_->setLabelText(
+            QCoreApplication::translate("rk::qt::PrintProgress", "Waiting for the printer"));
+        QCoreApplication::processEvents();
+    }
+}
+
 bool PrintProgress::cancelled() {
     if (!dialog_) {
         return false;
     }
     QCoreApplication::processEvents();
-    return dialog_->wasCanceled();
+    return cancelled_ || dialog_->wasCanceled();
 }
 
 }  // namespace rk::qt

@@ -17,11 +17,15 @@ public:
 
     // "Printing page N".
     void setPage(int page);
-    // Lets the window handle its events (the Cancel button); true once Cancel was pressed.
+    // "Waiting for the printer": the job is sent and followed to its end.
+    void setWaiting();
+    // Lets the window handle its events (the Cancel button); true once Cancel was pressed, Esc
+    // typed or the window closed.
     bool cancelled();
 
 private:
     std::unique_ptr<QProgressDialog> dialog_;
+    bool cancelled_ = false;
 };
 
 }  // namespace rk::qt

@@ -22,6 +22,9 @@ struct PrintTarget {
     // Asked with the destination's name once it is known (the default's is only known at the
     // spooler); none: no correction and no tray of its own.
     std::function<DestinationTuning(const std::string& destination)> tuningFor;
+    // More than 0: the printing is done only once the spooler reports the job completed, within
+    // that many seconds; 0: once the spooler has accepted it.
+    int waitSeconds = 0;
 };
 
 }  // namespace rk::qt

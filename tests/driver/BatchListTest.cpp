@@ -24,31 +24,39 @@ TEST(BatchListTest, TrimsLinesSkipsBlankOnesAndRefusesAPdfNameGivenBefore) {
 }
 
 TEST(BatchListTest, AResultIsOneJsonObjectOnOneLine) {
-    EXPECT_EQ(resultLine({"in/c.dat", true, 3, "out/c.pdf", std::nullopt, std::nullopt}),
-              "{\"data\": \"in/c.dat\", \"status\": \"done\", \"pages\": 3, \"output\": "
-              "\"out/c.pdf\", \"job\": null, \"error\": null}\n");
-    EXPECT_EQ(resultLine({"c.dat", true, 1, "Forms", 17, std::nullopt}),
+    EXPECT_EQ(
+        resultLine({"in/c.dat", true, 3, "out/c.pdf", std::nullopt, std::nullopt, std::nullopt}),
+        "{\"data\": \"in/c.dat\", \"status\": \"done\", \"pages\": 3, \"output\": "
+        "\"out/c.pdf\", \"job\": null, \"error\": null}\n");
+    EXPECT_EQ(resultLine({"c.dat", true, 1, "Forms", 17, std::nullopt, std::nullopt}),
               "{\"data\": \"c.dat\", \"status\": \"done\", \"pages\": 1, \"output\": \"Forms\", "
               "\"job\": 17, \"error\": null}\n");
     // Quotes, backslashes and control characters escaped; bytes that are not UTF-8 replaced.
     EXPECT_EQ(resultLine({"a\"b\\c\x01\xC4\xE3.dat", false, 0, std::nullopt, std::nullopt,
-                          "Cannot open file \xC4\xE3\n"}),
+                          "Cannot open file \xC4\xE3\n", std::nullopt}),
               "{\"data\": \"a\\\"b\\\\c\\u0001\xEF\xBF\xBD\xEF\xBF\xBD.dat\", \"status\": "
               "\"failed\", \"pages\": 0, \"output\": null, \"job\": null, \"error\": \"Cannot "
               "open file \xEF\xBF\xBD\xEF\xBF\xBD\\n\"}\n");
+    // A followed job's end state, only where it was followed.
+    EXPECT_EQ(resultLine({"c.dat", false, 1, "Jam", 4, "printer \"Jam\" did not print job 4: x",
+                          "aborted"}),
+              "{\"data\": \"c.dat\", \"status\": \"failed\", \"pages\": 1, \"output\": \"Jam\", "
+              "\"job\": 4, \"job_state\": \"aborted\", \"error\": \"printer \\\"Jam\\\" did not "
+              "print job 4: x\"}\n");
     // Valid UTF-8, Chinese too, passes as it is.
-    EXPECT_NE(resultLine({"张三.dat", false, 0, {}, {}, {}}).find("张三.dat"), std::string::npos);
+    EXPECT_NE(resultLine({"张三.dat", false, 0, {}, {}, {}, {}}).find("张三.dat"),
+              std::string::npos);
 }
 
 TEST(BatchListTest, AnArchivingBatchNamesEachCopyAndOnlyItsLinesHaveTheKey) {
-    BatchResult printed{"c.dat", true, 1, "Forms", 4, std::nullopt};
+    BatchResult printed{"c.dat", true, 1, "Forms", 4, std::nullopt, std::nullopt};
     printed.archiveAsked = true;
     printed.archive = "/srv/a/certificate-88-20260101-090000.pdf";
     EXPECT_EQ(resultLine(printed),
               "{\"data\": \"c.dat\", \"status\": \"done\", \"pages\": 1, \"output\": \"Forms\", "
               "\"job\": 4, \"error\": null, \"archive\": "
               "\"/srv/a/certificate-88-20260101-090000.pdf\"}\n");
-    BatchResult failed{"d.dat", false, 0, std::nullopt, std::nullopt, "refused"};
+    BatchResult failed{"d.dat", false, 0, std::nullopt, std::nullopt, "refused", std::nullopt};
     failed.archiveAsked = true;
     EXPECT_NE(resultLine(failed).find(", \"archive\": null}"), std::string::npos);
     failed.archiveAsked = false;

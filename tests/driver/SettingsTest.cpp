@@ -72,6 +72,19 @@ TEST(SettingsTest, OffsetsUpToTwentyMillimetresEitherWay) {
     EXPECT_EQ(settings.printers.at(0).offsetYMm, -20.0);
 }
 
+TEST(SettingsTest, ReadsHowLongToWaitForThePrinterAndHowManyJobsToQueue) {
+    const Settings none = parseSettings("[General]\nprinter=Forms\n", kPath);
+    EXPECT_EQ(none.waitForPrinterSeconds, std::nullopt);
+    EXPECT_EQ(none.maxQueuedJobs, std::nullopt);
+    const Settings settings =
+        parseSettings("[General]\nwait_for_printer = 0 ; off\nmax_queued_jobs=\"250\"\n", kPath);
+    EXPECT_EQ(settings.waitForPrinterSeconds, 0);
+    EXPECT_EQ(settings.maxQueuedJobs, 250);
+    EXPECT_EQ(
+        parseSettings("wait_for_printer=1000000\nmax_queued_jobs=1\n", kPath).waitForPrinterSeconds,
+        1000000);
+}
+
 struct FaultCase {
     const char* name;
     std::string text;
@@ -109,6 +122,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "[printer.P] offset_x_mm: 20.01 is beyond ±20 mm"},
         FaultCase{"FarBeyond", "[printer.P]\noffset_y_mm=-1" + std::string(400, '0') + "\n",
                   "[printer.P] offset_y_mm: -1" + std::string(400, '0') + " is beyond ±20 mm"},
+        FaultCase{"NegativeWait", "[General]\nwait_for_printer=-5\n",
+                  "[General] wait_for_printer: \"-5\" is not a whole number from 0 to 1000000"},
+        FaultCase{"WaitInWords", "[General]\nwait_for_printer=ten\n",
+                  "[General] wait_for_printer: \"ten\" is not a whole number from 0 to 1000000"},
+        FaultCase{"WaitWithAUnit", "[General]\nwait_for_printer=60s\n",
+                  "[General] wait_for_printer: \"60s\" is not a whole number from 0 to 1000000"},
+        FaultCase{"WaitWithAPlus", "[General]\nwait_for_printer=+60\n",
+                  "[General] wait_for_printer: \"+60\" is not a whole number from 0 to 1000000"},
+        FaultCase{"NoQueue", "[General]\nmax_queued_jobs=0\n",
+                  "[General] max_queued_jobs: \"0\" is not a whole number from 1 to 100000"},
+        FaultCase{"QueueBeyondALong", "[General]\nmax_queued_jobs=99999999999999999999999\n",
+                  "[General] max_queued_jobs: \"99999999999999999999999\" is not a whole number "
+                  "from 1 to 100000"},
+        FaultCase{"WaitIsGenerals", "[statement]\nwait_for_printer=5\n",
+                  "[statement] wait_for_printer: unknown key"},
         FaultCase{"UnknownGroup", "[printers.P]\n", "[printers.P]: unknown group"},
         FaultCase{"GroupCaseMatters", "[Certificate]\n", "[Certificate]: unknown group"},
         FaultCase{"NoDestination", "[printer.]\n", "[printer.]: the destination name is empty"},

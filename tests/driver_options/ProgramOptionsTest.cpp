@@ -122,6 +122,66 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const ::testing::TestParamInfo<OptionsCase>& info) { return std::string(info.param.name); });
 
+struct WaitCase {
+    const char* name;
+    Args args;
+    std::optional<int> waitSeconds;  // nullopt: refused when error is set, else not given
+    std::string error;
+};
+void PrintTo(const WaitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WaitOptionTest : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitOptionTest, TakesSecondsOnlyAfterAnEqualsSign) {
+    const WaitCase& c = GetParam();
+    const ProgramOptions options = parseProgramOptions(c.args);
+    EXPECT_EQ(options.waitSeconds, c.waitSeconds);
+    EXPECT_EQ(options.error, c.error);
+    EXPECT_EQ(options.action, c.error.empty() ? Action::RunJob : Action::UsageError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, WaitOptionTest,
+    ::testing::Values(
+        WaitCase{"NotGiven", {"a.dat"}, std::nullopt, ""},
+        WaitCase{"DefaultTenMinutes", {"--wait", "a.dat"}, 600, ""},
+        // A number after a blank is the data file, as every classic call has it.
+        WaitCase{"ANumberAfterABlankIsTheDataFile", {"--wait", "5"}, 600, ""},
+        WaitCase{"Seconds", {"--wait=45", "a.dat"}, 45, ""},
+        WaitCase{"ZeroIsOff", {"--wait=0", "a.dat"}, 0, ""},
+        WaitCase{"InABatch", {"--wait=3", "--batch", "list"}, 3, ""},
+        WaitCase{"Negative",
+                 {"--wait=-1", "a.dat"},
+                 std::nullopt,
+                 "--wait needs a number of seconds from 0 to 1000000: --wait=-1"},
+        WaitCase{"NotANumber",
+                 {"--wait=ten", "a.dat"},
+                 std::nullopt,
+                 "--wait needs a number of seconds from 0 to 1000000: --wait=ten"},
+        WaitCase{"Empty",
+                 {"--wait=", "a.dat"},
+                 std::nullopt,
+                 "--wait needs a number of seconds from 0 to 1000000: --wait="},
+        WaitCase{"Fraction",
+                 {"--wait=1.5", "a.dat"},
+                 std::nullopt,
+                 "--wait needs a number of seconds from 0 to 1000000: --wait=1.5"},
+        WaitCase{"TooLarge",
+                 {"--wait=99999999999999999999", "a.dat"},
+                 std::nullopt,
+                 "--wait needs a number of seconds from 0 to 1000000: --wait=99999999999999999999"},
+        WaitCase{"NotWithAPdf",
+                 {"--wait", "--pdf", "o.pdf", "a.dat"},
+                 std::nullopt,
+                 "--wait belongs to printing, not to --pdf or --pdf-dir"},
+        WaitCase{"NotWithAPdfFolder",
+                 {"--wait", "--pdf-dir", "out", "--batch", "list"},
+                 std::nullopt,
+                 "--wait belongs to printing, not to --pdf or --pdf-dir"}),
+    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
 TEST(ProgramOptionsText, HelpStartsWithTheUsageLineAndNamesTheExitStatuses) {
     const std::string help = usageText();
     EXPECT_EQ(help.rfind("usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER "
@@ -191,13 +251,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "--reprint needs at least one PDF file"},
         RefusedCase{"ReprintWithArchiveDir",
                     {"--reprint", "--archive-dir", "d", "a.pdf"},
-                    "--reprint takes only --printer and --config"},
+                    "--reprint takes only --printer, --config and --wait"},
         RefusedCase{"ReprintWithBatch",
                     {"--batch", "l", "--reprint", "a.pdf"},
-                    "--reprint takes only --printer and --config"},
+                    "--reprint takes only --printer, --config and --wait"},
         RefusedCase{"ReprintWithPdf",
                     {"--reprint", "--pdf", "o.pdf", "a.pdf"},
-                    "--reprint takes only --printer and --config"}),
+                    "--reprint takes only --printer, --config and --wait"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -180,6 +180,19 @@ bool PrivateSpooler::addQueue(const std::string& name, const std::string& ppd) c
         .has_value();
 }
 
+bool PrivateSpooler::addJammedQueue(const std::string& name) const {
+    return tool("lpadmin", "-p " + shellWord(name) + " -E -v zedi-fail:/ -P " +
+                               shellWord(kCupsPdfPpd) +
+                               " -o printer-error-policy=abort-job >/dev/null")
+        .has_value();
+}
+
+bool PrivateSpooler::addNullQueue(const std::string& name) const {
+    return tool("lpadmin", "-p " + shellWord(name) + " -E -v zedi-null:/ -P " +
+                               shellWord(kCupsPdfPpd) + " >/dev/null")
+        .has_value();
+}
+
 std::vector<SpooledJob> PrivateSpooler::jobs() const {
     std::vector<SpooledJob> found;
     http_t* http = httpConnect2(socket_.c_str(), ippPort(), nullptr, AF_UNSPEC,

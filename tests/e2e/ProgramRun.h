@@ -60,7 +60,8 @@ struct SpooledJob {
 // A private CUPS spooler (tests/support/spooler.sh) in its own folder, stopped at the end.
 class PrivateSpooler {
 public:
-    // option: "" for a default queue "PDF", or one of the script's --no-printer, --no-default.
+    // option: "" for a default queue "PDF", or the script's options (--no-printer,
+    // --no-default, --max-jobs N).
     explicit PrivateSpooler(const std::string& option = "");
     ~PrivateSpooler();
     PrivateSpooler(const PrivateSpooler&) = delete;
@@ -76,6 +77,12 @@ public:
     // Adds a cups-pdf queue, accepting and enabled, with the given PPD (cups-pdf's own when
     // empty).
     bool addQueue(const std::string& name, const std::string& ppd = "") const;
+    // Adds a queue, accepting and enabled, whose device takes every job and then fails ("the
+    // paper jammed"), with the error policy that then aborts the job.
+    bool addJammedQueue(const std::string& name) const;
+    // Adds a queue, accepting and enabled, whose device takes every job and prints it nowhere:
+    // its jobs complete and leave no file.
+    bool addNullQueue(const std::string& name) const;
     // Every job of every queue, oldest first.
     std::vector<SpooledJob> jobs() const;
     void stop();

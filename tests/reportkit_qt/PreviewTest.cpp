@@ -212,6 +212,15 @@ TEST_F(PreviewOnDisplay, TheZoomReadoutShowsTheZoomInForce) {
     EXPECT_LT(readouts[6], readouts[5]);
 }
 
+TEST_F(PreviewOnDisplay, ACancelledPrintingLeavesTheWindowOpenAndIsNoFailure) {
+    startProbe({u"print-cancelled"_s});
+    const QStringList shown = finish().split(u'\n');
+    EXPECT_TRUE(shown.contains(u"open=yes"_s)) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.contains(u"failed=no"_s)) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.filter(u"told="_s).isEmpty()) << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown.last(), u"returned"_s);
+}
+
 TEST_F(PreviewOnDisplay, ClosingWhileRenderingStopsAndReturnsNormally) {
     startProbe({u"close-early"_s});
     EXPECT_EQ(finish(), u"returned pages=3"_s);

@@ -4,7 +4,7 @@
 # alone. It listens on no network port.
 #
 # Usage:
-#   spooler.sh start <dir> [--no-printer | --no-default]
+#   spooler.sh start <dir> [--no-printer | --no-default] [--max-jobs N]
 #   spooler.sh stop <dir>
 #
 # start  Creates <dir> if needed, writes the configuration below it, starts cupsd as root and
@@ -12,6 +12,14 @@
 #        "PDF", accepting and enabled, and makes it the default destination.
 #          --no-printer  the spooler runs but has no queue at all
 #          --no-default  the "PDF" queue exists but no default destination is set
+#          --max-jobs N  the spooler keeps at most N jobs (cupsd's MaxJobs); past it a new job
+#                        is refused with server-error-too-many-jobs
+#        Besides the system's backends the spooler knows "zedi-fail", a device that takes the
+#        job and then fails with "ERROR: the paper jammed" and exit status 1: a queue made with
+#          lpadmin -h "$CUPS_SERVER" -p Jam -E -v zedi-fail:/ -P <ppd> \
+#              -o printer-error-policy=abort-job
+#        ends every job aborted once the spooler has accepted it. "zedi-null" is a device that
+#        takes every job and prints it nowhere: its jobs complete and leave no file.
 #        Prints, and writes to <dir>/spooler.env (`set -a; . <dir>/spooler.env; set +a` exports
 #        them), shell assignments:
 #          CUPS_SERVER=<dir>/cups.sock   set this in the environment of the program or test;
@@ -88,12 +96,20 @@ fi
 
 queue=PDF
 make_default=1
-case "${1:-}" in
-"") ;;
---no-printer) queue= ;;
---no-default) make_default=0 ;;
-*) usage ;;
-esac
+max_jobs=
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --no-printer) queue= ;;
+    --no-default) make_default=0 ;;
+    --max-jobs)
+        [ $# -ge 2 ] || usage
+        max_jobs=$2
+        shift
+        ;;
+    *) usage ;;
+    esac
+    shift
+done
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "spooler: a private cupsd needs root" >&2
@@ -120,15 +136,43 @@ stop_spooler
 
 # Filters run as the unprivileged lp user and must reach the spool below this directory.
 chmod 0755 "$dir"
-rm -rf "$dir/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log"
+rm -rf "$dir/etc" "$dir/spool" "$dir/cache" "$dir/state" "$dir/log" "$dir/bin"
 mkdir -p "$dir/etc/ppd" "$dir/etc/ssl" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log"
 chmod 0755 "$dir/etc" "$dir/cache" "$dir/state" "$dir/log"
+
+# The spooler's own programs: the system's filters and backends, and one failing device.
+system_bin=/usr/lib/cups
+mkdir -p "$dir/bin/backend"
+chmod 0755 "$dir/bin" "$dir/bin/backend"
+for entry in "$system_bin"/*; do
+    [ "$(basename "$entry")" = backend ] || ln -s "$entry" "$dir/bin/"
+done
+for entry in "$system_bin"/backend/*; do
+    ln -s "$entry" "$dir/bin/backend/"
+done
+cat >"$dir/bin/backend/zedi-fail" <<'BACKEND'
+#!/bin/sh
+# Asked for its devices (no arguments): it has none to offer.
+[ $# -eq 0 ] && exit 0
+cat >/dev/null
+echo "ERROR: the paper jammed" >&2
+exit 1
+BACKEND
+chmod 0755 "$dir/bin/backend/zedi-fail"
+cat >"$dir/bin/backend/zedi-null" <<'BACKEND'
+#!/bin/sh
+[ $# -eq 0 ] && exit 0
+cat >/dev/null
+exit 0
+BACKEND
+chmod 0755 "$dir/bin/backend/zedi-null"
 chgrp lp "$dir/spool" "$dir/spool/tmp" 2>/dev/null || true
 chmod 0710 "$dir/spool"
 chmod 1770 "$dir/spool/tmp"
 
 cat >"$dir/etc/cups-files.conf" <<EOF
 ServerRoot $dir/etc
+ServerBin $dir/bin
 RequestRoot $dir/spool
 TempDir $dir/spool/tmp
 CacheDir $dir/cache
@@ -151,6 +195,7 @@ WebInterface No
 DefaultAuthType None
 MaxLogSize 0
 PreserveJobHistory Yes
+${max_jobs:+MaxJobs $max_jobs}
 <Location />
   Order allow,deny
   Allow all

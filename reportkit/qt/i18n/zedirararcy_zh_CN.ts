@@ -134,5 +134,9 @@
         <source>Printing page %1</source>
         <translation>正在打印第 %1 页</translation>
     </message>
+    <message>
+        <source>Waiting for the printer</source>
+        <translation>正在等待打印机</translation>
+    </message>
 </context>
 </TS>

@@ -7,6 +7,8 @@
 //                     delivers them; reports the status line and how many printings ran
 //   zoom              3 pages; reports the zoom readout, the page picture's size and the room
 //                     for it after each zoom command
+//   print-cancelled   3 pages; Print is pressed and the printing is cancelled; reports whether
+//                     the window is still open and whether a failure was told, then closes it
 //   close-early       1000 pages; the window is closed while page 3 renders
 //   background <pic>  3 pages over the picture <pic>; reports the status line's warning and the
 //                     colour of the page's top left corner, then closes the window
@@ -31,6 +33,7 @@
 #include <string>
 
 #include "appkit/Application.h"
+#include "reportkit/OutputError.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PreviewWindow.h"
@@ -233,6 +236,25 @@ int main(int argc, char** argv) {
                 window.close();
             });
             rk::qt::previewReport(report);
+        } else if (mode == u"print-cancelled"_s) {
+            PagedReport report(3, 0);
+            reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
+                window.findChild<QAction*>(u"print"_s)->trigger();
+                say(u"open=%1"_s.arg(window.isVisible() ? u"yes"_s : u"no"_s));
+                say(u"failed=%1"_s.arg(window.lastPrintingFailed() ? u"yes"_s : u"no"_s));
+                window.close();
+            });
+            try {
+                rk::qt::previewReport(
+                    report,
+                    [](rk::Report&) -> rk::qt::PrintedJob {
+                        throw rk::OutputCancelled("printing cancelled");
+                    },
+                    [](const QString& message) { say(u"told=%1"_s.arg(message)); });
+                say(u"returned"_s);
+            } catch (const rk::OutputError& error) {
+                say(u"threw=%1"_s.arg(QString::fromUtf8(error.what())));
+            }
         } else if (mode == u"background"_s && argc > 2) {
             PagedReport report(3, 0);
             reportWhenReady(3, [](rk::qt::PreviewWindow& window) {
