@@ -8,14 +8,12 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -24,11 +22,14 @@
 
 #include "driver/BatchList.h"
 #include "driver/CommandLine.h"
+#include "driver/DataFileRemoval.h"
 #include "driver/FileIdentity.h"
 #include "driver/LoadedDocument.h"
 #include "driver/PrintChoice.h"
 #include "driver/Settings.h"
+#include "driver/StopSignals.h"
 #include "driver/WholeFile.h"
+#include "reportkit/OutputError.h"
 #include "reportkit/qt/CupsSubmit.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -36,12 +37,6 @@
 namespace zedi {
 
 namespace {
-
-std::atomic<int> stopSignal{0};
-
-extern "C" void onStopSignal(int number) {
-    stopSignal.store(number);
-}
 
 QString localPath(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -131,6 +126,7 @@ public:
     // Returns whether every document was done.
     bool run() {
         if (printing()) {
+            pages_.emplace();
             certificateTarget_ = kindTarget(settings_, options_.printer, settings_.certificate);
             statementTarget_ = kindTarget(settings_, options_.printer, settings_.statement);
         } else if (options_.withBackground) {
@@ -163,7 +159,7 @@ private:
         for (;;) {
             // A document once taken is worked on to its end: the printing side waits for every
             // one taken, and only for those.
-            if (stopSignal.load() != 0) {
+            if (stopping()) {
                 return;
             }
             const std::size_t index = next_.fetch_add(1);
@@ -187,6 +183,9 @@ private:
         const BatchEntry& entry = entries_[index];
         slot.result.data = entry.path;
         try {
+            if (entry.refusal) {
+                throw std::runtime_error(*entry.refusal);
+            }
             if (entry.sameOutputAs) {
                 throw std::runtime_error("PDF file " + entry.pdfPath +
                                          " is already the output of " +
@@ -202,7 +201,7 @@ private:
                 if (target.error) {
                     throw std::runtime_error(*target.error);
                 }
-                slot.rendered = pages_.filePath(QString::number(index) + QStringLiteral(".pdf"));
+                slot.rendered = pages_->filePath(QString::number(index) + QStringLiteral(".pdf"));
                 slot.result.pages = rk::qt::writePdf(document.report(), slot.rendered, {}, {},
                                                      QPointF(target.offsetXMm, target.offsetYMm))
                                         .pages;
@@ -217,13 +216,13 @@ private:
                 }
                 picture = &*background.picture;
             }
-            // On disk, whole, before its data file goes.
-            slot.result.pages =
-                rk::qt::writePdf(document.report(), localPath(entry.pdfPath), {}, {}, {}, picture)
-                    .pages;
+            // On disk, whole, before its data file goes; never over another document.
+            slot.result.pages = rk::qt::writePdf(document.report(), entry.pdfPath,
+                                                 rk::qt::ExistingFile::Refuse, {}, picture)
+                                    .pages;
             slot.result.output = entry.pdfPath;
             slot.result.done = true;
-            removeIfSameFile(entry.path, slot.identity);
+            slot.result.error = deleteDataFile(entry.path, slot.identity);
         } catch (const std::bad_alloc&) {
             slot.result.error = "Out of memory";
         } catch (const std::exception& error) {
@@ -239,12 +238,12 @@ private:
                 std::unique_lock lock(mutex_);
                 while (!slot.finished) {
                     ready_.wait_for(lock, std::chrono::milliseconds(50));
-                    if (!slot.finished && stopSignal.load() != 0 && index >= next_.load()) {
+                    if (!slot.finished && stopping() && index >= next_.load()) {
                         return;
                     }
                 }
             }
-            if (stopSignal.load() != 0) {
+            if (stopping()) {
                 return;  // rendered but not yet sent: its data file stays
             }
             if (!slot.result.error && !slot.rendered.isEmpty()) {
@@ -270,7 +269,7 @@ private:
                 slot.result.output = destination.name();
                 slot.result.done = true;
             }
-            removeIfSameFile(entry.path, slot.identity);
+            slot.result.error = deleteDataFile(entry.path, slot.identity);
         } catch (const std::exception& error) {
             slot.result.error = error.what();
         }
@@ -279,14 +278,21 @@ private:
     void finish(Slot& slot) {
         const std::string line = resultLine(slot.result);
         const bool done = slot.result.done;
+        const bool dataFileKept = done && slot.result.error;
         // Told once it is written: a long batch keeps no more than it works on.
         slot.result = {};
         slot.title.clear();
         slot.rendered.clear();
         const std::lock_guard lock(outputMutex_);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fflush(stdout);
+        // A result that does not reach the caller is as bad as a document that failed: the
+        // batch stops as on a signal, so that no more documents go unreported.
+        if (!resultsError_ && (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+                               std::fflush(stdout) != 0)) {
+            resultsError_ = std::strerror(errno);
+            resultsFailed_.store(true);
+        }
         allDone_ = allDone_ && done;
+        anyDataFileKept_ = anyDataFileKept_ || dataFileKept;
         ++written_;
         if (progress_) {
             const double seconds =
@@ -297,6 +303,15 @@ private:
         }
     }
 
+public:
+    // Why the result lines could not be written, when one could not.
+    const std::optional<std::string>& resultsError() const { return resultsError_; }
+    // Some document is out with its data file still there.
+    bool anyDataFileKept() const { return anyDataFileKept_; }
+
+private:
+    bool stopping() const { return stopSignalNumber() != 0 || resultsFailed_.load(); }
+
     const ProgramOptions& options_;
     Settings settings_;
     std::vector<BatchEntry> entries_;
@@ -306,13 +321,16 @@ private:
     bool progress_ = false;
     KindTarget certificateTarget_, statementTarget_;
     KindBackground certificateBackground_, statementBackground_;
-    QTemporaryDir pages_;
+    std::optional<QTemporaryDir> pages_;  // printing: where the pages wait for the spooler
     std::atomic<std::size_t> next_{0};
     std::mutex mutex_;
     std::condition_variable ready_;
     std::mutex outputMutex_;
     std::size_t written_ = 0;
     bool allDone_ = true;
+    bool anyDataFileKept_ = false;
+    std::optional<std::string> resultsError_;
+    std::atomic<bool> resultsFailed_{false};
     std::chrono::steady_clock::time_point started_;
 };
 
@@ -341,17 +359,18 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
         say(programName, error.what());
         return kExitJobFailed;
     }
-    std::string list;
-    if (*options.batchList == "-") {
-        list.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        WholeFile file = readWholeFile(*options.batchList, std::size_t{1} << 30);
-        if (!file.ok()) {
-            say(programName, "cannot read the list " + *options.batchList + ": " +
-                                 (file.tooLarge ? "larger than 1 GiB" : std::strerror(file.error)));
-            return kExitJobFailed;
-        }
-        list = std::move(file.bytes);
+    // A list may be a pipe; standard input is held to the same size as a file.
+    constexpr std::size_t kLargestList = std::size_t{1} << 30;
+    const bool fromInput = *options.batchList == "-";
+    WholeFile list = fromInput
+                         ? readWholeStream(STDIN_FILENO, kLargestList)
+                         : readWholeFile(*options.batchList, kLargestList, FileKinds::AnyReadable);
+    if (!list.ok()) {
+        say(programName, (fromInput ? std::string("cannot read the list from standard input")
+                                    : "cannot read the list " + *options.batchList) +
+                             ": " +
+                             (list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error)));
+        return kExitJobFailed;
     }
     if (options.pdfDir) {
         std::error_code error;
@@ -365,19 +384,25 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
 
     keepLargeBuffersInTheHeap();
 
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
-    Batch batch(options, std::move(settings),
-                readBatchList(list, options.pdfDir.value_or(std::string())));
+    std::vector<BatchEntry> entries =
+        readBatchList(list.bytes, options.pdfDir.value_or(std::string()));
+    list = {};
+    if (!options.pdfDir) {
+        refuseSameDataFiles(entries);
+    }
+    Batch batch(options, std::move(settings), std::move(entries));
     const bool allDone = batch.run();
-    if (const int number = stopSignal.load(); number != 0) {
+    if (const int number = stopSignalNumber(); number != 0) {
         return 128 + number;
     }
-    return allDone ? kExitDone : kExitJobFailed;
+    if (batch.resultsError()) {
+        say(programName, "cannot write the results: " + *batch.resultsError());
+        return kExitJobFailed;
+    }
+    if (!allDone) {
+        return kExitJobFailed;
+    }
+    return batch.anyDataFileKept() ? kExitDataFileKept : kExitDone;
 }
 
 }  // namespace zedi

@@ -16,9 +16,10 @@ namespace {
     throw JobError("Text exceeds memo capacity");
 }
 
-[[noreturn]] void throwCannotOpen(const std::string& path) {
+[[noreturn]] void throwCannotOpen(const std::string& path, const char* reason = nullptr) {
     // The path goes into the message as the bytes it was given.
-    throw JobError("Cannot open file " + path);
+    throw JobError("Cannot open file " + path +
+                   (reason != nullptr ? std::string(": ") + reason : ""));
 }
 
 // Reads the whole file, refusing it as soon as it turns out larger than the line store takes.
@@ -26,6 +27,9 @@ std::string readAll(const std::string& path, FileIdentity* identity) {
     WholeFile file = readWholeFile(path, DataLines::kCapacityBytes);
     if (file.tooLarge) {
         throwCapacity();
+    }
+    if (file.notRegular) {
+        throwCannotOpen(path, "not a regular file");
     }
     if (!file.ok()) {
         throwCannotOpen(path);

@@ -11,6 +11,7 @@
 
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
+#include "driver/DataFileRemoval.h"
 #include "driver/FileIdentity.h"
 #include "driver/JobError.h"
 #include "driver/PrintChoice.h"
@@ -73,9 +74,10 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
     if (options_.pdfPath) {
         // Written whole or not at all: no partial PDF under the target's name. A PDF shows the
         // designed positions: the offsets are for paper.
-        const QString pdf = QFile::decodeName(QByteArray::fromStdString(*options_.pdfPath));
+        // The name is the bytes it was given, whatever the locale makes of them.
+        const std::string& pdf = *options_.pdfPath;
         if (!options_.withBackground) {
-            rk::qt::writePdf(report, pdf);
+            rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace);
             return;
         }
         // For reading without the paper form: the form is drawn behind the values.
@@ -84,7 +86,7 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
         }
         const rk::qt::PageBackground background = rk::qt::PageBackground::load(
             QFile::decodeName(QByteArray::fromStdString(*document->background)));
-        rk::qt::writePdf(report, pdf, {}, {}, {}, &background);
+        rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background);
         return;
     }
     const rk::qt::PrintTarget target = printTarget(document);
@@ -158,6 +160,9 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
             runJob();
         }
         exitStatus_ = kExitDone;
+    } catch (const DataFileKept& e) {
+        exitStatus_ = kExitDataFileKept;
+        application_.showError(QString::fromUtf8(e.what()));
     } catch (const rk::ReportedOutputError&) {
         exitStatus_ = kExitJobFailed;  // its message was shown when it happened
     } catch (const std::bad_alloc&) {
@@ -214,9 +219,11 @@ void TfrmZediRararCY::runJob() {
     }
 
     // Only the file that was read is deleted, never a directory nor a file that another process
-    // put in its place meanwhile (that is another document's data); a deletion that fails goes
-    // unreported.
-    removeIfSameFile(job.path, dataFile);
+    // put in its place meanwhile (that is another document's data). One that stays would be
+    // printed again by the next run: that is said, with its own exit status.
+    if (const auto kept = deleteDataFile(job.path, dataFile)) {
+        throw DataFileKept(*kept);
+    }
 }
 
 void TfrmZediRararCY::runTestPage() {

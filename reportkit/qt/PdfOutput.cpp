@@ -1,18 +1,21 @@
 #include "reportkit/qt/PdfOutput.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <ctime>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "reportkit/OutputError.h"
 #include "reportkit/core/PageRecording.h"
 #include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
+#include "reportkit/qt/PublishedFile.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 
 using namespace Qt::StringLiterals;
@@ -30,13 +33,14 @@ QPageLayout fullPageLayout(const PageSetup& page) {
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-[[noreturn]] void cannotWrite(const QString& path, const QString& why) {
-    throw OutputError(u"Cannot write the PDF file %1: %2"_s.arg(path, why).toStdString());
+// The path goes into the message as the bytes it was given.
+[[noreturn]] void cannotWrite(const std::string& path, const std::string& why) {
+    throw OutputError("Cannot write the PDF file " + path + ": " + why);
 }
 
 // Qt's own writer: takes everything (pictures behind the values, any glyph Qt can draw).
-void paintWithQt(const PageRecording& pages, const Report& report, QSaveFile& file,
-                 const QString& path, QPointF offsetMm, const PageBackground* background) {
+void paintWithQt(const PageRecording& pages, const Report& report, QBuffer& file,
+                 const std::string& path, QPointF offsetMm, const PageBackground* background) {
     QPdfWriter writer(&file);
     writer.setResolution(kPdfDotsPerInch);
     writer.setPageLayout(fullPageLayout(report.page));
@@ -46,13 +50,13 @@ void paintWithQt(const PageRecording& pages, const Report& report, QSaveFile& fi
     writer.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
     QPainter painter;
     if (!painter.begin(&writer)) {
-        cannotWrite(path, file.errorString());
+        cannotWrite(path, file.errorString().toStdString());
     }
     PainterSink sink(
         painter, [&writer] { writer.newPage(); }, {}, offsetMm, background);
     pages.replay(sink);
     if (!painter.end()) {
-        cannotWrite(path, file.errorString());
+        cannotWrite(path, file.errorString().toStdString());
     }
 }
 
@@ -77,17 +81,21 @@ std::optional<std::string> paintArchive(const PageRecording& pages, const Report
     return device.finish();
 }
 
-RenderResult write(Report& report, const QString& path, const std::function<bool()>& cancelled,
+RenderResult write(Report& report, const std::string& path, ExistingFile existing,
+                   const std::function<bool()>& cancelled,
                    const std::function<void(int page)>& pageBegun, QPointF offsetMm,
                    const PageBackground* background, bool archiveWriter) {
-    // The pages go to a file without a name in the target's folder (on Linux; elsewhere a
-    // hidden temporary one) that takes the target's name only once the document is complete:
-    // a run that fails or is killed half way leaves no partial PDF, and an older document under
-    // that name stays whole until it is replaced. A new document gets the permissions of any new
-    // file, a replaced one keeps those of the old.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        cannotWrite(path, file.errorString());
+    // The pages go to a file without a name in the target's folder (where the file system has
+    // none, a hidden one beside it) that takes the target's name only once the document is
+    // complete: a run that fails or is killed half way leaves no partial PDF, and an older
+    // document under that name stays whole until it is replaced, or for good when it is not to be
+    // replaced. A new document gets the permissions of any new file, a replaced one keeps those of
+    // the old. Made before the pages are laid out: a folder that takes no file fails at once.
+    std::optional<PublishedFile> file;
+    try {
+        file.emplace(path);
+    } catch (const std::system_error& error) {
+        cannotWrite(path, error.code().message());
     }
 
     // Laid out once; the renderer asks between bands, and the page it lays out then is the one
@@ -107,20 +115,31 @@ RenderResult write(Report& report, const QString& path, const std::function<bool
     if (archiveWriter && background == nullptr) {
         archive = paintArchive(pages, report, offsetMm);
     }
-    if (archive) {
-        if (file.write(archive->data(), static_cast<qint64>(archive->size())) !=
-            static_cast<qint64>(archive->size())) {
-            cannotWrite(path, file.errorString());
-        }
-    } else {
-        paintWithQt(pages, report, file, path, offsetMm, background);
+    QByteArray painted;
+    if (!archive) {
+        QBuffer buffer(&painted);
+        buffer.open(QIODevice::WriteOnly);
+        paintWithQt(pages, report, buffer, path, offsetMm, background);
     }
-    // A write that failed on the way (a full disk) is remembered by the file; commit() writes
-    // out the rest and gives the file its name.
-    if (file.error() != QFileDevice::NoError || file.size() == 0 || !file.commit()) {
-        cannotWrite(path, file.errorString());
+    const char* bytes = archive ? archive->data() : painted.constData();
+    const std::size_t size = archive ? archive->size() : static_cast<std::size_t>(painted.size());
+    if (size == 0) {
+        cannotWrite(path, "nothing was written");
+    }
+    try {
+        file->write(bytes, size);
+        file->publish(existing);
+    } catch (const std::system_error& error) {
+        if (error.code() == std::errc::file_exists && existing == ExistingFile::Refuse) {
+            throw OutputExists("PDF file " + path + " already exists");
+        }
+        cannotWrite(path, error.code().message());
     }
     return result;
+}
+
+std::string localBytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 }  // namespace
@@ -128,11 +147,17 @@ RenderResult write(Report& report, const QString& path, const std::function<bool
 RenderResult writePdf(Report& report, const QString& path, const std::function<bool()>& cancelled,
                       const std::function<void(int page)>& pageBegun, QPointF offsetMm,
                       const PageBackground* background) {
-    return write(report, path, cancelled, pageBegun, offsetMm, background, true);
+    return write(report, localBytes(path), ExistingFile::Replace, cancelled, pageBegun, offsetMm,
+                 background, true);
+}
+
+RenderResult writePdf(Report& report, const std::string& path, ExistingFile existing,
+                      QPointF offsetMm, const PageBackground* background) {
+    return write(report, path, existing, {}, {}, offsetMm, background, true);
 }
 
 RenderResult writePdfWithQtWriter(Report& report, const QString& path) {
-    return write(report, path, {}, {}, {}, nullptr, false);
+    return write(report, localBytes(path), ExistingFile::Replace, {}, {}, {}, nullptr, false);
 }
 
 }  // namespace rk::qt
