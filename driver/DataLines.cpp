@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "driver/Gbk.h"
+#include "driver/Sha256.h"
 #include "driver/JobError.h"
 #include "driver/WholeFile.h"
 
@@ -87,8 +88,12 @@ DataLines DataLines::fromBytes(std::string_view bytes) {
     return result;
 }
 
-DataLines DataLines::load(const std::string& path, FileIdentity* identity) {
-    return fromBytes(readAll(path, identity));
+DataLines DataLines::load(const std::string& path, FileIdentity* identity, std::string* sha256) {
+    const std::string bytes = readAll(path, identity);
+    if (sha256 != nullptr) {
+        *sha256 = sha256Hex(bytes);
+    }
+    return fromBytes(bytes);
 }
 
 TextView DataLines::line(std::ptrdiff_t index) const {
