@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "driver/Gbk.h"
-#include "driver/Sha256.h"
 #include "driver/JobError.h"
+#include "driver/Sha256.h"
 #include "driver/WholeFile.h"
 
 namespace zedi {

@@ -31,7 +31,7 @@ public:
     const std::string& dataSha256() const { return dataSha256_; }
 
 private:
-    FileIdentity identity_;   // before lines_: loading the lines sets it, and the digest
+    FileIdentity identity_;  // before lines_: loading the lines sets it, and the digest
     std::string dataSha256_;
     DataLines lines_;
     WrapBoxes wrapBoxes_;

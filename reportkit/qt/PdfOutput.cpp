@@ -1,11 +1,14 @@
 #include "reportkit/qt/PdfOutput.h"
 
+#include <sys/stat.h>
+
 #include <QBuffer>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -36,6 +39,23 @@ QPageLayout fullPageLayout(const PageSetup& page) {
 // The path goes into the message as the bytes it was given.
 [[noreturn]] void cannotWrite(const std::string& path, const std::string& why) {
     throw OutputError("Cannot write the PDF file " + path + ": " + why);
+}
+
+// Where a document that replaces path goes: a link's target is replaced, the link stays; and
+// only a plain file is replaced (a device or a FIFO under the name is refused).
+std::string replacedFile(const std::string& path) {
+    std::string target = path;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+    }
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        cannotWrite(path, S_ISDIR(info.st_mode) ? "Is a directory" : "not a regular file");
+    }
+    return target;
 }
 
 // Qt's own writer: takes everything (pictures behind the values, any glyph Qt can draw).
@@ -93,7 +113,7 @@ RenderResult write(Report& report, const std::string& path, ExistingFile existin
     // the old. Made before the pages are laid out: a folder that takes no file fails at once.
     std::optional<PublishedFile> file;
     try {
-        file.emplace(path);
+        file.emplace(existing == ExistingFile::Replace ? replacedFile(path) : path);
     } catch (const std::system_error& error) {
         cannotWrite(path, error.code().message());
     }

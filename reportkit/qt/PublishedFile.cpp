@@ -115,8 +115,12 @@ void PublishedFile::publish(ExistingFile existing) {
         fail(errno);
     }
     struct stat old {};
-    const bool replacing = existing == ExistingFile::Replace && ::stat(path_.c_str(), &old) == 0;
-    if (replacing && S_ISREG(old.st_mode)) {
+    const bool replacing = existing == ExistingFile::Replace && ::lstat(path_.c_str(), &old) == 0;
+    // Only a plain file is replaced: a device, a FIFO or a link under the name stays what it is.
+    if (replacing && !S_ISREG(old.st_mode)) {
+        fail(S_ISDIR(old.st_mode) ? EISDIR : EEXIST);
+    }
+    if (replacing) {
         ::fchmod(fd_, old.st_mode & 07777);
     }
     if (temporaryName_.empty()) {

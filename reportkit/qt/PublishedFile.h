@@ -9,7 +9,7 @@ namespace rk::qt {
 
 // What publishing does with a file that already has the name.
 enum class ExistingFile {
-    Replace,  // the new file takes the name; a replaced file's permissions stay
+    Replace,  // the new file takes a plain file's name; a replaced file's permissions stay
     Refuse,   // the name stays the other file's: publish() fails with EEXIST
 };
 
