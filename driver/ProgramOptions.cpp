@@ -152,7 +152,8 @@ std::string usageText() {
            "  QUOTE-CARRIER      its 15th byte is the quote character (default or \"@\": the\n"
            "                     double quote)\n"
            "exit status 0 printed, previewed and closed, or written (DATAFILE deleted);\n"
-           "1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept)\n";
+           "1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept);\n"
+           "3 out, but DATAFILE could not be deleted (do not print it again)\n";
 }
 
 std::string versionText() {
