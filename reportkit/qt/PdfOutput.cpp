@@ -10,12 +10,14 @@
 #include <QPdfWriter>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "reportkit/OutputError.h"
 #include "reportkit/core/PageRecording.h"
+#include "reportkit/pdf/PropertiesFile.h"
 #include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/PublishedFile.h"
@@ -59,7 +61,7 @@ std::string replacedFile(const std::string& path) {
 }
 
 // Qt's own writer: takes everything (pictures behind the values, any glyph Qt can draw).
-void paintWithQt(const PageRecording& pages, const Report& report, QBuffer& file,
+void paintWithQt(const PageRecording& pages, const Report& report, QIODevice& file,
                  const std::string& path, QPointF offsetMm, const PageBackground* background) {
     QPdfWriter writer(&file);
     writer.setResolution(kPdfDotsPerInch);
@@ -85,8 +87,9 @@ void paintWithQt(const PageRecording& pages, const Report& report, QBuffer& file
 std::optional<std::string> paintArchive(const PageRecording& pages, const Report& report,
                                         QPointF offsetMm) {
     const QSizeF points = fullPageLayout(report.page).pageSize().sizePoints();
-    ArchivePdfDevice device(points, kPdfDotsPerInch,
-                            {report.title, kCreator.toStdString(), std::time(nullptr)});
+    ArchivePdfDevice device(
+        points, kPdfDotsPerInch,
+        {report.title, kCreator.toStdString(), std::time(nullptr), report.properties});
     QPainter painter;
     if (!painter.begin(&device)) {
         return std::nullopt;
@@ -135,19 +138,29 @@ RenderResult write(Report& report, const std::string& path, ExistingFile existin
     if (archiveWriter && background == nullptr) {
         archive = paintArchive(pages, report, offsetMm);
     }
-    QByteArray painted;
+    std::string painted;
     if (!archive) {
-        QBuffer buffer(&painted);
+        QByteArray qtPdf;
+        QBuffer buffer(&qtPdf);
         buffer.open(QIODevice::WriteOnly);
         paintWithQt(pages, report, buffer, path, offsetMm, background);
+        painted = qtPdf.toStdString();
+        // Qt's writer has no place for the document's properties: they are added to its file
+        // before it reaches the disk.
+        if (!report.properties.empty()) {
+            try {
+                painted = pdf::withProperties(painted, report.properties);
+            } catch (const std::exception& error) {
+                cannotWrite(path, error.what());
+            }
+        }
     }
-    const char* bytes = archive ? archive->data() : painted.constData();
-    const std::size_t size = archive ? archive->size() : static_cast<std::size_t>(painted.size());
-    if (size == 0) {
+    const std::string& bytes = archive ? *archive : painted;
+    if (bytes.empty()) {
         cannotWrite(path, "nothing was written");
     }
     try {
-        file->write(bytes, size);
+        file->write(bytes.data(), bytes.size());
         file->publish(existing);
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::file_exists && existing == ExistingFile::Refuse) {

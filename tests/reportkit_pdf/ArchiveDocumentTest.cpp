@@ -19,7 +19,7 @@ std::shared_ptr<const rk::pdf::TrueTypeFont> tinyFont() {
 // Two pages: "AB" with a bold overprint left out of the text layer, then "C" and a rule.
 std::string twoPages() {
     const auto font = tinyFont();
-    rk::pdf::ArchiveDocument document(595, 842, 1200, {u"标题 (1)", "Writer", 1'700'000'000});
+    rk::pdf::ArchiveDocument document(595, 842, 1200, {u"标题 (1)", "Writer", 1'700'000'000, {}});
     const rk::pdf::Rgb black;
     document.glyphRun(font, 200, 1000, {{1, 1000, u"A"}, {3, 1100, u"B"}}, black);
     document.glyphRun(font, 200, 1000, {{1, 990, u"A"}, {3, 1090, u"B"}}, black, true);
