@@ -23,6 +23,7 @@
 #include "driver/BatchList.h"
 #include "driver/CommandLine.h"
 #include "driver/DataFileRemoval.h"
+#include "driver/EarlierOutput.h"
 #include "driver/FileIdentity.h"
 #include "driver/LoadedDocument.h"
 #include "driver/PrintChoice.h"
@@ -216,11 +217,29 @@ private:
                 }
                 picture = &*background.picture;
             }
-            // On disk, whole, before its data file goes; never over another document.
-            slot.result.pages = rk::qt::writePdf(document.report(), entry.pdfPath,
-                                                 rk::qt::ExistingFile::Refuse, {}, picture)
-                                    .pages;
+            // On disk, whole, before its data file goes; never over another document. A PDF
+            // already under the name made from the same bytes is this document's, out before a
+            // kill kept its data file: done earlier.
             slot.result.output = entry.pdfPath;
+            document.report().properties.emplace_back(kDataSha256Property, document.dataSha256());
+            const auto earlier = [&] {
+                return madeFromSameData(entry.pdfPath, document.dataSha256());
+            };
+            // Looked for first, so that a rerun does not render what is out already; and again
+            // when the name is taken while this one is rendered.
+            slot.result.earlier = ::access(entry.pdfPath.c_str(), F_OK) == 0 && earlier();
+            if (!slot.result.earlier) {
+                try {
+                    slot.result.pages = rk::qt::writePdf(document.report(), entry.pdfPath,
+                                                         rk::qt::ExistingFile::Refuse, {}, picture)
+                                            .pages;
+                } catch (const rk::OutputExists&) {
+                    if (!earlier()) {
+                        throw;
+                    }
+                    slot.result.earlier = true;
+                }
+            }
             slot.result.done = true;
             slot.result.error = deleteDataFile(entry.path, slot.identity);
         } catch (const std::bad_alloc&) {

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
 #include "driver/DataFileRemoval.h"
+#include "driver/EarlierOutput.h"
 #include "driver/FileIdentity.h"
 #include "driver/JobError.h"
 #include "driver/PrintChoice.h"
@@ -183,7 +185,10 @@ void TfrmZediRararCY::runJob() {
     // driver form has no window at all.
     const JobArguments job = readJobArguments(options_.jobArguments);
     FileIdentity dataFile;
-    MemoContent = DataLines::load(job.path, &dataFile);
+    std::string dataSha256;
+    MemoContent = DataLines::load(job.path, &dataFile, &dataSha256);
+    // A PDF records the data it was made from.
+    const std::pair<std::string, std::string> madeFrom{kDataSha256Property, dataSha256};
     const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(MemoContent.count()) - 1;
 
     if (reportKindOf(MemoContent) == ReportKind::Statement) {
@@ -203,6 +208,7 @@ void TfrmZediRararCY::runJob() {
         });
         statement.CreateUpperCells();
         statement.CreateLowerCells();
+        statement.properties.push_back(madeFrom);
         output(statement, &settings_.statement, "statement");
     } else {
         auto certificate = std::make_unique<TfrmZediRararJJZHQRS>(wrapBoxes);
@@ -215,6 +221,7 @@ void TfrmZediRararCY::runJob() {
             MemoContent.clear();
             certificate.reset();
         });
+        certificate->properties.push_back(madeFrom);
         output(*certificate, &settings_.certificate, "certificate");
     }
 

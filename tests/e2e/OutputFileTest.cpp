@@ -80,6 +80,26 @@ TEST(OutputFileTest, ABatchNeverReplacesAPdfAlreadyThere) {
     EXPECT_TRUE(fs::exists(dir / "b" / "c.dat"));
     EXPECT_EQ(readFile(dir / "out" / "c.pdf"), firstPdf);
     EXPECT_EQ(folderEntries(dir / "out"), std::vector<std::string>{"c.pdf"});
+    const auto madeFrom = shellOutput("pdfinfo -custom " + (dir / "out" / "c.pdf").string());
+    EXPECT_TRUE(has(madeFrom.value_or(""), "data_sha256")) << madeFrom.value_or("");
+
+    // The first document's bytes again (its data file kept by a kill after its PDF was out):
+    // done earlier, the PDF left as it was.
+    writeFile(dir / "a" / "c.dat", certificateFor("张三丰"));
+    const RunResult rerun =
+        runProgram({"--pdf-dir", "out", "--batch", "-"}, dir.path(), {}, std::string("a/c.dat\n"));
+    EXPECT_EQ(rerun.exitStatus, 0) << rerun.err;
+    EXPECT_TRUE(has(rerun.out, "\"status\": \"done\", \"earlier\": true")) << rerun.out;
+    EXPECT_FALSE(fs::exists(dir / "a" / "c.dat"));
+    EXPECT_EQ(readFile(dir / "out" / "c.pdf"), firstPdf);
+    // A file under the name that is no PDF at all is someone else's too.
+    writeFile(dir / "out" / "x.pdf", "not a PDF");
+    writeFile(dir / "a" / "x.dat", certificateFor("张三丰"));
+    const RunResult other =
+        runProgram({"--pdf-dir", "out", "--batch", "-"}, dir.path(), {}, std::string("a/x.dat\n"));
+    EXPECT_TRUE(has(other.out, "PDF file out/x.pdf already exists")) << other.out;
+    EXPECT_EQ(readFile(dir / "out" / "x.pdf"), "not a PDF");
+    EXPECT_TRUE(fs::exists(dir / "a" / "x.dat"));
 
     // A single run's --pdf names its file itself, and replaces it as ever.
     const RunResult single = runProgram({"--pdf", "out/c.pdf", "b/c.dat"}, dir.path());
