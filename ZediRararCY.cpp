@@ -1,6 +1,8 @@
 // Program entry: one document per process, printed by the driver form's start timer.
 #include <QString>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,28 +10,47 @@
 #include "driver/BatchRun.h"
 #include "driver/ProgramOptions.h"
 #include "driver/Reprint.h"
+#include "driver/StopSignals.h"
 #include "driver/untZediRararCY.h"
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The help or the version text on standard output; a text that did not get there (a full
+// device, a closed pipe) is a failure.
+int showText(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "ZediRararCY: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        return zedi::kExitJobFailed;
+    }
+    return zedi::kExitDone;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    zedi::catchStopSignals();
     appkit::prepareEnvironment();
 
     const zedi::ProgramOptions options =
         zedi::parseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.action) {
         case zedi::ProgramOptions::Action::ShowHelp:
-            std::fputs(zedi::usageText().c_str(), stdout);
-            return zedi::kExitDone;
+            return showText(zedi::usageText());
         case zedi::ProgramOptions::Action::ShowVersion:
-            std::fputs(zedi::versionText().c_str(), stdout);
-            return zedi::kExitDone;
+            return showText(zedi::versionText());
         case zedi::ProgramOptions::Action::UsageError:
             std::fprintf(stderr, "ZediRararCY: %s\nTry 'ZediRararCY --help'.\n",
                          options.error.c_str());
             return zedi::kExitUsage;
         case zedi::ProgramOptions::Action::RunJob:
             break;
+    }
+    if (!options.batchList) {
+        zedi::leaveStopSignalsToTheSystem();
     }
 
     // Qt sees the program name only: a job argument such as "-platform" or "-style" is the

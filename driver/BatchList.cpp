@@ -1,8 +1,11 @@
 #include "driver/BatchList.h"
 
+#include <cstdint>
 #include <map>
+#include <utility>
 
 #include "driver/CommandLine.h"
+#include "driver/FileIdentity.h"
 
 namespace zedi {
 
@@ -101,14 +104,23 @@ std::string pdfPathFor(const std::string& dataPath, const std::string& dir) {
 std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& pdfDir) {
     std::vector<BatchEntry> entries;
     std::map<std::string, std::size_t> firstWithPdf;
-    while (!text.empty()) {
+    for (std::size_t lineNumber = 1; !text.empty(); ++lineNumber) {
         const std::size_t end = text.find('\n');
-        std::string path = trimArgument(text.substr(0, end));
+        const std::string_view line = text.substr(0, end);
+        std::string path = trimArgument(line);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.find('\0') != std::string_view::npos) {
+            entries.push_back(
+                BatchEntry{std::move(path),
+                           {},
+                           std::nullopt,
+                           "list line " + std::to_string(lineNumber) + " holds a NUL byte"});
+            continue;
+        }
         if (path.empty()) {
             continue;
         }
-        BatchEntry entry{std::move(path), {}, std::nullopt};
+        BatchEntry entry{std::move(path), {}, std::nullopt, std::nullopt};
         if (!pdfDir.empty()) {
             entry.pdfPath = pdfPathFor(entry.path, pdfDir);
             const auto [first, fresh] = firstWithPdf.try_emplace(entry.pdfPath, entries.size());
@@ -121,9 +133,31 @@ std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& 
     return entries;
 }
 
+void refuseSameDataFiles(std::vector<BatchEntry>& entries) {
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> firstOfFile;
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        BatchEntry& entry = entries[index];
+        if (entry.refusal) {
+            continue;
+        }
+        // A line naming nothing (yet) fails when it is read.
+        const std::optional<FileIdentity> file = identityOf(entry.path);
+        if (!file) {
+            continue;
+        }
+        const auto [first, fresh] = firstOfFile.try_emplace({file->device, file->inode}, index);
+        if (!fresh) {
+            entry.refusal =
+                "data file " + entry.path + " is already listed as " + entries[first->second].path;
+        }
+    }
+}
+
 std::string resultLine(const BatchResult& result) {
     return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" +
-           (result.done ? "done" : "failed") + "\", \"pages\": " + std::to_string(result.pages) +
+           (result.done ? "done" : "failed") + "\"" +
+           (result.earlier ? ", \"earlier\": true" : "") +
+           ", \"pages\": " + std::to_string(result.pages) +
            ", \"output\": " + jsonOrNull(result.output) +
            ", \"job\": " + (result.job ? std::to_string(*result.job) : "null") +
            (result.jobState ? ", \"job_state\": " + jsonString(*result.jobState) : std::string()) +

@@ -14,10 +14,19 @@ struct BatchEntry {
     std::string pdfPath;
     // The earlier entry whose PDF has the same name: this one is refused, never written over it.
     std::optional<std::size_t> sameOutputAs;
+    // Why the line is refused before anything is read (it names no file that can be had).
+    std::optional<std::string> refusal;
 };
 
-// One data file a line; blank lines are skipped. pdfDir empty: no PDFs (the batch prints).
+// One data file a line; blank lines are skipped. pdfDir empty: no PDFs (the batch prints). A
+// line holding a NUL byte names no file: it is refused ("list line <n> holds a NUL byte"), never
+// cut short at the NUL to name another.
 std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& pdfDir);
+
+// For a printed batch: an entry naming the same file (device and inode) as an earlier one, under
+// whatever spelling, is refused ("data file <path> is already listed as <earlier>"): the paper
+// would come out twice.
+void refuseSameDataFiles(std::vector<BatchEntry>& entries);
 
 // The PDF a data file becomes in folder dir.
 std::string pdfPathFor(const std::string& dataPath, const std::string& dir);
@@ -33,10 +42,12 @@ struct BatchResult {
     // With an archive folder: the line names the copy (null when the document has none).
     bool archiveAsked = false;
     std::optional<std::string> archive = std::nullopt;
+    // Done by an earlier run: its PDF was there already, made from the same data.
+    bool earlier = false;
 };
 
 // One JSON object on one line (ending in a line break); text that is not valid UTF-8 shows
-// replacement characters.
+// replacement characters. "earlier": true follows the status only for a document done earlier.
 std::string resultLine(const BatchResult& result);
 
 }  // namespace zedi

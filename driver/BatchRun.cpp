@@ -7,14 +7,12 @@
 #include <QPointF>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -25,12 +23,16 @@
 #include "driver/ArchiveName.h"
 #include "driver/BatchList.h"
 #include "driver/CommandLine.h"
+#include "driver/DataFileRemoval.h"
+#include "driver/EarlierOutput.h"
 #include "driver/FileIdentity.h"
 #include "driver/LoadedDocument.h"
 #include "driver/PrintChoice.h"
 #include "driver/Settings.h"
+#include "driver/StopSignals.h"
 #include "driver/WaitForPrinter.h"
 #include "driver/WholeFile.h"
+#include "reportkit/OutputError.h"
 #include "reportkit/qt/CupsSubmit.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -40,13 +42,6 @@
 namespace zedi {
 
 namespace {
-
-std::atomic<int> stopSignal{0};
-
-extern "C" void onStopSignal(int number) {
-    stopSignal.store(number);
-    rk::qt::interruptSpoolerRequests();
-}
 
 QString localPath(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -148,7 +143,7 @@ public:
             feed_.emplace(
                 rk::qt::SpoolerFeed::Rules{maxQueuedJobs(settings_),
                                            waitForPrinterSeconds(options_, settings_)},
-                [] { return stopSignal.load() != 0; },
+                [this] { return stopping(); },
                 [this](const std::string& text) { showStatus(text); });
         }
         started_ = std::chrono::steady_clock::now();
@@ -183,7 +178,7 @@ private:
         for (;;) {
             // A document once taken is worked on to its end: the printing side waits for every
             // one taken, and only for those.
-            if (stopSignal.load() != 0 || !mayRenderAnother()) {
+            if (stopping() || !mayRenderAnother()) {
                 return;
             }
             const std::size_t index = next_.fetch_add(1);
@@ -208,6 +203,9 @@ private:
         slot.result.data = entry.path;
         slot.result.archiveAsked = printing() && (archive_ || archiveError_);
         try {
+            if (entry.refusal) {
+                throw std::runtime_error(*entry.refusal);
+            }
             if (entry.sameOutputAs) {
                 throw std::runtime_error("PDF file " + entry.pdfPath +
                                          " is already the output of " +
@@ -240,13 +238,31 @@ private:
                 }
                 picture = &*background.picture;
             }
-            // On disk, whole, before its data file goes.
-            slot.result.pages =
-                rk::qt::writePdf(document.report(), localPath(entry.pdfPath), {}, {}, {}, picture)
-                    .pages;
+            // On disk, whole, before its data file goes; never over another document. A PDF
+            // already under the name made from the same bytes is this document's, out before a
+            // kill kept its data file: done earlier.
             slot.result.output = entry.pdfPath;
+            document.report().properties.emplace_back(kDataSha256Property, document.dataSha256());
+            const auto earlier = [&] {
+                return madeFromSameData(entry.pdfPath, document.dataSha256());
+            };
+            // Looked for first, so that a rerun does not render what is out already; and again
+            // when the name is taken while this one is rendered.
+            slot.result.earlier = ::access(entry.pdfPath.c_str(), F_OK) == 0 && earlier();
+            if (!slot.result.earlier) {
+                try {
+                    slot.result.pages = rk::qt::writePdf(document.report(), entry.pdfPath,
+                                                         rk::qt::ExistingFile::Refuse, {}, picture)
+                                            .pages;
+                } catch (const rk::OutputExists&) {
+                    if (!earlier()) {
+                        throw;
+                    }
+                    slot.result.earlier = true;
+                }
+            }
             slot.result.done = true;
-            removeIfSameFile(entry.path, slot.identity);
+            slot.result.error = deleteDataFile(entry.path, slot.identity);
         } catch (const std::bad_alloc&) {
             slot.result.error = "Out of memory";
         } catch (const std::exception& error) {
@@ -262,12 +278,12 @@ private:
                 std::unique_lock lock(mutex_);
                 while (!slot.finished) {
                     ready_.wait_for(lock, std::chrono::milliseconds(50));
-                    if (!slot.finished && stopSignal.load() != 0 && index >= next_.load()) {
+                    if (!slot.finished && stopping() && index >= next_.load()) {
                         return;
                     }
                 }
             }
-            if (stopSignal.load() != 0) {
+            if (stopping()) {
                 return;  // rendered but not yet sent: its data file stays
             }
             bool told = false;
@@ -297,7 +313,7 @@ private:
         }
         std::unique_lock lock(mutex_);
         while (next_.load() >= submitted_ + renderAhead_) {
-            if (stopSignal.load() != 0) {
+            if (stopSignalNumber() != 0) {
                 return false;
             }
             ready_.wait_for(lock, std::chrono::milliseconds(50));
@@ -345,13 +361,13 @@ private:
                 }
                 slot.result.done = true;
             }
-            removeIfSameFile(entry.path, slot.identity);
+            slot.result.error = deleteDataFile(entry.path, slot.identity);
         } catch (const rk::qt::FeedStopped&) {
             return false;
         } catch (const rk::qt::SpoolerRequestStopped&) {
             return false;
         } catch (const std::exception& error) {
-            if (stopSignal.load() != 0) {
+            if (stopSignalNumber() != 0) {
                 return false;
             }
             slot.result.error = error.what();
@@ -369,7 +385,7 @@ private:
                     slot.result.archive = slot.archive->name();
                 }
                 slot.result.done = true;
-                removeIfSameFile(entry.path, slot.identity);
+                slot.result.error = deleteDataFile(entry.path, slot.identity);
             } catch (const std::exception& error) {
                 slot.result.error = error.what();
             }
@@ -382,15 +398,22 @@ private:
     void finish(Slot& slot) {
         const std::string line = resultLine(slot.result);
         const bool done = slot.result.done;
+        const bool dataFileKept = done && slot.result.error;
         // Told once it is written: a long batch keeps no more than it works on.
         slot.result = {};
         slot.title.clear();
         slot.rendered.reset();
         slot.archive.reset();
         const std::lock_guard lock(outputMutex_);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fflush(stdout);
+        // A result that does not reach the caller is as bad as a document that failed: the
+        // batch stops as on a signal, so that no more documents go unreported.
+        if (!resultsError_ && (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+                               std::fflush(stdout) != 0)) {
+            resultsError_ = std::strerror(errno);
+            resultsFailed_.store(true);
+        }
         allDone_ = allDone_ && done;
+        anyDataFileKept_ = anyDataFileKept_ || dataFileKept;
         ++written_;
         if (progress_) {
             const double seconds =
@@ -422,6 +445,15 @@ private:
         }
     }
 
+public:
+    // Why the result lines could not be written, when one could not.
+    const std::optional<std::string>& resultsError() const { return resultsError_; }
+    // Some document is out with its data file still there.
+    bool anyDataFileKept() const { return anyDataFileKept_; }
+
+private:
+    bool stopping() const { return stopSignalNumber() != 0 || resultsFailed_.load(); }
+
     const ProgramOptions& options_;
     Settings settings_;
     std::optional<ArchiveFolder> archive_;
@@ -442,6 +474,9 @@ private:
     std::mutex outputMutex_;
     std::size_t written_ = 0;
     bool allDone_ = true;
+    bool anyDataFileKept_ = false;
+    std::optional<std::string> resultsError_;
+    std::atomic<bool> resultsFailed_{false};
     std::chrono::steady_clock::time_point started_;
 };
 
@@ -470,17 +505,18 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
         say(programName, error.what());
         return kExitJobFailed;
     }
-    std::string list;
-    if (*options.batchList == "-") {
-        list.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        WholeFile file = readWholeFile(*options.batchList, std::size_t{1} << 30);
-        if (!file.ok()) {
-            say(programName, "cannot read the list " + *options.batchList + ": " +
-                                 (file.tooLarge ? "larger than 1 GiB" : std::strerror(file.error)));
-            return kExitJobFailed;
-        }
-        list = std::move(file.bytes);
+    // A list may be a pipe; standard input is held to the same size as a file.
+    constexpr std::size_t kLargestList = std::size_t{1} << 30;
+    const bool fromInput = *options.batchList == "-";
+    WholeFile list = fromInput
+                         ? readWholeStream(STDIN_FILENO, kLargestList)
+                         : readWholeFile(*options.batchList, kLargestList, FileKinds::AnyReadable);
+    if (!list.ok()) {
+        say(programName, (fromInput ? std::string("cannot read the list from standard input")
+                                    : "cannot read the list " + *options.batchList) +
+                             ": " +
+                             (list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error)));
+        return kExitJobFailed;
     }
     if (options.pdfDir) {
         std::error_code error;
@@ -494,21 +530,29 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
 
     keepLargeBuffersInTheHeap();
 
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
     // A request to a spooler that does not answer ends at once on a stop.
-    rk::qt::setSpoolerStopCheck([] { return stopSignal.load() != 0; });
+    onStopSignal(rk::qt::interruptSpoolerRequests);
+    rk::qt::setSpoolerStopCheck([] { return stopSignalNumber() != 0; });
 
-    Batch batch(options, std::move(settings),
-                readBatchList(list, options.pdfDir.value_or(std::string())));
+    std::vector<BatchEntry> entries =
+        readBatchList(list.bytes, options.pdfDir.value_or(std::string()));
+    list = {};
+    if (!options.pdfDir) {
+        refuseSameDataFiles(entries);
+    }
+    Batch batch(options, std::move(settings), std::move(entries));
     const bool allDone = batch.run();
-    if (const int number = stopSignal.load(); number != 0) {
+    if (const int number = stopSignalNumber(); number != 0) {
         return 128 + number;
     }
-    return allDone ? kExitDone : kExitJobFailed;
+    if (batch.resultsError()) {
+        say(programName, "cannot write the results: " + *batch.resultsError());
+        return kExitJobFailed;
+    }
+    if (!allDone) {
+        return kExitJobFailed;
+    }
+    return batch.anyDataFileKept() ? kExitDataFileKept : kExitDone;
 }
 
 }  // namespace zedi

@@ -6,6 +6,7 @@
 
 #include "driver/Gbk.h"
 #include "driver/JobError.h"
+#include "driver/Sha256.h"
 #include "driver/WholeFile.h"
 
 namespace zedi {
@@ -16,9 +17,10 @@ namespace {
     throw JobError("Text exceeds memo capacity");
 }
 
-[[noreturn]] void throwCannotOpen(const std::string& path) {
+[[noreturn]] void throwCannotOpen(const std::string& path, const char* reason = nullptr) {
     // The path goes into the message as the bytes it was given.
-    throw JobError("Cannot open file " + path);
+    throw JobError("Cannot open file " + path +
+                   (reason != nullptr ? std::string(": ") + reason : ""));
 }
 
 // Reads the whole file, refusing it as soon as it turns out larger than the line store takes.
@@ -26,6 +28,9 @@ std::string readAll(const std::string& path, FileIdentity* identity) {
     WholeFile file = readWholeFile(path, DataLines::kCapacityBytes);
     if (file.tooLarge) {
         throwCapacity();
+    }
+    if (file.notRegular) {
+        throwCannotOpen(path, "not a regular file");
     }
     if (!file.ok()) {
         throwCannotOpen(path);
@@ -83,8 +88,12 @@ DataLines DataLines::fromBytes(std::string_view bytes) {
     return result;
 }
 
-DataLines DataLines::load(const std::string& path, FileIdentity* identity) {
-    return fromBytes(readAll(path, identity));
+DataLines DataLines::load(const std::string& path, FileIdentity* identity, std::string* sha256) {
+    const std::string bytes = readAll(path, identity);
+    if (sha256 != nullptr) {
+        *sha256 = sha256Hex(bytes);
+    }
+    return fromBytes(bytes);
 }
 
 TextView DataLines::line(std::ptrdiff_t index) const {

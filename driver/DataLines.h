@@ -24,9 +24,12 @@ public:
     static DataLines fromBytes(std::string_view bytes);
 
     // Reads the file at path read-only. Throws JobError "Cannot open file <path>" when it cannot
-    // be opened or read (missing, a directory, no access), and as fromBytes does. identity, when
-    // given, is set to the file that was read.
-    static DataLines load(const std::string& path, FileIdentity* identity = nullptr);
+    // be opened or read (missing, a directory, no access; ": not a regular file" for a FIFO, a
+    // device or a socket, which is never opened for reading), and as fromBytes does. identity,
+    // when given, is set to the file that was read; sha256, when given, to the SHA-256 of its
+    // bytes (lower-case hexadecimal).
+    static DataLines load(const std::string& path, FileIdentity* identity = nullptr,
+                          std::string* sha256 = nullptr);
 
     std::size_t count() const { return ends_.size(); }
 

@@ -3,6 +3,7 @@
 // job runs and put a new one, another document's data, under the same name: only the file that
 // was read is the job's to delete.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zedi {
@@ -17,5 +18,13 @@ struct FileIdentity {
 // Returns whether it was deleted; a file that is gone, replaced or cannot be deleted is left as
 // it is.
 bool removeIfSameFile(const std::string& path, const FileIdentity& identity);
+
+// The same, telling why the file identified is still there: 0 when it is gone (deleted now, or
+// already gone, or no longer under path because another file took its name), else the errno of
+// the look or the deletion that failed.
+int removeSameFile(const std::string& path, const FileIdentity& identity);
+
+// The file path names now (following links), nullopt when it names none.
+std::optional<FileIdentity> identityOf(const std::string& path);
 
 }  // namespace zedi

@@ -6,7 +6,7 @@
 namespace zedi {
 
 LoadedDocument::LoadedDocument(const std::string& path, char16_t delimiter, char16_t quote)
-    : lines_(DataLines::load(path, &identity_)), kind_(reportKindOf(lines_)) {
+    : lines_(DataLines::load(path, &identity_, &dataSha256_)), kind_(reportKindOf(lines_)) {
     const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(lines_.count()) - 1;
     if (kind_ == ReportKind::Statement) {
         auto statement = std::make_unique<TfrmZediRararJJJYDZD>(wrapBoxes_);

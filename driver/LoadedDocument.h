@@ -28,9 +28,12 @@ public:
     const DataLines& lines() const { return lines_; }
     // The file that was read: only that one is deleted.
     const FileIdentity& identity() const { return identity_; }
+    // The SHA-256 of the bytes that were read (lower-case hexadecimal).
+    const std::string& dataSha256() const { return dataSha256_; }
 
 private:
-    FileIdentity identity_;  // before lines_: loading the lines sets it
+    FileIdentity identity_;  // before lines_: loading the lines sets it, and the digest
+    std::string dataSha256_;
     DataLines lines_;
     WrapBoxes wrapBoxes_;
     ReportKind kind_ = ReportKind::Certificate;

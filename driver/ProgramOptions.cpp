@@ -228,7 +228,8 @@ std::string usageText() {
            "                     double quote)\n"
            "exit status 0 printed, previewed and closed, or written (DATAFILE deleted);\n"
            "1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept);\n"
-           "130 or 143 a batch stopped by SIGINT or SIGTERM\n";
+           "3 out, but DATAFILE could not be deleted (do not print it again);\n"
+           "130 or 143 a batch stopped by SIGINT or SIGTERM (129: SIGHUP)\n";
 }
 
 std::string versionText() {

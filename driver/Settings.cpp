@@ -332,11 +332,21 @@ private:
     std::map<std::tuple<Group, std::size_t, std::string_view>, int> firstLines_;
 };
 
+// A settings file is a few lines; anything this large is not one, and is refused before it
+// fills the memory.
+constexpr std::size_t kLargestSettingsFile = std::size_t{1} << 20;
+
+std::string unreadable(const WholeFile& file) {
+    if (file.tooLarge) {
+        return "larger than 1 MiB";
+    }
+    return file.notRegular ? "not a regular file" : std::strerror(file.error);
+}
+
 std::string readFile(const std::string& path) {
-    WholeFile file = readWholeFile(path, std::numeric_limits<std::size_t>::max());
+    WholeFile file = readWholeFile(path, kLargestSettingsFile);
     if (!file.ok()) {
-        throw SettingsError("settings file " + path +
-                            ": cannot be read: " + std::strerror(file.error));
+        throw SettingsError("settings file " + path + ": cannot be read: " + unreadable(file));
     }
     return std::move(file.bytes);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "driver/ArchiveCopy.h"
 #include "driver/ArchiveName.h"
 #include "driver/CommandLine.h"
+#include "driver/DataFileRemoval.h"
+#include "driver/EarlierOutput.h"
 #include "driver/FileIdentity.h"
 #include "driver/JobError.h"
 #include "driver/PrintChoice.h"
@@ -78,9 +81,10 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
     if (options_.pdfPath) {
         // Written whole or not at all: no partial PDF under the target's name. A PDF shows the
         // designed positions: the offsets are for paper.
-        const QString pdf = QFile::decodeName(QByteArray::fromStdString(*options_.pdfPath));
+        // The name is the bytes it was given, whatever the locale makes of them.
+        const std::string& pdf = *options_.pdfPath;
         if (!options_.withBackground) {
-            rk::qt::writePdf(report, pdf);
+            rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace);
             return;
         }
         // For reading without the paper form: the form is drawn behind the values.
@@ -89,7 +93,7 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
         }
         const rk::qt::PageBackground background = rk::qt::PageBackground::load(
             QFile::decodeName(QByteArray::fromStdString(*document->background)));
-        rk::qt::writePdf(report, pdf, {}, {}, {}, &background);
+        rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background);
         return;
     }
     const rk::qt::PrintTarget target = printTarget(document);
@@ -176,6 +180,9 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
             runJob();
         }
         exitStatus_ = kExitDone;
+    } catch (const DataFileKept& e) {
+        exitStatus_ = kExitDataFileKept;
+        application_.showError(QString::fromUtf8(e.what()));
     } catch (const rk::ReportedOutputError&) {
         exitStatus_ = kExitJobFailed;  // its message was shown when it happened
     } catch (const rk::OutputCancelled&) {
@@ -203,7 +210,10 @@ void TfrmZediRararCY::runJob() {
     // driver form has no window at all.
     const JobArguments job = readJobArguments(options_.jobArguments);
     FileIdentity dataFile;
-    MemoContent = DataLines::load(job.path, &dataFile);
+    std::string dataSha256;
+    MemoContent = DataLines::load(job.path, &dataFile, &dataSha256);
+    // A PDF records the data it was made from.
+    const std::pair<std::string, std::string> madeFrom{kDataSha256Property, dataSha256};
     const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(MemoContent.count()) - 1;
     if (!options_.pdfPath) {
         // A folder that cannot take the copy fails the document before anything is printed.
@@ -229,6 +239,7 @@ void TfrmZediRararCY::runJob() {
         });
         statement.CreateUpperCells();
         statement.CreateLowerCells();
+        statement.properties.push_back(madeFrom);
         output(statement, &settings_.statement, "statement");
     } else {
         auto certificate = std::make_unique<TfrmZediRararJJZHQRS>(wrapBoxes);
@@ -241,13 +252,16 @@ void TfrmZediRararCY::runJob() {
             MemoContent.clear();
             certificate.reset();
         });
+        certificate->properties.push_back(madeFrom);
         output(*certificate, &settings_.certificate, "certificate");
     }
 
     // Only the file that was read is deleted, never a directory nor a file that another process
-    // put in its place meanwhile (that is another document's data); a deletion that fails goes
-    // unreported.
-    removeIfSameFile(job.path, dataFile);
+    // put in its place meanwhile (that is another document's data). One that stays would be
+    // printed again by the next run: that is said, with its own exit status.
+    if (const auto kept = deleteDataFile(job.path, dataFile)) {
+        throw DataFileKept(*kept);
+    }
 }
 
 void TfrmZediRararCY::runTestPage() {

@@ -24,4 +24,10 @@ public:
     using OutputError::OutputError;
 };
 
+// A PDF not written because its name is another file's, which is never replaced.
+class OutputExists : public OutputError {
+public:
+    using OutputError::OutputError;
+};
+
 }  // namespace rk

@@ -4,9 +4,11 @@
 #include <QPointF>
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "reportkit/core/Renderer.h"
 #include "reportkit/core/Report.h"
+#include "reportkit/qt/PublishedFile.h"
 
 namespace rk::qt {
 
@@ -19,7 +21,7 @@ class PageBackground;
 // designed positions); background, when given, is drawn behind the values of every page. The file
 // appears under path only once it is complete: a failure, or on Linux even a kill, on the way
 // leaves nothing behind, and an existing file at path stays as it was. Throws OutputError when the
-// file cannot be written.
+// file cannot be written, its message naming the reason (a full disk as such).
 RenderResult writePdf(Report& report, const QString& path,
                       const std::function<bool()>& cancelled = {},
                       const std::function<void(int page)>& pageBegun = {}, QPointF offsetMm = {},
@@ -29,6 +31,12 @@ RenderResult writePdf(Report& report, const QString& path,
 // nothing is cut or committed.
 RenderResult writePdf(Report& report, QFileDevice& file, const std::function<bool()>& cancelled,
                       const std::function<void(int page)>& pageBegun, QPointF offsetMm);
+// The same at a path given as bytes, used as they are whatever the locale. With
+// ExistingFile::Refuse a file already under the name is never replaced: OutputExists is thrown
+// ("PDF file <path> already exists"), also when another process takes the name at the same
+// moment.
+RenderResult writePdf(Report& report, const std::string& path, ExistingFile existing,
+                      QPointF offsetMm = {}, const PageBackground* background = nullptr);
 
 // The same document through Qt's own PDF writer, which writePdf leaves to pictures and to text
 // its own writer cannot place exactly as Qt would; for comparing the two.

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zedi {
 namespace {
@@ -61,6 +66,69 @@ TEST(BatchListTest, AnArchivingBatchNamesEachCopyAndOnlyItsLinesHaveTheKey) {
     EXPECT_NE(resultLine(failed).find(", \"archive\": null}"), std::string::npos);
     failed.archiveAsked = false;
     EXPECT_EQ(resultLine(failed).find("archive"), std::string::npos);
+}
+
+TEST(BatchListTest, ALineHoldingANulByteIsRefusedNeverCutShort) {
+    using namespace std::string_literals;
+    // Line numbers count every line of the list, blank ones too.
+    const auto entries = readBatchList("c0.dat\0junk\n\nc1.dat\n\0\n \0c2.dat\nc0.dat\n"s, "out");
+    ASSERT_EQ(entries.size(), 5U);
+    EXPECT_EQ(entries[0].refusal, "list line 1 holds a NUL byte");
+    EXPECT_EQ(entries[1].refusal, std::nullopt);
+    EXPECT_EQ(entries[2].refusal, "list line 4 holds a NUL byte");
+    EXPECT_EQ(entries[3].refusal, "list line 5 holds a NUL byte");
+    // The refused line names no PDF: the c0.dat after it is the first to take out/c0.pdf.
+    EXPECT_EQ(entries[4].path, "c0.dat");
+    EXPECT_EQ(entries[4].refusal, std::nullopt);
+    EXPECT_EQ(entries[4].sameOutputAs, std::nullopt);
+}
+
+TEST(BatchListTest, OnlyADocumentDoneEarlierSaysSo) {
+    BatchResult earlier{"c.dat", true, 0, "out/c.pdf", std::nullopt, std::nullopt, std::nullopt};
+    earlier.earlier = true;
+    EXPECT_EQ(resultLine(earlier),
+              "{\"data\": \"c.dat\", \"status\": \"done\", \"earlier\": true, \"pages\": 0, "
+              "\"output\": \"out/c.pdf\", \"job\": null, \"error\": null}\n");
+    earlier.earlier = false;
+    EXPECT_EQ(resultLine(earlier).find("earlier"), std::string::npos);
+}
+
+class SameDataFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zedi-list-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "sub");
+        std::ofstream(root_ / "c.dat") << "c";
+        std::ofstream(root_ / "other.dat") << "c";  // the same bytes, another file
+        std::filesystem::create_hard_link(root_ / "c.dat", root_ / "hard.dat");
+        std::filesystem::create_symlink("c.dat", root_ / "link.dat");
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+    std::string at(const std::string& name) const { return (root_ / name).string(); }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(SameDataFiles, TheSameFileUnderAnySpellingIsRefusedAfterItsFirstLine) {
+    std::vector<BatchEntry> entries;
+    for (const std::string& path :
+         {at("c.dat"), at("other.dat"), at("sub/../c.dat"), root_.string() + "//./c.dat",
+          at("hard.dat"), at("link.dat"), at("missing.dat"), at("missing.dat")}) {
+        entries.push_back({path, {}, std::nullopt, std::nullopt});
+    }
+    refuseSameDataFiles(entries);
+    EXPECT_EQ(entries[0].refusal, std::nullopt);
+    EXPECT_EQ(entries[1].refusal, std::nullopt);
+    for (std::size_t i = 2; i < 6; ++i) {
+        EXPECT_EQ(entries[i].refusal,
+                  "data file " + entries[i].path + " is already listed as " + at("c.dat"))
+            << entries[i].path;
+    }
+    // Names of no file are left to fail when they are read.
+    EXPECT_EQ(entries[6].refusal, std::nullopt);
+    EXPECT_EQ(entries[7].refusal, std::nullopt);
 }
 
 }  // namespace

@@ -255,5 +255,26 @@ TEST_F(SettingsPlaces, ARelativeArchiveFolderIsOneBesideTheSettingsFile) {
               std::nullopt);
 }
 
+TEST_F(SettingsPlaces, WhatIsNotASettingsFileIsRefusedBeforeItIsRead) {
+    // A FIFO with no writer: opened for reading, it would wait for one for ever.
+    ASSERT_EQ(::mkfifo(dir("fifo.conf").c_str(), 0600), 0);
+    std::ofstream(dir("large.conf"), std::ios::binary) << "[General]\n"
+                                                       << std::string((1 << 20) + 1 - 10, ';');
+    std::ofstream(dir("largest.conf"), std::ios::binary) << "[General]\n"
+                                                         << std::string((1 << 20) - 10, ';');
+    const auto vars = env({});
+    for (const auto& [name, reason] :
+         {std::pair<std::string, std::string>{"fifo.conf", "not a regular file"},
+          {"large.conf", "larger than 1 MiB"}}) {
+        try {
+            loadSettings(dir(name), vars);
+            ADD_FAILURE() << name << " was read as settings";
+        } catch (const SettingsError& error) {
+            EXPECT_EQ(error.what(), "settings file " + dir(name) + ": cannot be read: " + reason);
+        }
+    }
+    EXPECT_NO_THROW(loadSettings(dir("largest.conf"), vars));
+}
+
 }  // namespace
 }  // namespace zedi

@@ -1,0 +1,25 @@
+#pragma once
+// The last step of a job: its data file goes. A document that is out while its data file stays
+// would be printed again by the next run, so a deletion that fails is told, never passed over.
+#include <optional>
+#include <string>
+
+#include "driver/FileIdentity.h"
+#include "driver/JobError.h"
+
+namespace zedi {
+
+// The exit status of a run whose document is out but whose data file is still there.
+inline constexpr int kExitDataFileKept = 3;
+
+// The document is out; its data file could not be deleted.
+class DataFileKept : public JobError {
+public:
+    using JobError::JobError;
+};
+
+// Deletes the data file that was read (see removeSameFile). Returns nullopt when it is gone, else
+// the message that says the document is out but its data file is not.
+std::optional<std::string> deleteDataFile(const std::string& path, const FileIdentity& identity);
+
+}  // namespace zedi

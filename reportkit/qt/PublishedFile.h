@@ -1,0 +1,37 @@
+#pragma once
+// A file written without a name in its target's folder that takes the name only once it is
+// complete: a failure, or even a kill, on the way leaves nothing behind, and a reader never sees
+// half a file under the name.
+#include <cstddef>
+#include <string>
+
+namespace rk::qt {
+
+// What publishing does with a file that already has the name.
+enum class ExistingFile {
+    Replace,  // the new file takes a plain file's name; a replaced file's permissions stay
+    Refuse,   // the name stays the other file's: publish() fails with EEXIST
+};
+
+class PublishedFile {
+public:
+    // path is used as the bytes it is (no locale's reading of them). Throws std::system_error
+    // (the errno) when no file can be made in its folder.
+    explicit PublishedFile(std::string path);
+    ~PublishedFile();
+    PublishedFile(const PublishedFile&) = delete;
+    PublishedFile& operator=(const PublishedFile&) = delete;
+
+    // Throws std::system_error with the errno of the write that failed (ENOSPC on a full disk).
+    void write(const char* data, std::size_t size);
+    // On the disk, then under the name. Throws std::system_error: EEXIST when existing is Refuse
+    // and the name is taken, which another process may do at the same moment: of two, one wins.
+    void publish(ExistingFile existing);
+
+private:
+    std::string path_;
+    std::string temporaryName_;  // where O_TMPFILE is not had: a hidden name beside the target
+    int fd_ = -1;
+};
+
+}  // namespace rk::qt
