@@ -32,6 +32,9 @@ struct DocumentSettings {  // [certificate], [statement]
 struct Settings {
     std::optional<std::string> sourcePath;  // the file that was read; nullopt when none
     std::optional<std::string> printer;     // [General] printer
+    // [General] error_box: "no" tells a failure on standard error only, even with a display
+    // (for runs nobody watches); unset or "yes": the error box is shown too.
+    std::optional<bool> errorBox;
     std::vector<PrinterSettings> printers;
     DocumentSettings certificate, statement;
 
