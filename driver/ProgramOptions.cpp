@@ -1,5 +1,7 @@
 #include "driver/ProgramOptions.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace zedi {
@@ -25,6 +27,26 @@ constexpr ValueOption kValueOptions[] = {
     {"--jobs", "a number", &ProgramOptions::jobsText},
 };
 
+struct FlagOption {
+    const char* name;
+    bool ProgramOptions::*member;
+};
+
+// Options without a value. --help and --version end the parsing at once and are not here.
+constexpr FlagOption kFlagOptions[] = {
+    {"--test-page", &ProgramOptions::testPage},
+    {"--with-background", &ProgramOptions::withBackground},
+    {"--no-error-box", &ProgramOptions::noErrorBox},
+    {"--check", &ProgramOptions::check},
+};
+
+constexpr const char* kActionOptions[] = {"--help", "--version"};
+
+// arg is option name itself, or name=value.
+bool names(std::string_view arg, std::string_view name) {
+    return arg.starts_with(name) && (arg.size() == name.size() || arg[name.size()] == '=');
+}
+
 ProgramOptions refused(std::string why) {
     ProgramOptions options;
     options.action = ProgramOptions::Action::UsageError;
@@ -37,10 +59,12 @@ ProgramOptions refused(std::string why) {
 ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     ProgramOptions options;
     std::size_t i = 0;
+    bool optionsEnded = false;
     for (; i < args.size() && isOption(args[i]); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--") {
             ++i;
+            optionsEnded = true;
             break;
         }
         if (arg == "--help") {
@@ -51,16 +75,18 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
             options.action = ProgramOptions::Action::ShowVersion;
             return options;
         }
-        if (arg == "--test-page") {
-            options.testPage = true;
-            continue;
+        bool known = false;
+        for (const FlagOption& option : kFlagOptions) {
+            if (arg == option.name) {
+                options.*option.member = true;
+                known = true;
+                break;
+            }
         }
-        if (arg == "--with-background") {
-            options.withBackground = true;
+        if (known) {
             continue;
         }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
-        bool known = false;
         for (const ValueOption& option : kValueOptions) {
             const std::string_view name = option.name;
             if (arg != name &&
@@ -88,6 +114,17 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
         }
     }
     options.jobArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    // An option written after the data file would otherwise be read as a carrier and the
+    // document printed as if it had not been given. After "--" the caller has said that no
+    // option follows.
+    if (!optionsEnded) {
+        const std::size_t firstCarrier = options.batchList ? 0 : 1;
+        for (std::size_t k = firstCarrier; k < options.jobArguments.size(); ++k) {
+            if (isProgramOption(options.jobArguments[k])) {
+                return refused("options go before the data file: " + options.jobArguments[k]);
+            }
+        }
+    }
     if (options.testPage && !options.jobArguments.empty()) {
         return refused("--test-page takes no data file");
     }
@@ -96,6 +133,9 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     }
     if (!options.batchList && (options.pdfDir || options.jobsText)) {
         return refused("--pdf-dir and --jobs belong to --batch");
+    }
+    if (options.check && options.batchList) {
+        return refused("--check takes one data file or --test-page, not --batch");
     }
     if (options.batchList) {
         if (options.pdfPath || options.testPage) {
@@ -122,6 +162,16 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     return options;
 }
 
+bool isProgramOption(std::string_view arg) {
+    const auto named = [arg](const auto& table, auto nameOf) {
+        return std::any_of(std::begin(table), std::end(table),
+                           [&](const auto& row) { return names(arg, nameOf(row)); });
+    };
+    return named(kFlagOptions, [](const FlagOption& row) { return row.name; }) ||
+           named(kValueOptions, [](const ValueOption& row) { return row.name; }) ||
+           named(kActionOptions, [](const char* name) { return name; });
+}
+
 std::string usageText() {
     return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "       ZediRararCY [--printer QUEUE] [--config FILE] [--pdf FILE [--with-background]]\n"
@@ -145,6 +195,9 @@ std::string usageText() {
            "                     (- reads standard input); one JSON result line each\n"
            "  --pdf-dir DIR      the batch writes DIR/<data file name>.pdf instead of printing\n"
            "  --jobs N           documents of the batch worked on at once (default: processors)\n"
+           "  --check            tell what would be printed where, and whether it would;\n"
+           "                     print, write and delete nothing\n"
+           "  --no-error-box     tell a failure on standard error only, never in a box\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"
