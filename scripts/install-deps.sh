@@ -11,6 +11,8 @@ packages=(
   fonts-arphic-gbsn00lp fonts-arphic-uming fonts-wqy-zenhei
   # the PDF writer's font subsets and the reprint's page transformation
   libharfbuzz-dev libqpdf-dev
+  # whether a display that is set answers before Qt starts on it
+  libxcb1-dev
   # the job states the tests read back (ipptool), and the PDF/A-1b validator and other readers
   cups-ipp-utils libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
   mupdf-tools ghostscript qpdf
