@@ -6,6 +6,7 @@
 
 #include "appkit/Application.h"
 #include "driver/BatchRun.h"
+#include "driver/CheckRun.h"
 #include "driver/ProgramOptions.h"
 #include "driver/untZediRararCY.h"
 
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     // caller's, not Qt's.
     int qtArgc = 1;
     appkit::Application application(qtArgc, argv, u"澄屿基金单封打印"_s);
+    if (options.check) {
+        application.fontsReady();
+        return zedi::runCheck(options);
+    }
     if (options.batchList) {
         application.fontsReady();
         return zedi::runBatch(options, application.title());

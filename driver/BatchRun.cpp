@@ -1,6 +1,7 @@
 #include "driver/BatchRun.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -29,6 +30,7 @@
 #include "driver/PrintChoice.h"
 #include "driver/Settings.h"
 #include "driver/WholeFile.h"
+#include "reportkit/OutputError.h"
 #include "reportkit/qt/CupsSubmit.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -41,6 +43,15 @@ std::atomic<int> stopSignal{0};
 
 extern "C" void onStopSignal(int number) {
     stopSignal.store(number);
+}
+
+// Whether two descriptors are the same terminal, where the lines written to one run into those
+// written to the other.
+bool sameTerminal(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return ::isatty(a) == 1 && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+           first.st_rdev == second.st_rdev;
 }
 
 QString localPath(const std::string& bytes) {
@@ -65,6 +76,9 @@ KindTarget kindTarget(const Settings& settings, const std::optional<std::string>
         target.destination = choice.destination
                                  ? rk::qt::CupsDestination::findNamed(*choice.destination).name()
                                  : rk::qt::CupsDestination::findDefault().name();
+    } catch (const rk::NoSuchDestination& error) {
+        target.error = error.what() + namedBySettings(choice, settings);
+        return target;
     } catch (const std::exception& error) {
         target.error = error.what();
         return target;
@@ -124,6 +138,7 @@ public:
         delimiter_ = delimiterCarrier.empty() ? u',' : delimiterFromCarrier(delimiterCarrier);
         quote_ = quoteFromCarrier(quoteCarrier);
         progress_ = ::isatty(STDERR_FILENO) == 1;
+        progressSharesResults_ = progress_ && sameTerminal(STDOUT_FILENO, STDERR_FILENO);
     }
 
     bool printing() const { return !options_.pdfDir; }
@@ -152,8 +167,8 @@ public:
         for (std::thread& thread : threads) {
             thread.join();
         }
-        if (progress_ && written_ > 0) {
-            std::fputc('\n', stderr);
+        if (progress_) {
+            sayProgressSummary();
         }
         return allDone_;
     }
@@ -284,17 +299,38 @@ private:
         slot.title.clear();
         slot.rendered.clear();
         const std::lock_guard lock(outputMutex_);
+        if (progressSharesResults_) {
+            clearProgress();  // the result line starts at the left, on a line of its own
+        }
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
         allDone_ = allDone_ && done;
         ++written_;
+        ++(done ? done_ : failed_);
         if (progress_) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-            std::fprintf(stderr, "\r%zu / %zu  %.0f documents/s ", written_, entries_.size(),
+            clearProgress();
+            std::fprintf(stderr, "%zu / %zu: done %zu, failed %zu  %.0f documents/s", written_,
+                         entries_.size(), done_, failed_,
                          seconds > 0 ? static_cast<double>(written_) / seconds : 0.0);
             std::fflush(stderr);
         }
+    }
+
+    static void clearProgress() { std::fputs("\r\033[K", stderr); }
+
+    // The progress line gives way to what the batch came to; after an interrupt it says how many
+    // documents were never started (their data files are all still there).
+    void sayProgressSummary() {
+        const std::lock_guard lock(outputMutex_);
+        clearProgress();
+        std::fprintf(stderr, "done %zu, failed %zu", done_, failed_);
+        if (stopSignal.load() != 0) {
+            std::fprintf(stderr, ", not started %zu", entries_.size() - written_);
+        }
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
     }
 
     const ProgramOptions& options_;
@@ -304,6 +340,7 @@ private:
     char16_t delimiter_ = u',';
     char16_t quote_ = u'"';
     bool progress_ = false;
+    bool progressSharesResults_ = false;  // the results go to the terminal the progress is on
     KindTarget certificateTarget_, statementTarget_;
     KindBackground certificateBackground_, statementBackground_;
     QTemporaryDir pages_;
@@ -312,6 +349,8 @@ private:
     std::condition_variable ready_;
     std::mutex outputMutex_;
     std::size_t written_ = 0;
+    std::size_t done_ = 0;
+    std::size_t failed_ = 0;
     bool allDone_ = true;
     std::chrono::steady_clock::time_point started_;
 };

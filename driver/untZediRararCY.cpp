@@ -16,6 +16,7 @@
 #include "driver/PrintChoice.h"
 #include "driver/ProgramOptions.h"
 #include "reportkit/OutputError.h"
+#include "reportkit/qt/CupsSubmit.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
@@ -68,6 +69,21 @@ rk::qt::PrintTarget TfrmZediRararCY::printTarget(const DocumentSettings* documen
     return target;
 }
 
+void TfrmZediRararCY::requireNamedDestination(const DocumentSettings* document) const {
+    // A destination a settings file names is looked up first, so that when it does not exist
+    // the message says which file and key to mend.
+    const PrintChoice choice = choosePrinting(settings_, options_.printer, document);
+    const std::string namedBy = namedBySettings(choice, settings_);
+    if (namedBy.empty()) {
+        return;
+    }
+    try {
+        rk::qt::CupsDestination::findNamed(*choice.destination);
+    } catch (const rk::NoSuchDestination& error) {
+        throw rk::NoSuchDestination(error.what() + namedBy);
+    }
+}
+
 void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* document,
                              const char* kind) {
     if (options_.pdfPath) {
@@ -99,6 +115,7 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
                 ? QFile::decodeName(QByteArray::fromStdString(*document->background))
                 : QString());
     } else {
+        requireNamedDestination(document);
         rk::qt::printReport(report, target);
     }
 }
@@ -131,6 +148,8 @@ void prepareFormFonts() {
 TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOptions options)
     : application_(application), options_(std::move(options)) {
     setObjectName(u"frmZediRararCY"_s);
+    // Until the settings are read only the command line says whether a box may wait for a click.
+    application_.setErrorBox(!options_.noErrorBox);
     tmrAutoPrint.setSingleShot(true);
     tmrAutoPrint.setInterval(100);
     QObject::connect(&tmrAutoPrint, &QTimer::timeout, this, [this] { tmrAutoPrintTimer(); });
@@ -152,6 +171,7 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
         // Every run reads the settings file, and a fault in it ends the run before anything
         // else happens.
         settings_ = loadSettings(options_.configPath, processEnvironment());
+        application_.setErrorBox(!options_.noErrorBox && settings_.errorBox.value_or(true));
         if (options_.testPage) {
             runTestPage();
         } else {

@@ -55,6 +55,8 @@ private:
     // sheet.
     void output(rk::Report& report, const DocumentSettings* document, const char* kind);
     rk::qt::PrintTarget printTarget(const DocumentSettings* document) const;
+    // Throws when a destination named by the settings file does not exist, naming the key.
+    void requireNamedDestination(const DocumentSettings* document) const;
     void Close();
 
     appkit::Application& application_;

@@ -17,4 +17,10 @@ public:
     using OutputError::OutputError;
 };
 
+// A destination asked for by name that the spooler does not have.
+class NoSuchDestination : public OutputError {
+public:
+    using OutputError::OutputError;
+};
+
 }  // namespace rk

@@ -108,7 +108,7 @@ CupsDestination CupsDestination::findNamed(const std::string& name) {
         if (unreachable) {
             spoolerNotRunning();
         }
-        cannotPrint("no printer named \"" + name + "\"");
+        throw NoSuchDestination("cannot print: no printer named \"" + name + "\"");
     }
     return CupsDestination(http, dest);
 }
