@@ -125,6 +125,12 @@ void Application::showError(const QString& message) const {
     }
 }
 
+void Application::showWarning(const QString& message) const {
+    std::fprintf(stderr, "%s: warning: %s\n", title().toUtf8().constData(),
+                 message.toUtf8().constData());
+    std::fflush(stderr);
+}
+
 void Application::setErrorBox(bool shown) {
     errorBox_ = shown;
 }

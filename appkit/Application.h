@@ -35,6 +35,8 @@ public:
     // false: failures go to standard error only, so that a run nobody watches never waits for
     // a click.
     void setErrorBox(bool shown);
+    // Writes "warning: <message>" to standard error; the job goes on.
+    void showWarning(const QString& message) const;
     int exec();
     void exit(int status);
 

@@ -90,10 +90,11 @@ std::optional<std::string> tellDestination(const ProgramOptions& options, const 
     const std::string file = settings.sourcePath.value_or("");
     std::optional<std::string> problem;
     std::string destination;
+    std::optional<rk::qt::CupsDestination> found;
     try {
-        destination = choice.destination
-                          ? rk::qt::CupsDestination::findNamed(*choice.destination).name()
-                          : rk::qt::CupsDestination::findDefault().name();
+        found.emplace(choice.destination ? rk::qt::CupsDestination::findNamed(*choice.destination)
+                                         : rk::qt::CupsDestination::findDefault());
+        destination = found->name();
     } catch (const rk::NoSuchDestination& error) {
         problem = error.what() + namedBySettings(choice, settings);
         destination = *choice.destination;
@@ -118,6 +119,14 @@ std::optional<std::string> tellDestination(const ProgramOptions& options, const 
         tell("tray", *tuning->inputSlot + " (" + group + " input_slot in " + file + ")");
     } else {
         tell("tray", "the destination's default");
+    }
+    const std::optional<std::string> tray = choice.inputSlot    ? choice.inputSlot
+                                            : tuning != nullptr ? tuning->inputSlot
+                                                                : std::nullopt;
+    if (tray && found) {
+        if (const std::optional<std::string> warning = found->unlistedTray(*tray)) {
+            tell("warning", *warning);
+        }
     }
     if (tuning != nullptr && (tuning->offsetXMm || tuning->offsetYMm)) {
         tell("offsets", "x " + millimetres(tuning->offsetXMm.value_or(0)) + " mm, y " +

@@ -66,6 +66,9 @@ rk::qt::PrintTarget TfrmZediRararCY::printTarget(const DocumentSettings* documen
         }
         return tuning;
     };
+    target.warn = [this](const std::string& warning) {
+        application_.showWarning(QString::fromStdString(warning));
+    };
     return target;
 }
 

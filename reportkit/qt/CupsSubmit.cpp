@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "reportkit/OutputError.h"
+#include "reportkit/qt/PpdTrays.h"
 
 namespace rk::qt {
 
@@ -158,6 +159,10 @@ std::string CupsDestination::a4MediaName() const {
     }
     cupsFreeDestInfo(info);
     return media;
+}
+
+std::optional<std::string> CupsDestination::unlistedTray(const std::string& tray) const {
+    return unlistedTrayWarning(name_, tray, ppdTrays(http_, name_));
 }
 
 void CupsDestination::refused(int jobId) const {

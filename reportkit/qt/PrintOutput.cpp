@@ -21,6 +21,12 @@ void printReport(Report& report, const PrintTarget& target) {
                                                  : CupsDestination::findDefault();
     const DestinationTuning tuning =
         target.tuningFor ? target.tuningFor(printer.name()) : DestinationTuning{};
+    const std::optional<std::string> tray = target.inputSlot ? target.inputSlot : tuning.inputSlot;
+    if (tray && target.warn) {
+        if (const std::optional<std::string> warning = printer.unlistedTray(*tray)) {
+            target.warn(*warning);
+        }
+    }
 
     // The spooler is handed the same PDF the PDF output writes: one rendering path for paper
     // and file, positions from the paper edge.
@@ -45,8 +51,7 @@ void printReport(Report& report, const PrintTarget& target) {
     if (rendered.pages == 0) {
         return;
     }
-    printer.submitPdf(pages, title.toStdString(),
-                      target.inputSlot ? target.inputSlot : tuning.inputSlot);
+    printer.submitPdf(pages, title.toStdString(), tray);
 }
 
 }  // namespace rk::qt

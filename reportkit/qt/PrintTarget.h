@@ -22,6 +22,8 @@ struct PrintTarget {
     // Asked with the destination's name once it is known (the default's is only known at the
     // spooler); none: no correction and no tray of its own.
     std::function<DestinationTuning(const std::string& destination)> tuningFor;
+    // Told what is odd but does not stop the printing (a tray the destination does not list).
+    std::function<void(const std::string& warning)> warn;
 };
 
 }  // namespace rk::qt

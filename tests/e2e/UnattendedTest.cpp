@@ -418,5 +418,63 @@ TEST(NamedDestinationTest, AMissingOneNamesTheFileAndKey) {
     EXPECT_TRUE(spooler.jobs().empty());
 }
 
+// ---- A tray the destination's PPD does not list: a warning, and the job still goes.
+
+struct TrayCase {
+    const char* name;
+    std::string tray;
+    std::string warning;  // expected on standard error; empty: none
+};
+void PrintTo(const TrayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TrayTest : public ::testing::TestWithParam<TrayCase> {};
+
+TEST_P(TrayTest, AnUnlistedTrayIsAWarning) {
+    PrivateSpooler spooler;
+    if (!spooler.available()) {
+        GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
+    }
+    TempDir dir;
+    writeFile(dir / "trays.ppd",
+              readFile("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd") +
+                  "\n*OpenUI *InputSlot/Media Source: PickOne\n"
+                  "*OrderDependency: 20 AnySetup *InputSlot\n*DefaultInputSlot: Upper\n"
+                  "*InputSlot Upper/Upper Tray: \"\"\n*InputSlot Lower/Lower Tray: \"\"\n"
+                  "*CloseUI: *InputSlot\n");
+    ASSERT_TRUE(spooler.addQueue("Trays", (dir / "trays.ppd").string()));
+    ASSERT_TRUE(spooler.tool("cupsdisable", "Trays").has_value());  // the job stays readable
+    writeFile(dir / "c.dat", dataFile("0", "0"));
+    writeFile(dir / "z.conf",
+              "[General]\nprinter=Trays\n[printer.Trays]\ninput_slot=" + GetParam().tray + "\n");
+    const RunResult run =
+        runProgram({"--config=z.conf", "c.dat"}, dir.path(), {{"CUPS_SERVER", spooler.socket()}});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    if (GetParam().warning.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_EQ(run.err, "澄屿基金单封打印: warning: " + GetParam().warning + "\n");
+    }
+    EXPECT_FALSE(fs::exists(dir / "c.dat"));
+    const std::vector<SpooledJob> jobs = spooler.jobs();
+    ASSERT_EQ(jobs.size(), 1U);
+    EXPECT_EQ(jobs[0].attributes.at("InputSlot"), GetParam().tray);
+
+    const RunResult check = runProgram({"--check", "--config=z.conf", "--test-page"}, dir.path(),
+                                       {{"CUPS_SERVER", spooler.socket()}});
+    EXPECT_EQ(check.exitStatus, 0);
+    EXPECT_EQ(check.out.find("warning: ") != std::string::npos, !GetParam().warning.empty())
+        << check.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trays, TrayTest,
+    ::testing::Values(TrayCase{"Listed", "Lower", ""},
+                      TrayCase{"Unlisted", "Middle",
+                               "the PPD of Trays lists no tray \"Middle\" (its trays: Upper, "
+                               "Lower); the job is sent all the same"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace e2e
