@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointF>
 #include <QTemporaryDir>
@@ -72,10 +73,11 @@ KindTarget kindTarget(const Settings& settings, const std::optional<std::string>
                       const DocumentSettings& document) {
     KindTarget target;
     const PrintChoice choice = choosePrinting(settings, printer, &document);
+    std::optional<rk::qt::CupsDestination> found;
     try {
-        target.destination = choice.destination
-                                 ? rk::qt::CupsDestination::findNamed(*choice.destination).name()
-                                 : rk::qt::CupsDestination::findDefault().name();
+        found.emplace(choice.destination ? rk::qt::CupsDestination::findNamed(*choice.destination)
+                                         : rk::qt::CupsDestination::findDefault());
+        target.destination = found->name();
     } catch (const rk::NoSuchDestination& error) {
         target.error = error.what() + namedBySettings(choice, settings);
         return target;
@@ -89,6 +91,14 @@ KindTarget kindTarget(const Settings& settings, const std::optional<std::string>
         target.offsetYMm = tuning->offsetYMm.value_or(0.0);
         if (!target.inputSlot) {
             target.inputSlot = tuning->inputSlot;
+        }
+    }
+    // Told before any document, once a kind: every job of the kind goes with that tray.
+    if (target.inputSlot) {
+        if (const std::optional<std::string> warning = found->unlistedTray(*target.inputSlot)) {
+            std::fprintf(stderr, "%s: warning: %s\n",
+                         QCoreApplication::applicationName().toUtf8().constData(),
+                         warning->c_str());
         }
     }
     return target;

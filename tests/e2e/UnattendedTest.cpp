@@ -466,6 +466,18 @@ TEST_P(TrayTest, AnUnlistedTrayIsAWarning) {
     EXPECT_EQ(check.exitStatus, 0);
     EXPECT_EQ(check.out.find("warning: ") != std::string::npos, !GetParam().warning.empty())
         << check.out;
+
+    writeFile(dir / "c.dat", dataFile("0", "0"));
+    writeFile(dir / "list.txt", "c.dat\n");
+    const RunResult batch = runProgram({"--config=z.conf", "--batch", "list.txt"}, dir.path(),
+                                       {{"CUPS_SERVER", spooler.socket()}});
+    EXPECT_EQ(batch.exitStatus, 0) << batch.err;
+    EXPECT_EQ(batch.err.find("warning: ") != std::string::npos, !GetParam().warning.empty())
+        << batch.err;
+    if (!GetParam().warning.empty()) {
+        EXPECT_NE(batch.err.find(GetParam().warning), std::string::npos) << batch.err;
+    }
+    EXPECT_EQ(spooler.jobs().size(), 2U);
 }
 
 INSTANTIATE_TEST_SUITE_P(
