@@ -12,6 +12,8 @@ bool isOption(std::string_view arg) {
     return arg.size() >= 2 && arg.substr(0, 2) == "--";
 }
 
+// Every long option stands in one of the tables below: the parser reads them, and so does the
+// check that refuses an option written after the data file. A new option is one row.
 struct ValueOption {
     const char* name;
     const char* what;  // what the value is, for the message when it is missing
@@ -42,7 +44,7 @@ constexpr FlagOption kFlagOptions[] = {
 
 constexpr const char* kActionOptions[] = {"--help", "--version"};
 
-// arg is option name itself, or name=value.
+// Whether arg is the option called name, alone or as name=value.
 bool names(std::string_view arg, std::string_view name) {
     return arg.starts_with(name) && (arg.size() == name.size() || arg[name.size()] == '=');
 }
