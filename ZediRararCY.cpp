@@ -8,6 +8,7 @@
 
 #include "appkit/Application.h"
 #include "driver/BatchRun.h"
+#include "driver/CheckRun.h"
 #include "driver/ProgramOptions.h"
 #include "driver/Reprint.h"
 #include "driver/StopSignals.h"
@@ -59,6 +60,10 @@ int main(int argc, char** argv) {
     appkit::Application application(qtArgc, argv, u"澄屿基金单封打印"_s);
     if (options.reprint) {
         return zedi::runReprint(options, application.title());
+    }
+    if (options.check) {
+        application.fontsReady();
+        return zedi::runCheck(options);
     }
     if (options.batchList) {
         application.fontsReady();

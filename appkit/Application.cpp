@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "appkit/JobMessageText.h"
+#include "appkit/X11Display.h"
 #include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/Fonts.h"
@@ -44,8 +46,11 @@ void ensureRuntimeDir() {
 }  // namespace
 
 void prepareEnvironment() {
-    if (unset("QT_QPA_PLATFORM") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
-        // Without a display the default platform aborts; printing and PDF work offscreen.
+    // Without a display the default platform aborts; printing and PDF work offscreen. An X
+    // display that is named but does not answer counts as none: only a preview needs it, and
+    // that is then refused with its own message.
+    if (unset("QT_QPA_PLATFORM") && unset("WAYLAND_DISPLAY") &&
+        (unset("DISPLAY") || !x11DisplayAnswers(qgetenv("DISPLAY").constData()))) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     ensureRuntimeDir();
@@ -84,8 +89,8 @@ void Application::fontsReady() const {
 
 void Application::installTranslations() {
     // The locale as Qt reads it (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); none found is English,
-    // the language the texts are written in. The job's error messages are not translated:
-    // callers' logs match them.
+    // the language the texts are written in. The job's error messages are translated in the
+    // error box only: on standard error callers' logs match them.
     const QLocale locale;
     const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     const std::pair<QString, QString> catalogs[] = {
@@ -113,10 +118,21 @@ void Application::showError(const QString& message) const {
     fontsReady();
     std::fprintf(stderr, "%s: %s\n", title().toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stderr);
-    if (rk::qt::hasDisplay()) {
-        QMessageBox box(QMessageBox::Critical, title(), errorBoxText(message), QMessageBox::Ok);
+    if (errorBox_ && rk::qt::hasDisplay()) {
+        QMessageBox box(QMessageBox::Critical, title(), errorBoxText(translatedJobMessage(message)),
+                        QMessageBox::Ok);
         box.exec();
     }
+}
+
+void Application::showWarning(const QString& message) const {
+    std::fprintf(stderr, "%s: warning: %s\n", title().toUtf8().constData(),
+                 message.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+void Application::setErrorBox(bool shown) {
+    errorBox_ = shown;
 }
 
 int Application::exec() {

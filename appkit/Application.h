@@ -11,8 +11,8 @@
 namespace appkit {
 
 // To be called before the QApplication exists: picks the offscreen platform when there is no
-// display (QT_QPA_PLATFORM, DISPLAY and WAYLAND_DISPLAY all empty) and gives root a private
-// XDG_RUNTIME_DIR.
+// display (QT_QPA_PLATFORM and WAYLAND_DISPLAY empty, and DISPLAY empty or naming an X server
+// that does not answer) and gives root a private XDG_RUNTIME_DIR.
 void prepareEnvironment();
 
 // The error box text: a full stop is appended when the code of the message's last character is
@@ -29,8 +29,14 @@ public:
     // out, paints or measures text.
     void fontsReady() const;
     // Writes the error to standard error, and shows the error box (stop icon, OK, captioned
-    // with the title) where a display exists.
+    // with the title, the message in the interface's language) where a display exists, unless
+    // the box is switched off.
     void showError(const QString& message) const;
+    // false: failures go to standard error only, so that a run nobody watches never waits for
+    // a click.
+    void setErrorBox(bool shown);
+    // Writes "warning: <message>" to standard error; the job goes on.
+    void showWarning(const QString& message) const;
     int exec();
     void exit(int status);
 
@@ -38,6 +44,7 @@ private:
     void installTranslations();
 
     std::unique_ptr<QApplication> app_;
+    bool errorBox_ = true;
     mutable std::thread fontSetUp_;
     // The windows speak the user's language: Qt's own texts and the program's.
     std::vector<std::unique_ptr<QTranslator>> translators_;

@@ -1,8 +1,10 @@
 #include "driver/BatchRun.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPointF>
 #include <algorithm>
@@ -43,6 +45,15 @@ namespace zedi {
 
 namespace {
 
+// Whether two descriptors are the same terminal, where the lines written to one run into those
+// written to the other.
+bool sameTerminal(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return ::isatty(a) == 1 && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
+           first.st_rdev == second.st_rdev;
+}
+
 QString localPath(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
@@ -61,10 +72,14 @@ KindTarget kindTarget(const Settings& settings, const std::optional<std::string>
                       const DocumentSettings& document) {
     KindTarget target;
     const PrintChoice choice = choosePrinting(settings, printer, &document);
+    std::optional<rk::qt::CupsDestination> found;
     try {
-        target.destination = choice.destination
-                                 ? rk::qt::CupsDestination::findNamed(*choice.destination).name()
-                                 : rk::qt::CupsDestination::findDefault().name();
+        found.emplace(choice.destination ? rk::qt::CupsDestination::findNamed(*choice.destination)
+                                         : rk::qt::CupsDestination::findDefault());
+        target.destination = found->name();
+    } catch (const rk::NoSuchDestination& error) {
+        target.error = error.what() + namedBySettings(choice, settings);
+        return target;
     } catch (const std::exception& error) {
         target.error = error.what();
         return target;
@@ -75,6 +90,14 @@ KindTarget kindTarget(const Settings& settings, const std::optional<std::string>
         target.offsetYMm = tuning->offsetYMm.value_or(0.0);
         if (!target.inputSlot) {
             target.inputSlot = tuning->inputSlot;
+        }
+    }
+    // Told before any document, once a kind: every job of the kind goes with that tray.
+    if (target.inputSlot) {
+        if (const std::optional<std::string> warning = found->unlistedTray(*target.inputSlot)) {
+            std::fprintf(stderr, "%s: warning: %s\n",
+                         QCoreApplication::applicationName().toUtf8().constData(),
+                         warning->c_str());
         }
     }
     return target;
@@ -125,6 +148,7 @@ public:
         delimiter_ = delimiterCarrier.empty() ? u',' : delimiterFromCarrier(delimiterCarrier);
         quote_ = quoteFromCarrier(quoteCarrier);
         progress_ = ::isatty(STDERR_FILENO) == 1;
+        progressSharesResults_ = progress_ && sameTerminal(STDOUT_FILENO, STDERR_FILENO);
     }
 
     bool printing() const { return !options_.pdfDir; }
@@ -167,8 +191,8 @@ public:
             feed_->finish();
             feed_.reset();
         }
-        if (progress_ && written_ > 0) {
-            std::fputc('\n', stderr);
+        if (progress_) {
+            sayProgressSummary();
         }
         return allDone_;
     }
@@ -326,7 +350,8 @@ private:
             return;
         }
         const std::lock_guard lock(outputMutex_);
-        std::fprintf(stderr, "\r%s ", text.c_str());
+        clearProgress();
+        std::fputs(text.c_str(), stderr);
         std::fflush(stderr);
     }
 
@@ -405,6 +430,9 @@ private:
         slot.rendered.reset();
         slot.archive.reset();
         const std::lock_guard lock(outputMutex_);
+        if (progressSharesResults_) {
+            clearProgress();  // the result line starts at the left, on a line of its own
+        }
         // A result that does not reach the caller is as bad as a document that failed: the
         // batch stops as on a signal, so that no more documents go unreported.
         if (!resultsError_ && (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
@@ -415,10 +443,13 @@ private:
         allDone_ = allDone_ && done;
         anyDataFileKept_ = anyDataFileKept_ || dataFileKept;
         ++written_;
+        ++(done ? done_ : failed_);
         if (progress_) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-            std::fprintf(stderr, "\r%zu / %zu  %.0f documents/s ", written_, entries_.size(),
+            clearProgress();
+            std::fprintf(stderr, "%zu / %zu: done %zu, failed %zu  %.0f documents/s", written_,
+                         entries_.size(), done_, failed_,
                          seconds > 0 ? static_cast<double>(written_) / seconds : 0.0);
             std::fflush(stderr);
         }
@@ -454,6 +485,21 @@ public:
 private:
     bool stopping() const { return stopSignalNumber() != 0 || resultsFailed_.load(); }
 
+    static void clearProgress() { std::fputs("\r\033[K", stderr); }
+
+    // The progress line gives way to what the batch came to; after an interrupt it says how many
+    // documents were never started (their data files are all still there).
+    void sayProgressSummary() {
+        const std::lock_guard lock(outputMutex_);
+        clearProgress();
+        std::fprintf(stderr, "done %zu, failed %zu", done_, failed_);
+        if (stopSignalNumber() != 0) {
+            std::fprintf(stderr, ", not started %zu", entries_.size() - written_);
+        }
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+
     const ProgramOptions& options_;
     Settings settings_;
     std::optional<ArchiveFolder> archive_;
@@ -463,6 +509,7 @@ private:
     char16_t delimiter_ = u',';
     char16_t quote_ = u'"';
     bool progress_ = false;
+    bool progressSharesResults_ = false;  // the results go to the terminal the progress is on
     KindTarget certificateTarget_, statementTarget_;
     KindBackground certificateBackground_, statementBackground_;
     std::optional<rk::qt::SpoolerFeed> feed_;
@@ -473,6 +520,8 @@ private:
     std::condition_variable ready_;
     std::mutex outputMutex_;
     std::size_t written_ = 0;
+    std::size_t done_ = 0;
+    std::size_t failed_ = 0;
     bool allDone_ = true;
     bool anyDataFileKept_ = false;
     std::optional<std::string> resultsError_;

@@ -8,15 +8,28 @@ PrintChoice choosePrinting(const Settings& settings,
     PrintChoice choice;
     if (printerOption) {
         choice.destination = printerOption;
+        choice.destinationFrom = "--printer";
     } else if (document != nullptr && document->printer) {
         choice.destination = document->printer;
-    } else {
+        choice.destinationFrom =
+            std::string(document == &settings.statement ? "[statement]" : "[certificate]") +
+            " printer";
+    } else if (settings.printer) {
         choice.destination = settings.printer;
+        choice.destinationFrom = "[General] printer";
     }
     if (document != nullptr) {
         choice.inputSlot = document->inputSlot;
     }
     return choice;
+}
+
+std::string namedBySettings(const PrintChoice& choice, const Settings& settings) {
+    if (!choice.destinationFrom || !choice.destinationFrom->starts_with('[') ||
+        !settings.sourcePath) {
+        return {};
+    }
+    return " (named by " + *choice.destinationFrom + " in " + *settings.sourcePath + ")";
 }
 
 }  // namespace zedi

@@ -1,5 +1,7 @@
 #include "driver/ProgramOptions.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace zedi {
@@ -10,6 +12,8 @@ bool isOption(std::string_view arg) {
     return arg.size() >= 2 && arg.substr(0, 2) == "--";
 }
 
+// Every long option stands in one of the tables below: the parser reads them, and so does the
+// check that refuses an option written after the data file. A new option is one row.
 struct ValueOption {
     const char* name;
     const char* what;  // what the value is, for the message when it is missing
@@ -25,6 +29,28 @@ constexpr ValueOption kValueOptions[] = {
     {"--jobs", "a number", &ProgramOptions::jobsText},
     {"--archive-dir", "a folder", &ProgramOptions::archiveDir},
 };
+
+struct FlagOption {
+    const char* name;
+    bool ProgramOptions::*member;
+};
+
+// Options without a value. --help and --version end the parsing at once and are not here;
+// --test-page may name its form and --wait its seconds after "=".
+constexpr FlagOption kFlagOptions[] = {
+    {"--test-page", &ProgramOptions::testPage},
+    {"--with-background", &ProgramOptions::withBackground},
+    {"--no-error-box", &ProgramOptions::noErrorBox},
+    {"--check", &ProgramOptions::check},
+    {"--reprint", &ProgramOptions::reprint},
+};
+
+constexpr const char* kOtherOptions[] = {"--help", "--version", "--wait"};
+
+// Whether arg is the option called name, alone or as name=value.
+bool names(std::string_view arg, std::string_view name) {
+    return arg.starts_with(name) && (arg.size() == name.size() || arg[name.size()] == '=');
+}
 
 // Seconds of --wait when the option gives none.
 constexpr int kDefaultWaitSeconds = 600;
@@ -60,10 +86,12 @@ ProgramOptions refused(std::string why) {
 ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     ProgramOptions options;
     std::size_t i = 0;
+    bool optionsEnded = false;
     for (; i < args.size() && isOption(args[i]); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--") {
             ++i;
+            optionsEnded = true;
             break;
         }
         if (arg == "--help") {
@@ -74,28 +102,18 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
             options.action = ProgramOptions::Action::ShowVersion;
             return options;
         }
-        if (arg == "--test-page" || arg == "--test-page=certificate") {
+        if (arg == "--test-page" || arg == "--test-page=certificate" ||
+            arg == "--test-page=statement") {
             options.testPage = true;
-            options.testPageForm = ProgramOptions::Form::Certificate;
-            continue;
-        }
-        if (arg == "--test-page=statement") {
-            options.testPage = true;
-            options.testPageForm = ProgramOptions::Form::Statement;
+            options.testPageForm = arg == "--test-page=statement"
+                                       ? ProgramOptions::Form::Statement
+                                       : ProgramOptions::Form::Certificate;
             continue;
         }
         if (arg.starts_with("--test-page=")) {
             return refused("--test-page takes certificate or statement");
         }
-        if (arg == "--with-background") {
-            options.withBackground = true;
-            continue;
-        }
-        if (arg == "--reprint") {
-            options.reprint = true;
-            continue;
-        }
-        if (arg == "--wait" || arg.starts_with("--wait=")) {
+        if (names(arg, "--wait")) {
             options.waitSeconds = arg == "--wait" ? std::optional<int>(kDefaultWaitSeconds)
                                                   : waitSeconds(arg.substr(7));
             if (!options.waitSeconds) {
@@ -104,8 +122,18 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
             }
             continue;
         }
-        // Options with a value, as "--name VALUE" or "--name=VALUE".
         bool known = false;
+        for (const FlagOption& option : kFlagOptions) {
+            if (arg == option.name) {
+                options.*option.member = true;
+                known = true;
+                break;
+            }
+        }
+        if (known) {
+            continue;
+        }
+        // Options with a value, as "--name VALUE" or "--name=VALUE".
         for (const ValueOption& option : kValueOptions) {
             const std::string_view name = option.name;
             if (arg != name &&
@@ -135,13 +163,24 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     options.jobArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     if (options.reprint) {
         if (options.pdfPath || options.testPage || options.withBackground || options.batchList ||
-            options.pdfDir || options.jobsText || options.archiveDir) {
+            options.pdfDir || options.jobsText || options.archiveDir || options.check) {
             return refused("--reprint takes only --printer, --config and --wait");
         }
         if (options.jobArguments.empty()) {
             return refused("--reprint needs at least one PDF file");
         }
         return options;
+    }
+    // An option written after the data file would otherwise be read as a carrier and the
+    // document printed as if it had not been given. After "--" the caller has said that no
+    // option follows.
+    if (!optionsEnded) {
+        const std::size_t firstCarrier = options.batchList ? 0 : 1;
+        for (std::size_t k = firstCarrier; k < options.jobArguments.size(); ++k) {
+            if (isProgramOption(options.jobArguments[k])) {
+                return refused("options go before the data file: " + options.jobArguments[k]);
+            }
+        }
     }
     if (options.archiveDir && (options.pdfPath || options.pdfDir || options.testPage)) {
         return refused("--archive-dir belongs to printing, not to --pdf, --pdf-dir or --test-page");
@@ -157,6 +196,9 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     }
     if (!options.batchList && (options.pdfDir || options.jobsText)) {
         return refused("--pdf-dir and --jobs belong to --batch");
+    }
+    if (options.check && options.batchList) {
+        return refused("--check takes one data file or --test-page, not --batch");
     }
     if (options.batchList) {
         if (options.pdfPath || options.testPage) {
@@ -181,6 +223,16 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
         }
     }
     return options;
+}
+
+bool isProgramOption(std::string_view arg) {
+    const auto named = [arg](const auto& table, auto nameOf) {
+        return std::any_of(std::begin(table), std::end(table),
+                           [&](const auto& row) { return names(arg, nameOf(row)); });
+    };
+    return named(kFlagOptions, [](const FlagOption& row) { return row.name; }) ||
+           named(kValueOptions, [](const ValueOption& row) { return row.name; }) ||
+           named(kOtherOptions, [](const char* name) { return name; });
 }
 
 std::string usageText() {
@@ -220,6 +272,9 @@ std::string usageText() {
            "                     the offsets of the destination the settings choose\n"
            "  --wait[=SECONDS]   printing is done only once the printer has printed the job\n"
            "                     (default 600 s; 0: once the spooler has accepted it)\n"
+           "  --check            tell what would be printed where, and whether it would;\n"
+           "                     print, write and delete nothing\n"
+           "  --no-error-box     tell a failure on standard error only, never in a box\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"

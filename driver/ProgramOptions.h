@@ -3,6 +3,7 @@
 // so a call whose first argument is the data file's path is read exactly as it always was.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zedi {
@@ -24,6 +25,10 @@ struct ProgramOptions {
     Form testPageForm = Form::Certificate;
     // --with-background: a PDF holds the picture of the blank form behind the values.
     bool withBackground = false;
+    // --no-error-box: a failure is told on standard error only, even where a display exists.
+    bool noErrorBox = false;
+    // --check: tells what would be printed where; nothing is printed, written or deleted.
+    bool check = false;
     // --batch LIST: every data file the list names ("-": standard input), one document each;
     // jobArguments are then only the carriers.
     std::optional<std::string> batchList;
@@ -48,6 +53,9 @@ struct ProgramOptions {
 
 // args are argv[1..] as bytes.
 ProgramOptions parseProgramOptions(const std::vector<std::string>& args);
+
+// Whether arg is one of the program's long options, alone or as "--name=value".
+bool isProgramOption(std::string_view arg);
 
 // The command-line summary that --help prints; its first line is the usage line.
 std::string usageText();

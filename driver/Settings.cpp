@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 
@@ -41,7 +42,8 @@ struct CountSlot {
     std::optional<long>* value;
     long least, most;
 };
-using Slot = std::variant<TextSlot, OffsetSlot, CountSlot>;
+using YesNoSlot = std::optional<bool>*;  // "yes" or "no"
+using Slot = std::variant<TextSlot, OffsetSlot, CountSlot, YesNoSlot>;
 
 struct KeyRow {
     Group group;
@@ -62,6 +64,7 @@ constexpr KeyRow kKeys[] = {
      [](Section s) -> Slot {
          return CountSlot{&s.settings.maxQueuedJobs, 1, 100000};
      }},
+    {Group::General, "error_box", [](Section s) -> Slot { return &s.settings.errorBox; }},
     {Group::Printer, "offset_x_mm",
      [](Section s) -> Slot { return &s.settings.printers[s.printer].offsetXMm; }},
     {Group::Printer, "offset_y_mm",
@@ -113,6 +116,35 @@ std::size_t commentStart(std::string_view line, std::size_t from) {
         }
     }
     return line.size();
+}
+
+std::string asciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
+// A group or key name as a message shows it: at most kShownCharacters characters (UTF-8 sequences
+// kept whole), a longer one cut with an ellipsis, so that one bad line cannot flood a log.
+constexpr std::size_t kShownCharacters = 100;
+
+std::string shortened(std::string_view text) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) {
+            continue;  // a continuation byte belongs to the character before it
+        }
+        if (characters == kShownCharacters) {
+            return std::string(text.substr(0, i)) + "…";
+        }
+        ++characters;
+    }
+    return std::string(text);
 }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -173,34 +205,45 @@ public:
         if (text.starts_with(kBom)) {
             text.remove_prefix(kBom.size());
         }
-        int number = 0;
+        // A line ends at LF, CR LF or a lone CR: files saved by old Mac editors are read too.
         while (!text.empty()) {
-            const std::size_t end = text.find('\n');
-            std::string_view line = text.substr(0, end);
-            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-            if (line.ends_with('\r')) {
-                line.remove_suffix(1);
+            const std::size_t end = text.find_first_of("\r\n");
+            const std::string_view line = text.substr(0, end);
+            std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+            if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
+                text[next] == '\n') {
+                ++next;
             }
-            readLine(line, ++number);
+            text.remove_prefix(next);
+            ++line_;
+            if (line.find('\0') != std::string_view::npos) {
+                // Not text: a NUL would cut every name short where C strings take it over.
+                fail({}, "holds a NUL byte");
+            }
+            readLine(line);
         }
         return std::move(settings_);
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what) const {
-        throw SettingsError("settings file " + path_ + ", " + what);
+    // Every fault names the line it is on, so the file can be mended where it is wrong.
+    // place: where on the line, "[group]" or "[group] key"; empty for the line as a whole.
+    [[noreturn]] void fail(const std::string& place, const std::string& what) const {
+        std::string message = "settings file " + path_ + ", line " + std::to_string(line_);
+        if (!place.empty()) {
+            message += ", " + place;
+        }
+        throw SettingsError(message + ": " + what);
     }
-    [[noreturn]] void failLine(int number) const {
-        fail("line " + std::to_string(number) + ": not a group, key or comment");
-    }
+    [[noreturn]] void failLine() const { fail({}, "not a group, key or comment"); }
     [[noreturn]] void failGroup(std::string_view name, const std::string& what) const {
-        fail("[" + std::string(name) + "]: " + what);
+        fail("[" + shortened(name) + "]", what);
     }
     [[noreturn]] void failKey(std::string_view key, const std::string& what) const {
-        fail("[" + groupName_ + "] " + std::string(key) + ": " + what);
+        fail("[" + shortened(groupName_) + "] " + shortened(key), what);
     }
 
-    void readLine(std::string_view line, int number) {
+    void readLine(std::string_view line) {
         line = trimBlanks(line);
         if (line.empty() || line.front() == ';' || line.front() == '#') {
             return;
@@ -208,20 +251,20 @@ private:
         if (line.front() == '[') {
             const std::string_view header = trimBlanks(line.substr(0, commentStart(line, 0)));
             if (!header.ends_with(']') || header.size() < 2) {
-                failLine(number);
+                failLine();
             }
             openGroup(trimBlanks(header.substr(1, header.size() - 2)));
             return;
         }
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos || commentStart(line, 0) < equals) {
-            failLine(number);
+            failLine();
         }
         const std::string_view key = trimBlanks(line.substr(0, equals));
         if (key.empty()) {
-            failLine(number);
+            failLine();
         }
-        readKey(key, line, equals + 1, number);
+        readKey(key, line, equals + 1);
     }
 
     void openGroup(std::string_view name) {
@@ -245,28 +288,28 @@ private:
         }
     }
 
-    // CUPS compares destination names without regard to case, so the groups do too.
+    // CUPS compares destination names without regard to case, so the groups do too. Found
+    // through an index: a file may hold a great many groups.
     std::size_t printerIndex(std::string_view destination) {
         std::vector<PrinterSettings>& printers = settings_.printers;
-        for (std::size_t i = 0; i < printers.size(); ++i) {
-            if (equalsIgnoringAsciiCase(printers[i].destination, destination)) {
-                return i;
-            }
+        const auto [at, fresh] =
+            printerIndices_.try_emplace(asciiLower(destination), printers.size());
+        if (fresh) {
+            printers.push_back(PrinterSettings{std::string(destination), {}, {}, {}});
         }
-        printers.push_back(PrinterSettings{std::string(destination), {}, {}, {}});
-        return printers.size() - 1;
+        return at->second;
     }
 
-    void readKey(std::string_view key, std::string_view line, std::size_t valueStart, int number) {
+    void readKey(std::string_view key, std::string_view line, std::size_t valueStart) {
         const KeyRow* row = findKey(group_, key);
         if (row == nullptr) {
             failKey(key, "unknown key");
         }
         const auto [at, fresh] =
-            firstLines_.try_emplace({group_, section_.printer, row->key}, number);
+            firstLines_.try_emplace({group_, section_.printer, row->key}, line_);
         if (!fresh) {
             failKey(key, "given twice (lines " + std::to_string(at->second) + " and " +
-                             std::to_string(number) + ")");
+                             std::to_string(line_) + ")");
         }
         const std::string_view value = valueOf(key, line, valueStart);
         if (value.empty()) {
@@ -279,6 +322,13 @@ private:
         }
         if (const auto* count = std::get_if<CountSlot>(&slot)) {
             *count->value = wholeNumber(key, value, count->least, count->most);
+            return;
+        }
+        if (const auto* yesNo = std::get_if<YesNoSlot>(&slot)) {
+            if (value != "yes" && value != "no") {
+                failKey(key, "\"" + std::string(value) + "\" is neither yes nor no");
+            }
+            **yesNo = value == "yes";
             return;
         }
         const std::optional<double> mm = plainDecimal(value);
@@ -330,6 +380,9 @@ private:
     Section section_{settings_, 0};
     // The line where each key of each group was first given, to name both when it comes again.
     std::map<std::tuple<Group, std::size_t, std::string_view>, int> firstLines_;
+    // Each destination's group, by its name in lower case.
+    std::unordered_map<std::string, std::size_t> printerIndices_;
+    int line_ = 0;  // the line being read, from 1
 };
 
 // A settings file is a few lines; anything this large is not one, and is refused before it

@@ -23,6 +23,7 @@
 #include "driver/ProgramOptions.h"
 #include "driver/WaitForPrinter.h"
 #include "reportkit/OutputError.h"
+#include "reportkit/qt/CupsSubmit.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
@@ -73,7 +74,25 @@ rk::qt::PrintTarget TfrmZediRararCY::printTarget(const DocumentSettings* documen
         }
         return tuning;
     };
+    target.warn = [this](const std::string& warning) {
+        application_.showWarning(QString::fromStdString(warning));
+    };
     return target;
+}
+
+void TfrmZediRararCY::requireNamedDestination(const DocumentSettings* document) const {
+    // A destination a settings file names is looked up first, so that when it does not exist
+    // the message says which file and key to mend.
+    const PrintChoice choice = choosePrinting(settings_, options_.printer, document);
+    const std::string namedBy = namedBySettings(choice, settings_);
+    if (namedBy.empty()) {
+        return;
+    }
+    try {
+        rk::qt::CupsDestination::findNamed(*choice.destination);
+    } catch (const rk::NoSuchDestination& error) {
+        throw rk::NoSuchDestination(error.what() + namedBy);
+    }
 }
 
 void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* document,
@@ -99,7 +118,8 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
     const rk::qt::PrintTarget target = printTarget(document);
     // The archive copy is on disk before the pages go to the spooler and takes its name once
     // the spooler has them: a printing that fails leaves none.
-    const auto print = [this, target](rk::Report& shown) {
+    const auto print = [this, target, document](rk::Report& shown) {
+        requireNamedDestination(document);
         std::optional<PendingArchiveCopy> copy;
         if (archive_) {
             copy.emplace(shown, reportKindOf(MemoContent), fundAccount_);
@@ -153,6 +173,8 @@ void prepareFormFonts() {
 TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOptions options)
     : application_(application), options_(std::move(options)) {
     setObjectName(u"frmZediRararCY"_s);
+    // Until the settings are read only the command line says whether a box may wait for a click.
+    application_.setErrorBox(!options_.noErrorBox);
     tmrAutoPrint.setSingleShot(true);
     tmrAutoPrint.setInterval(100);
     QObject::connect(&tmrAutoPrint, &QTimer::timeout, this, [this] { tmrAutoPrintTimer(); });
@@ -174,6 +196,7 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
         // Every run reads the settings file, and a fault in it ends the run before anything
         // else happens.
         settings_ = loadSettings(options_.configPath, processEnvironment());
+        application_.setErrorBox(!options_.noErrorBox && settings_.errorBox.value_or(true));
         if (options_.testPage) {
             runTestPage();
         } else {

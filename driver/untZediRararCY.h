@@ -56,6 +56,8 @@ private:
     // with its form's settings (no data lines: it is never previewed).
     void output(rk::Report& report, const DocumentSettings* document, const char* kind);
     rk::qt::PrintTarget printTarget(const DocumentSettings* document) const;
+    // Throws when a destination named by the settings file does not exist, naming the key.
+    void requireNamedDestination(const DocumentSettings* document) const;
     void Close();
 
     appkit::Application& application_;

@@ -13,6 +13,8 @@ packages=(
   libharfbuzz-dev libqpdf-dev
   # the data file's digest a PDF records
   libssl-dev
+  # whether a display that is set answers before Qt starts on it
+  libxcb1-dev
   # the job states the tests read back (ipptool), and the PDF/A-1b validator and other readers
   cups-ipp-utils libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
   mupdf-tools ghostscript qpdf

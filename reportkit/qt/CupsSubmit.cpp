@@ -12,6 +12,9 @@
 #include <thread>
 #include <utility>
 
+#include "reportkit/OutputError.h"
+#include "reportkit/qt/PpdTrays.h"
+
 namespace rk::qt {
 
 namespace {
@@ -260,7 +263,7 @@ CupsDestination CupsDestination::findNamed(const std::string& name) {
         if (unreachable) {
             spoolerNotRunning();
         }
-        cannotPrint("no printer named \"" + name + "\"");
+        throw NoSuchDestination("cannot print: no printer named \"" + name + "\"");
     }
     return CupsDestination(http, dest, std::move(clock));
 }
@@ -316,6 +319,10 @@ std::string CupsDestination::a4MediaName() const {
     }
     cupsFreeDestInfo(info);
     return media;
+}
+
+std::optional<std::string> CupsDestination::unlistedTray(const std::string& tray) const {
+    return unlistedTrayWarning(name_, tray, ppdTrays(http_, name_));
 }
 
 void CupsDestination::refused(int jobId) const {

@@ -60,6 +60,8 @@ public:
     ~CupsDestination();
 
     const std::string& name() const { return name_; }
+    // The warning for a tray this destination's PPD does not list, or nullopt.
+    std::optional<std::string> unlistedTray(const std::string& tray) const;
 
     // Sends the PDF at path as one job named jobName (UTF-8): A4 (in the destination's own
     // media name), one copy, one-sided, one page a sheet, portrait, no banner sheets and

@@ -32,6 +32,12 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
                                                  : CupsDestination::findDefault();
     const DestinationTuning tuning =
         target.tuningFor ? target.tuningFor(printer.name()) : DestinationTuning{};
+    const std::optional<std::string> tray = target.inputSlot ? target.inputSlot : tuning.inputSlot;
+    if (tray && target.warn) {
+        if (const std::optional<std::string> warning = printer.unlistedTray(*tray)) {
+            target.warn(*warning);
+        }
+    }
 
     // The spooler is handed the same PDF the PDF output writes: one rendering path for paper
     // and file, positions from the paper edge.
@@ -51,8 +57,7 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     if (rendered.pages == 0) {
         return {printer.name(), 0};
     }
-    const int job = printer.submitPdf(pages.file(), title.toStdString(),
-                                      target.inputSlot ? target.inputSlot : tuning.inputSlot);
+    const int job = printer.submitPdf(pages.file(), title.toStdString(), tray);
     if (target.waitSeconds <= 0) {
         return {printer.name(), job};
     }

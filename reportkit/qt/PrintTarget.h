@@ -25,6 +25,8 @@ struct PrintTarget {
     // More than 0: the printing is done only once the spooler reports the job completed, within
     // that many seconds; 0: once the spooler has accepted it.
     int waitSeconds = 0;
+    // Told what is odd but does not stop the printing (a tray the destination does not list).
+    std::function<void(const std::string& warning)> warn;
 };
 
 }  // namespace rk::qt

@@ -65,6 +65,41 @@ TEST(SettingsTest, DestinationsMatchWithoutRegardToCase) {
     EXPECT_EQ(settings.printerNamed("Forms-Cert"), nullptr);
 }
 
+TEST(SettingsTest, TheErrorBoxIsYesOrNo) {
+    EXPECT_EQ(parseSettings("[General]\nerror_box=no\n", kPath).errorBox, false);
+    EXPECT_EQ(parseSettings("error_box = yes ; shown\n", kPath).errorBox, true);
+    EXPECT_EQ(parseSettings("[General]\nprinter=P\n", kPath).errorBox, std::nullopt);
+}
+
+TEST(SettingsTest, EveryKindOfLineEndEndsALine) {
+    const Settings settings = parseSettings(
+        "[General]\rprinter=Forms\r\n[printer.Forms]\noffset_x_mm=1\r\roffset_y_mm=2", kPath);
+    EXPECT_EQ(settings.printer, "Forms");
+    ASSERT_EQ(settings.printers.size(), 1U);
+    EXPECT_EQ(settings.printers[0].offsetXMm, 1.0);
+    EXPECT_EQ(settings.printers[0].offsetYMm, 2.0);
+}
+
+// A file of a great many destinations: each group keeps its own values, a group reopened under
+// another case of its name is the same group.
+TEST(SettingsTest, AHundredThousandPrinterGroups) {
+    constexpr int kGroups = 100'000;
+    std::string text;
+    for (int i = 0; i < kGroups; ++i) {
+        text +=
+            "[printer.Q" + std::to_string(i) + "]\noffset_x_mm=" + std::to_string(i % 20) + "\n";
+    }
+    text += "[printer.q77777]\noffset_y_mm=-3\n";
+    const Settings settings = parseSettings(text, kPath);
+    ASSERT_EQ(settings.printers.size(), static_cast<std::size_t>(kGroups));
+    EXPECT_EQ(settings.printers[12345].destination, "Q12345");
+    EXPECT_EQ(settings.printers[12345].offsetXMm, 5.0);
+    const PrinterSettings* reopened = settings.printerNamed("Q77777");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->offsetXMm, 17.0);
+    EXPECT_EQ(reopened->offsetYMm, -3.0);
+}
+
 TEST(SettingsTest, OffsetsUpToTwentyMillimetresEitherWay) {
     const Settings settings =
         parseSettings("[printer.P]\noffset_x_mm=20\noffset_y_mm=-20.000\n", kPath);
@@ -83,6 +118,14 @@ TEST(SettingsTest, ReadsHowLongToWaitForThePrinterAndHowManyJobsToQueue) {
     EXPECT_EQ(
         parseSettings("wait_for_printer=1000000\nmax_queued_jobs=1\n", kPath).waitForPrinterSeconds,
         1000000);
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
 }
 
 struct FaultCase {
@@ -109,56 +152,90 @@ INSTANTIATE_TEST_SUITE_P(
     Refused, SettingsFaultTest,
     ::testing::Values(
         FaultCase{"Word", "[printer.P]\noffset_x_mm=two\n",
-                  "[printer.P] offset_x_mm: \"two\" is not a number"},
+                  "line 2, [printer.P] offset_x_mm: \"two\" is not a number"},
         FaultCase{"Exponent", "[printer.P]\noffset_y_mm=1e1\n",
-                  "[printer.P] offset_y_mm: \"1e1\" is not a number"},
+                  "line 2, [printer.P] offset_y_mm: \"1e1\" is not a number"},
         FaultCase{"DecimalComma", "[printer.P]\noffset_x_mm=1,5\n",
-                  "[printer.P] offset_x_mm: \"1,5\" is not a number"},
+                  "line 2, [printer.P] offset_x_mm: \"1,5\" is not a number"},
         FaultCase{"NotANumber", "[printer.P]\noffset_x_mm=nan\n",
-                  "[printer.P] offset_x_mm: \"nan\" is not a number"},
+                  "line 2, [printer.P] offset_x_mm: \"nan\" is not a number"},
         FaultCase{"SignAlone", "[printer.P]\noffset_x_mm=-\n",
-                  "[printer.P] offset_x_mm: \"-\" is not a number"},
+                  "line 2, [printer.P] offset_x_mm: \"-\" is not a number"},
         FaultCase{"BeyondTwenty", "[printer.P]\noffset_x_mm=20.01\n",
-                  "[printer.P] offset_x_mm: 20.01 is beyond ±20 mm"},
-        FaultCase{"FarBeyond", "[printer.P]\noffset_y_mm=-1" + std::string(400, '0') + "\n",
-                  "[printer.P] offset_y_mm: -1" + std::string(400, '0') + " is beyond ±20 mm"},
-        FaultCase{"NegativeWait", "[General]\nwait_for_printer=-5\n",
-                  "[General] wait_for_printer: \"-5\" is not a whole number from 0 to 1000000"},
-        FaultCase{"WaitInWords", "[General]\nwait_for_printer=ten\n",
-                  "[General] wait_for_printer: \"ten\" is not a whole number from 0 to 1000000"},
-        FaultCase{"WaitWithAUnit", "[General]\nwait_for_printer=60s\n",
-                  "[General] wait_for_printer: \"60s\" is not a whole number from 0 to 1000000"},
-        FaultCase{"WaitWithAPlus", "[General]\nwait_for_printer=+60\n",
-                  "[General] wait_for_printer: \"+60\" is not a whole number from 0 to 1000000"},
-        FaultCase{"NoQueue", "[General]\nmax_queued_jobs=0\n",
-                  "[General] max_queued_jobs: \"0\" is not a whole number from 1 to 100000"},
-        FaultCase{"QueueBeyondALong", "[General]\nmax_queued_jobs=99999999999999999999999\n",
-                  "[General] max_queued_jobs: \"99999999999999999999999\" is not a whole number "
-                  "from 1 to 100000"},
+                  "line 2, [printer.P] offset_x_mm: 20.01 is beyond ±20 mm"},
+        FaultCase{
+            "FarBeyond", "[printer.P]\noffset_y_mm=-1" + std::string(400, '0') + "\n",
+            "line 2, [printer.P] offset_y_mm: -1" + std::string(400, '0') + " is beyond ±20 mm"},
+        FaultCase{
+            "NegativeWait", "[General]\nwait_for_printer=-5\n",
+            "line 2, [General] wait_for_printer: \"-5\" is not a whole number from 0 to 1000000"},
+        FaultCase{
+            "WaitInWords", "[General]\nwait_for_printer=ten\n",
+            "line 2, [General] wait_for_printer: \"ten\" is not a whole number from 0 to 1000000"},
+        FaultCase{
+            "WaitWithAUnit", "[General]\nwait_for_printer=60s\n",
+            "line 2, [General] wait_for_printer: \"60s\" is not a whole number from 0 to 1000000"},
+        FaultCase{
+            "WaitWithAPlus", "[General]\nwait_for_printer=+60\n",
+            "line 2, [General] wait_for_printer: \"+60\" is not a whole number from 0 to 1000000"},
+        FaultCase{
+            "NoQueue", "[General]\nmax_queued_jobs=0\n",
+            "line 2, [General] max_queued_jobs: \"0\" is not a whole number from 1 to 100000"},
+        FaultCase{
+            "QueueBeyondALong", "[General]\nmax_queued_jobs=99999999999999999999999\n",
+            "line 2, [General] max_queued_jobs: \"99999999999999999999999\" is not a whole number "
+            "from 1 to 100000"},
         FaultCase{"WaitIsGenerals", "[statement]\nwait_for_printer=5\n",
-                  "[statement] wait_for_printer: unknown key"},
-        FaultCase{"UnknownGroup", "[printers.P]\n", "[printers.P]: unknown group"},
-        FaultCase{"GroupCaseMatters", "[Certificate]\n", "[Certificate]: unknown group"},
-        FaultCase{"NoDestination", "[printer.]\n", "[printer.]: the destination name is empty"},
+                  "line 2, [statement] wait_for_printer: unknown key"},
+        FaultCase{"UnknownGroup", "[printers.P]\n", "line 1, [printers.P]: unknown group"},
+        FaultCase{"GroupCaseMatters", "[Certificate]\n", "line 1, [Certificate]: unknown group"},
+        FaultCase{"NoDestination", "[printer.]\n",
+                  "line 1, [printer.]: the destination name is empty"},
         FaultCase{"UnknownKey", "[certificate]\noffset_x_mm=1\n",
-                  "[certificate] offset_x_mm: unknown key"},
+                  "line 2, [certificate] offset_x_mm: unknown key"},
         FaultCase{"KeyBeforeAnyGroupIsGenerals", "input_slot=Tray1\n",
-                  "[General] input_slot: unknown key"},
+                  "line 1, [General] input_slot: unknown key"},
         FaultCase{"GivenTwice", "[statement]\ninput_slot=A\n\ninput_slot=B\n",
-                  "[statement] input_slot: given twice (lines 2 and 4)"},
+                  "line 4, [statement] input_slot: given twice (lines 2 and 4)"},
         FaultCase{"GivenTwiceInAReopenedGroup",
                   "[printer.Forms]\ninput_slot=A\n[General]\n[printer.forms]\ninput_slot=B\n",
-                  "[printer.forms] input_slot: given twice (lines 2 and 5)"},
+                  "line 5, [printer.forms] input_slot: given twice (lines 2 and 5)"},
         FaultCase{"EmptyValue", "[General]\nprinter=   ; none\n",
-                  "[General] printer: the value is empty"},
+                  "line 2, [General] printer: the value is empty"},
         FaultCase{"EmptyQuotes", "[General]\nprinter=\"\"\n",
-                  "[General] printer: the value is empty"},
+                  "line 2, [General] printer: the value is empty"},
         FaultCase{"UnclosedQuote", "[General]\nprinter=\"Forms\n",
-                  "[General] printer: the quoted value has no closing quote"},
+                  "line 2, [General] printer: the quoted value has no closing quote"},
         FaultCase{"TextAfterQuote", "[General]\nprinter=\"Forms\" Cert\n",
-                  "[General] printer: text follows the closing quote"},
+                  "line 2, [General] printer: text follows the closing quote"},
+        FaultCase{"ErrorBoxNeitherYesNorNo", "[General]\nerror_box=off\n",
+                  "line 2, [General] error_box: \"off\" is neither yes nor no"},
         FaultCase{"NoEquals", "[General]\nprinter Forms\n", "line 2: not a group, key or comment"},
-        FaultCase{"UnclosedGroup", "[General\n", "line 1: not a group, key or comment"}),
+        FaultCase{"UnclosedGroup", "[General\n", "line 1: not a group, key or comment"},
+        // A lone CR ends a line: the fault is counted on the line it is on.
+        FaultCase{"CrOnlyLineEnds", "[General]\rprinter=A\r\rprinter=B\r",
+                  "line 4, [General] printer: given twice (lines 2 and 4)"},
+        FaultCase{"MixedLineEnds", "[General]\r\n\n\rprinter Forms\n",
+                  "line 4: not a group, key or comment"},
+        FaultCase{
+            "NulInAValue",
+            "[General]\nprinter=Forms\n[certificate]\nprinter=A" + std::string(1, '\0') + "B\n",
+            "line 4: holds a NUL byte"},
+        FaultCase{"NulInAComment", "; comment\n#" + std::string(1, '\0') + "\n",
+                  "line 2: holds a NUL byte"},
+        FaultCase{"NulAfterTheLastLineEnd", "[General]\r" + std::string(1, '\0'),
+                  "line 2: holds a NUL byte"},
+        // Names and values in messages are cut to 100 characters, a UTF-8 sequence kept whole.
+        FaultCase{"LongGroupName", "[" + std::string(300, 'g') + "]\n",
+                  "line 1, [" + std::string(100, 'g') + "…]: unknown group"},
+        FaultCase{"LongKeyInALongPrinterGroup",
+                  "[printer." + std::string(200, 'p') + "]\n" + std::string(150, 'k') + "=1\n",
+                  "line 2, [printer." + std::string(92, 'p') + "…] " + std::string(100, 'k') +
+                      "…: unknown key"},
+        FaultCase{"LongChineseName", "[printer." + repeated("零", 120) + "]\nx=1\n",
+                  "line 2, [printer." + repeated("零", 92) + "…] x: unknown key"},
+        FaultCase{"ExactlyAHundredIsNotCut", "[" + std::string(100, 'g') + "]\n",
+                  "line 1, [" + std::string(100, 'g') + "]: unknown group"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Which file a run reads.

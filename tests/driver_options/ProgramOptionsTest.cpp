@@ -52,10 +52,15 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt,
                     {" /tmp/a.dat ", kCarrier2, kCarrier3}},
         OptionsCase{"CarrierLooksLikeOption",
-                    {"/tmp/a.dat", "--help"},
+                    {"/tmp/a.dat", "--helpful", "--pdfs=x"},
                     Action::RunJob,
                     std::nullopt,
-                    {"/tmp/a.dat", "--help"}},
+                    {"/tmp/a.dat", "--helpful", "--pdfs=x"}},
+        OptionsCase{"OptionAfterDoubleDashIsACarrier",
+                    {"--", "a.dat", "--pdf", "--printer=Q"},
+                    Action::RunJob,
+                    std::nullopt,
+                    {"a.dat", "--pdf", "--printer=Q"}},
         OptionsCase{"SingleDashIsAPath", {"-x"}, Action::RunJob, std::nullopt, {"-x"}},
         OptionsCase{"Pdf",
                     {"--pdf", "out.pdf", "/tmp/a.dat", kCarrier2},
@@ -181,6 +186,52 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt,
                  "--wait belongs to printing, not to --pdf or --pdf-dir"}),
     [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+// An option written after the data file: it would be taken for a carrier and silently not
+// apply, so the call is refused with the argument named.
+struct LateOptionCase {
+    const char* name;
+    Args args;
+    std::string late;
+};
+
+class LateOptionTest : public ::testing::TestWithParam<LateOptionCase> {};
+
+TEST_P(LateOptionTest, IsAUsageErrorNamingIt) {
+    const ProgramOptions options = parseProgramOptions(GetParam().args);
+    EXPECT_EQ(options.action, Action::UsageError);
+    EXPECT_EQ(options.error, "options go before the data file: " + GetParam().late);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, LateOptionTest,
+    ::testing::Values(
+        LateOptionCase{"PdfWithItsFile", {"late.dat", "--pdf", "late.pdf"}, "--pdf"},
+        LateOptionCase{"PdfEquals", {"late.dat", "--pdf=late.pdf"}, "--pdf=late.pdf"},
+        LateOptionCase{"PrinterAsQuoteCarrier", {"a.dat", kCarrier2, "--printer"}, "--printer"},
+        LateOptionCase{
+            "ConfigAfterOptions", {"--pdf", "o.pdf", "a.dat", "--config=x"}, "--config=x"},
+        LateOptionCase{"Help", {"a.dat", "--help"}, "--help"},
+        LateOptionCase{"Version", {"a.dat", "--version"}, "--version"},
+        LateOptionCase{"TestPage", {"a.dat", "--test-page"}, "--test-page"},
+        LateOptionCase{"WithBackground", {"a.dat", "--with-background"}, "--with-background"},
+        LateOptionCase{"NoErrorBox", {"a.dat", "--no-error-box"}, "--no-error-box"},
+        LateOptionCase{"Check", {"a.dat", "--check"}, "--check"},
+        LateOptionCase{"Batch", {"a.dat", "--batch", "-"}, "--batch"},
+        LateOptionCase{
+            "PdfDirInABatch", {"--batch", "l.txt", kCarrier2, "--pdf-dir=out"}, "--pdf-dir=out"},
+        LateOptionCase{"JobsAsTheBatchsCarrier", {"--batch=-", ",", "--jobs=2"}, "--jobs=2"}),
+    [](const ::testing::TestParamInfo<LateOptionCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST(ProgramOptionsTest, NewFlagsAreRead) {
+    const ProgramOptions options = parseProgramOptions({"--no-error-box", "--check", "a.dat"});
+    EXPECT_EQ(options.action, Action::RunJob);
+    EXPECT_TRUE(options.noErrorBox);
+    EXPECT_TRUE(options.check);
+    EXPECT_EQ(options.jobArguments, Args{"a.dat"});
+}
 
 TEST(ProgramOptionsText, HelpStartsWithTheUsageLineAndNamesTheExitStatuses) {
     const std::string help = usageText();

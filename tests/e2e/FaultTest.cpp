@@ -160,7 +160,11 @@ TEST(KilledRunTest, LeavesNoPdfOrAWholeOneAndNothingElse) {
             EXPECT_TRUE(wholePdf);
         } else {
             ASSERT_EQ(run.exitStatus, -1) << run.err;
-            // Killed after the PDF got its name but before the data file went: both stay.
+            // Killed after the PDF got its name but before the data file went: both stay. A kill
+            // after the data file went, while the process was ending, leaves the finished state.
+            if (wholePdf && left == std::vector<std::string>{"out.pdf"}) {
+                continue;
+            }
             const std::vector<std::string> expected =
                 wholePdf ? std::vector<std::string>{"job.dat", "out.pdf"}
                          : std::vector<std::string>{"job.dat"};

@@ -180,7 +180,7 @@ TEST(SettingsFileTest, AFaultNamesFileGroupAndKeyAndKeepsTheDataFile) {
         const RunResult run = runProgram(args, dir.path());
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_EQ(run.err.rfind(std::string(kProgramName) + ": settings file " + conf +
-                                    ", [printer.Forms] offset_y_mm: 25 is beyond ±20 mm\n",
+                                    ", line 2, [printer.Forms] offset_y_mm: 25 is beyond ±20 mm\n",
                                 0),
                   0U)
             << run.err;

@@ -24,6 +24,8 @@ namespace {
 const std::string kSpoolerScript = std::string(TEST_SUPPORT_DIR) + "/spooler.sh";
 const std::string kCupsPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
+}  // namespace
+
 std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
                                           const EnvChanges& changes) {
     EnvChanges all = {
@@ -55,8 +57,6 @@ std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
     }
     return env;
 }
-
-}  // namespace
 
 RunningProgram::RunningProgram(const std::vector<std::string>& args,
                                const std::filesystem::path& workDir, const EnvChanges& env,

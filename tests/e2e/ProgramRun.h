@@ -19,6 +19,10 @@ struct RunResult {
 // Environment changes for one run: a value sets the variable, nullopt removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// The environment a run sees: this process's, with the test's defaults and then env applied.
+std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
+                                          const EnvChanges& env);
+
 // Runs the program with args as argv[1..] (no shell in between), in workDir. The run never sees
 // a display unless env gives one, and unless env says otherwise its spooler is a socket nobody
 // listens on and a sanitizer build's leak check leaves out the system libraries' own leaks.

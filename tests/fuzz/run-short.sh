@@ -5,7 +5,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${RUNS:-20000}
-targets=(fuzz_datalines fuzz_fit fuzz_carriers)
+targets=(fuzz_datalines fuzz_fit fuzz_carriers fuzz_settings fuzz_batchlist)
 
 cd "$root"
 cmake --preset fuzz >/dev/null

@@ -139,4 +139,139 @@
         <translation>正在等待打印机</translation>
     </message>
 </context>
+<context>
+    <name>JobMessage</name>
+    <message>
+        <source>Cannot open file %1</source>
+        <translation>无法打开文件 %1</translation>
+    </message>
+    <message>
+        <source>Data file holds a NUL byte in line %1</source>
+        <translation>数据文件第 %1 行含有 NUL 字节</translation>
+    </message>
+    <message>
+        <source>Text exceeds memo capacity</source>
+        <translation>文本超出数据容量</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>Unexpected error</source>
+        <translation>意外错误</translation>
+    </message>
+    <message>
+        <source>preview needs a display</source>
+        <translation>预览需要显示器</translation>
+    </message>
+    <message>
+        <source>cannot print: no temporary folder for the pages: %1</source>
+        <translation>无法打印：没有存放页面的临时文件夹：%1</translation>
+    </message>
+    <message>
+        <source>cannot print: %1</source>
+        <translation>无法打印：%1</translation>
+    </message>
+    <message>
+        <source>the print spooler is not running</source>
+        <translation>打印服务未运行</translation>
+    </message>
+    <message>
+        <source>no printer named &quot;%1&quot;</source>
+        <translation>没有名为“%1”的打印机</translation>
+    </message>
+    <message>
+        <source>no printer is installed</source>
+        <translation>未安装打印机</translation>
+    </message>
+    <message>
+        <source>no default printer is set</source>
+        <translation>未设置默认打印机</translation>
+    </message>
+    <message>
+        <source>Cannot write the PDF file %1: %2</source>
+        <translation>无法写入 PDF 文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot read the background picture %1: %2</source>
+        <translation>无法读取背景图片 %1：%2</translation>
+    </message>
+    <message>
+        <source>no background picture is set for the %1</source>
+        <translation>未给%1设置背景图片</translation>
+    </message>
+    <message>
+        <source>certificate</source>
+        <translation>基金账户凭证</translation>
+    </message>
+    <message>
+        <source>statement</source>
+        <translation>对账单</translation>
+    </message>
+    <message>
+        <source>calibration sheet</source>
+        <translation>校准页</translation>
+    </message>
+    <message>
+        <source>settings file %1: cannot be read: %2</source>
+        <translation>设置文件 %1：无法读取：%2</translation>
+    </message>
+    <message>
+        <source>settings file %1, line %2, %3: %4</source>
+        <translation>设置文件 %1，第 %2 行，%3：%4</translation>
+    </message>
+    <message>
+        <source>settings file %1, line %2: %3</source>
+        <translation>设置文件 %1，第 %2 行：%3</translation>
+    </message>
+    <message>
+        <source>not a group, key or comment</source>
+        <translation>既不是组、键，也不是注释</translation>
+    </message>
+    <message>
+        <source>holds a NUL byte</source>
+        <translation>含有 NUL 字节</translation>
+    </message>
+    <message>
+        <source>unknown group</source>
+        <translation>未知的组</translation>
+    </message>
+    <message>
+        <source>unknown key</source>
+        <translation>未知的键</translation>
+    </message>
+    <message>
+        <source>the destination name is empty</source>
+        <translation>打印目标名称为空</translation>
+    </message>
+    <message>
+        <source>the value is empty</source>
+        <translation>值为空</translation>
+    </message>
+    <message>
+        <source>the quoted value has no closing quote</source>
+        <translation>引号内的值缺少右引号</translation>
+    </message>
+    <message>
+        <source>text follows the closing quote</source>
+        <translation>右引号后还有文字</translation>
+    </message>
+    <message>
+        <source>given twice (lines %1 and %2)</source>
+        <translation>重复设置（第 %1 行和第 %2 行）</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a number</source>
+        <translation>“%1”不是数字</translation>
+    </message>
+    <message>
+        <source>%1 is beyond ±20 mm</source>
+        <translation>%1 超出 ±20 毫米</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is neither yes nor no</source>
+        <translation>“%1”既不是 yes 也不是 no</translation>
+    </message>
+</context>
 </TS>
