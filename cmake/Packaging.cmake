@@ -29,7 +29,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ZEDI_PACKAGE_NAME})
 set(CPACK_PACKAGE_VENDOR "ZediRararCY maintainers")
 set(CPACK_PACKAGE_CONTACT
-    "ZediRararCY maintainers <maintainers@users.noreply.c-seed-08f54f94.example>")
+    "ZediRararCY maintainers <maintainers@zedirararcy.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "prints fund-office paperwork onto pre-printed forms")
 # Each line of the description stays within 80 columns, as Debian's tools show it.
 set(CPACK_PACKAGE_DESCRIPTION [=[

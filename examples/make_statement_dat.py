@@ -9,7 +9,7 @@ import argparse
 import pathlib
 import random
 
-# The same figures on every run; each job of a batch reseeds it with its own number.
+# The same figures on every run; each job of a batch starts it anew from its own number.
 RNG = random.Random(20261130)
 
 CONTROL = ["1", "0", "20260101", "20261130"]  # statement, direct print, period
@@ -95,7 +95,8 @@ def record(fields: list[str]) -> str:
 
 def job(number: int) -> bytes:
     """The job of the number-th customer; 0 is the bundled sample itself."""
-    RNG.seed(20261130 + number)
+    global RNG
+    RNG = random.Random(20261130 + number)
     person = customer()
     if number:
         person[1] = f"{913046 + number:010d}"  # 2 customer number
