@@ -8,9 +8,9 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "reportkit/OutputError.h"
-#include "reportkit/core/PageRecording.h"
 #include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/QtTextMeasurer.h"
@@ -34,9 +34,37 @@ QPageLayout fullPageLayout(const PageSetup& page) {
     throw OutputError(u"Cannot write the PDF file %1: %2"_s.arg(path, why).toStdString());
 }
 
+// Between bands: the page being laid out is told to pageBegun (once each, over both renderings
+// of a document that goes to Qt's writer), and the rendering stops on a cancel, a failed write,
+// or stop.
+class BandCheck {
+public:
+    BandCheck(const std::function<bool()>& cancelled, const std::function<void(int)>& pageBegun)
+        : cancelled_(cancelled), pageBegun_(pageBegun) {}
+
+    std::function<bool()> forSink(const PainterSink*& sink, const QSaveFile& file,
+                                  std::function<bool()> stop = {}) {
+        return [this, &sink, &file, stop = std::move(stop)] {
+            const int page = sink->pagesBegun() + 1;
+            if (pageBegun_ && page > pagesReported_) {
+                pagesReported_ = page;
+                pageBegun_(page);
+            }
+            return (cancelled_ && cancelled_()) || file.error() != QFileDevice::NoError ||
+                   (stop && stop());
+        };
+    }
+
+private:
+    const std::function<bool()>& cancelled_;
+    const std::function<void(int)>& pageBegun_;
+    int pagesReported_ = 0;
+};
+
 // Qt's own writer: takes everything (pictures behind the values, any glyph Qt can draw).
-void paintWithQt(const PageRecording& pages, const Report& report, QSaveFile& file,
-                 const QString& path, QPointF offsetMm, const PageBackground* background) {
+RenderResult renderWithQt(Report& report, QSaveFile& file, const QString& path,
+                          const TextMeasurer& measurer, BandCheck& check, QPointF offsetMm,
+                          const PageBackground* background) {
     QPdfWriter writer(&file);
     writer.setResolution(kPdfDotsPerInch);
     writer.setPageLayout(fullPageLayout(report.page));
@@ -48,33 +76,49 @@ void paintWithQt(const PageRecording& pages, const Report& report, QSaveFile& fi
     if (!painter.begin(&writer)) {
         cannotWrite(path, file.errorString());
     }
+    const PainterSink* self = nullptr;
     PainterSink sink(
-        painter, [&writer] { writer.newPage(); }, {}, offsetMm, background);
-    pages.replay(sink);
+        painter, [&writer] { writer.newPage(); }, check.forSink(self, file), offsetMm, background);
+    self = &sink;
+    const RenderResult result = Renderer::render(report, sink, measurer);
     if (!painter.end()) {
         cannotWrite(path, file.errorString());
     }
+    return result;
 }
 
-// The archive writer: the same painting, written directly. Empty when the pages hold something
-// it does not write.
-std::optional<std::string> paintArchive(const PageRecording& pages, const Report& report,
-                                        QPointF offsetMm) {
+// The archive writer: the same painting, written directly into file page by page. Empty when
+// the pages hold something it does not write; the rendering then stops at the next band and
+// what was written is of no use.
+std::optional<RenderResult> renderArchive(Report& report, QSaveFile& file,
+                                          const TextMeasurer& measurer, BandCheck& check,
+                                          QPointF offsetMm) {
     const QSizeF points = fullPageLayout(report.page).pageSize().sizePoints();
     ArchivePdfDevice device(points, kPdfDotsPerInch,
-                            {report.title, kCreator.toStdString(), std::time(nullptr)});
+                            {report.title, kCreator.toStdString(), std::time(nullptr)},
+                            [&file](std::string_view bytes) {
+                                // A failed write is remembered by the file and stops the
+                                // rendering at the next band.
+                                if (file.error() == QFileDevice::NoError) {
+                                    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+                                }
+                            });
     QPainter painter;
     if (!painter.begin(&device)) {
         return std::nullopt;
     }
+    const PainterSink* self = nullptr;
     PainterSink sink(
-        painter, [&device] { device.newPage(); }, {}, offsetMm);
-    pages.replay(sink);
+        painter, [&device] { device.newPage(); },
+        check.forSink(self, file, [&device] { return device.unsupported(); }), offsetMm);
+    self = &sink;
+    const RenderResult result = Renderer::render(report, sink, measurer);
     painter.end();
     if (device.unsupported()) {
         return std::nullopt;
     }
-    return device.finish();
+    device.finish();
+    return result;
 }
 
 RenderResult write(Report& report, const QString& path, const std::function<bool()>& cancelled,
@@ -85,42 +129,37 @@ RenderResult write(Report& report, const QString& path, const std::function<bool
     // a run that fails or is killed half way leaves no partial PDF, and an older document under
     // that name stays whole until it is replaced. A new document gets the permissions of any new
     // file, a replaced one keeps those of the old.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        cannotWrite(path, file.errorString());
-    }
-
-    // Laid out once; the renderer asks between bands, and the page it lays out then is the one
-    // after those already finished.
-    int pagesReported = 0;
-    PageRecording pages([&](int page) {
-        if (pageBegun && page > pagesReported) {
-            pagesReported = page;
-            pageBegun(page);
+    std::optional<QSaveFile> file;
+    auto open = [&] {
+        file.emplace(path);
+        if (!file->open(QIODevice::WriteOnly)) {
+            cannotWrite(path, file->errorString());
         }
-        return cancelled && cancelled();
-    });
+    };
+    open();
+
+    // Each writer takes the pages as they are laid out, so that nothing of the document but
+    // the page at hand is held. A document the archive writer cannot take is laid out once more
+    // for Qt's writer, into a fresh file.
+    BandCheck check(cancelled, pageBegun);
     const QtTextMeasurer measurer(kPdfDotsPerInch);
-    const RenderResult result = Renderer::render(report, pages, measurer);
-
-    std::optional<std::string> archive;
+    std::optional<RenderResult> result;
     if (archiveWriter && background == nullptr) {
-        archive = paintArchive(pages, report, offsetMm);
-    }
-    if (archive) {
-        if (file.write(archive->data(), static_cast<qint64>(archive->size())) !=
-            static_cast<qint64>(archive->size())) {
-            cannotWrite(path, file.errorString());
+        result = renderArchive(report, *file, measurer, check, offsetMm);
+        if (!result && file->error() == QFileDevice::NoError) {
+            file.reset();
+            open();
         }
-    } else {
-        paintWithQt(pages, report, file, path, offsetMm, background);
+    }
+    if (!result && file->error() == QFileDevice::NoError) {
+        result = renderWithQt(report, *file, path, measurer, check, offsetMm, background);
     }
     // A write that failed on the way (a full disk) is remembered by the file; commit() writes
     // out the rest and gives the file its name.
-    if (file.error() != QFileDevice::NoError || file.size() == 0 || !file.commit()) {
-        cannotWrite(path, file.errorString());
+    if (!result || file->error() != QFileDevice::NoError || file->size() == 0 || !file->commit()) {
+        cannotWrite(path, file->errorString());
     }
-    return result;
+    return *result;
 }
 
 }  // namespace
