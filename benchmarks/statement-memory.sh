@@ -23,7 +23,8 @@ cp "$root/examples/statement.dat" "$work/sample.dat"
 for pages in "$@"; do
     grep -a -v '^"3"' "$work/sample.dat" >"$work/statement.dat"
     row=$(grep -a -m 1 '^"3"' "$work/sample.dat")
-    yes "$row" | head -n $((12 * pages)) >>"$work/statement.dat"
+    awk -v row="$row" -v count=$((12 * pages)) \
+        'BEGIN { for (i = 0; i < count; ++i) print row }' >>"$work/statement.dat"
     size=$(stat -c %s "$work/statement.dat")
     cp "$work/statement.dat" "$work/run.dat"
     /usr/bin/time -f '%e %M' -o "$work/time.txt" \
