@@ -177,18 +177,70 @@ TEST_F(PdfOutputTest, TextOutsideTheSongFacesGoesThroughQtsWriter) {
         const char* producer;
         const char16_t* readBack;  // Qt's notdef box leaves no text
     };
-    for (const Case& c : {Case{u"售价100元", "ZediRararCY", u"售价100元"},
-                          Case{u"售价100ก", "Qt", u"售价100"}}) {
+    for (const Case& c :
+         {Case{u"售价100元", "ZediRararCY", u"售价100元"}, Case{u"售价100ก", "Qt", u"售价100"}}) {
         OneLineReport report(c.text);
         rk::qt::writePdf(report, path_);
         const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
-        EXPECT_TRUE(info.contains(
-            QRegularExpression(u"Producer:\\s+"_s + QString::fromUtf8(c.producer))))
+        EXPECT_TRUE(
+            info.contains(QRegularExpression(u"Producer:\\s+"_s + QString::fromUtf8(c.producer))))
             << info.toStdString();
         const std::vector<PdfWord> words = test_support::readPdfWords(path_.toStdString());
         ASSERT_EQ(words.size(), 1U);
         EXPECT_EQ(words[0].text, QString::fromUtf16(c.readBack).toStdString());
     }
+}
+
+// Pages whose text the program's own writer takes, until a later page brings a character it
+// does not (outside the Basic Multilingual Plane).
+class LateQtTextReport : public rk::Report {
+public:
+    static constexpr int kPages = 3;
+
+    LateQtTextReport() {
+        title = u"late";
+        rk::Band& detail = addBand("detail", rk::BandKind::Detail);
+        detail.height = 200;
+        detail.forceNewPage = true;
+        rk::Label line;
+        line.name = "line";
+        line.left = 300;
+        line.top = 100;
+        line.font = kSong11;
+        detail.addLabel(line);
+    }
+    bool hasNeedData() const override { return true; }
+    void beforePrint(bool&) override { served_ = 0; }
+    void needData(bool& moreData) override { moreData = served_++ < kPages; }
+    void bandBeforePrint(rk::Band& band, const rk::PageInfo& page, bool&) override {
+        band.findLabel("line")->caption =
+            page.pageNumber < kPages ? u"第" + std::u16string(1, u'0' + page.pageNumber) + u"页"
+                                     : u"末页\U0001F600";
+    }
+
+private:
+    int served_ = 0;
+};
+
+// The document is laid out once more for Qt's writer, which writes every page; progress counts
+// each page once.
+TEST_F(PdfOutputTest, ALatePageForQtsWriterRewritesTheWholeDocument) {
+    LateQtTextReport report;
+    std::vector<int> begun;
+    const rk::RenderResult result =
+        rk::qt::writePdf(report, path_, {}, [&begun](int page) { begun.push_back(page); });
+    EXPECT_EQ(result.pages, LateQtTextReport::kPages);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(begun, (std::vector<int>{1, 2, 3}));
+    const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Producer:\\s+Qt"_s))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+3\n"_s))) << info.toStdString();
+    const std::vector<PdfWord> words = test_support::readPdfWords(path_.toStdString());
+    for (const int page : {1, 2}) {
+        const std::string text = "第" + std::to_string(page) + "页";
+        EXPECT_EQ(test_support::wordsOnPage(words, page, text).size(), 1U) << text;
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{u"report.pdf"_s});
 }
 
 TEST_F(PdfOutputTest, CancelStopsTheRendering) {
