@@ -1,7 +1,7 @@
 #include "reportkit/pdf/OpenTypeFont.h"
 
-#include <hb-subset.h>
-#include <hb.h>
+#include <harfbuzz/hb-subset.h>
+#include <harfbuzz/hb.h>
 
 #include <span>
 
