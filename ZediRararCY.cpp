@@ -7,6 +7,7 @@
 #include "appkit/Application.h"
 #include "driver/BatchRun.h"
 #include "driver/ProgramOptions.h"
+#include "driver/Reprint.h"
 #include "driver/untZediRararCY.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
     // caller's, not Qt's.
     int qtArgc = 1;
     appkit::Application application(qtArgc, argv, u"澄屿基金单封打印"_s);
+    if (options.reprint) {
+        return zedi::runReprint(options, application.title());
+    }
     if (options.batchList) {
         application.fontsReady();
         return zedi::runBatch(options, application.title());

@@ -126,7 +126,9 @@ std::string resultLine(const BatchResult& result) {
            (result.done ? "done" : "failed") + "\", \"pages\": " + std::to_string(result.pages) +
            ", \"output\": " + jsonOrNull(result.output) +
            ", \"job\": " + (result.job ? std::to_string(*result.job) : "null") +
-           ", \"error\": " + jsonOrNull(result.error) + "}\n";
+           ", \"error\": " + jsonOrNull(result.error) +
+           (result.archiveAsked ? ", \"archive\": " + jsonOrNull(result.archive) : std::string()) +
+           "}\n";
 }
 
 }  // namespace zedi

@@ -29,6 +29,9 @@ struct BatchResult {
     std::optional<std::string> output;  // the PDF or the destination
     std::optional<int> job;             // the spooler's job id
     std::optional<std::string> error;   // the message, without the program's name
+    // With an archive folder: the line names the copy (null when the document has none).
+    bool archiveAsked = false;
+    std::optional<std::string> archive = std::nullopt;
 };
 
 // One JSON object on one line (ending in a line break); text that is not valid UTF-8 shows

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "driver/ArchiveCopy.h"
+#include "driver/ArchiveName.h"
 #include "driver/BatchList.h"
 #include "driver/CommandLine.h"
 #include "driver/FileIdentity.h"
@@ -108,6 +110,7 @@ struct Slot {
     bool statement = false;
     std::string title;      // the job name: the report's title
     bool finished = false;  // rendered (or failed); printing: ready for the spooler
+    std::optional<PendingArchiveCopy> archive;  // named once the spooler has the pages
 };
 
 class Batch {
@@ -133,6 +136,7 @@ public:
         if (printing()) {
             certificateTarget_ = kindTarget(settings_, options_.printer, settings_.certificate);
             statementTarget_ = kindTarget(settings_, options_.printer, settings_.statement);
+            openArchive();
         } else if (options_.withBackground) {
             certificateBackground_ = kindBackground(settings_.certificate, "certificate");
             statementBackground_ = kindBackground(settings_.statement, "statement");
@@ -186,6 +190,7 @@ private:
     void process(std::size_t index, Slot& slot) {
         const BatchEntry& entry = entries_[index];
         slot.result.data = entry.path;
+        slot.result.archiveAsked = printing() && (archive_ || archiveError_);
         try {
             if (entry.sameOutputAs) {
                 throw std::runtime_error("PDF file " + entry.pdfPath +
@@ -203,6 +208,7 @@ private:
                     throw std::runtime_error(*target.error);
                 }
                 slot.rendered = pages_.filePath(QString::number(index) + QStringLiteral(".pdf"));
+                renderArchiveCopy(index, slot, document);
                 slot.result.pages = rk::qt::writePdf(document.report(), slot.rendered, {}, {},
                                                      QPointF(target.offsetXMm, target.offsetYMm))
                                         .pages;
@@ -265,9 +271,15 @@ private:
             } else {
                 rk::qt::CupsDestination destination =
                     rk::qt::CupsDestination::findNamed(*target.destination);
+                if (slot.archive) {
+                    slot.archive->stage(*archive_);
+                }
                 slot.result.job =
                     destination.submitPdf(slot.rendered, slot.title, target.inputSlot);
                 slot.result.output = destination.name();
+                if (slot.archive) {
+                    slot.result.archive = slot.archive->name();
+                }
                 slot.result.done = true;
             }
             removeIfSameFile(entry.path, slot.identity);
@@ -283,6 +295,7 @@ private:
         slot.result = {};
         slot.title.clear();
         slot.rendered.clear();
+        slot.archive.reset();
         const std::lock_guard lock(outputMutex_);
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
@@ -297,8 +310,32 @@ private:
         }
     }
 
+    // With an archive folder every document is copied there; one that cannot be used fails
+    // every document before anything is printed.
+    void openArchive() {
+        try {
+            archive_ = openArchiveFolder(options_, settings_);
+        } catch (const std::exception& error) {
+            archiveError_ = error.what();
+        }
+    }
+
+    void renderArchiveCopy(std::size_t index, Slot& slot, LoadedDocument& document) {
+        if (archiveError_) {
+            throw std::runtime_error(*archiveError_);
+        }
+        if (archive_) {
+            slot.archive.emplace(
+                document.report(), document.kind(),
+                fundAccountOf(document.lines(), document.kind(), delimiter_, quote_),
+                pages_.filePath(QString::number(index) + QStringLiteral(".copy.pdf")));
+        }
+    }
+
     const ProgramOptions& options_;
     Settings settings_;
+    std::optional<ArchiveFolder> archive_;
+    std::optional<std::string> archiveError_;
     std::vector<BatchEntry> entries_;
     std::vector<Slot> slots_;
     char16_t delimiter_ = u',';

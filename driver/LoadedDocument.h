@@ -25,6 +25,7 @@ public:
 
     rk::Report& report() { return *report_; }
     ReportKind kind() const { return kind_; }
+    const DataLines& lines() const { return lines_; }
     // The file that was read: only that one is deleted.
     const FileIdentity& identity() const { return identity_; }
 

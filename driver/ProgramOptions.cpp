@@ -23,6 +23,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--batch", "a list file (- for standard input)", &ProgramOptions::batchList},
     {"--pdf-dir", "a folder", &ProgramOptions::pdfDir},
     {"--jobs", "a number", &ProgramOptions::jobsText},
+    {"--archive-dir", "a folder", &ProgramOptions::archiveDir},
 };
 
 ProgramOptions refused(std::string why) {
@@ -59,6 +60,10 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
             options.withBackground = true;
             continue;
         }
+        if (arg == "--reprint") {
+            options.reprint = true;
+            continue;
+        }
         // Options with a value, as "--name VALUE" or "--name=VALUE".
         bool known = false;
         for (const ValueOption& option : kValueOptions) {
@@ -88,6 +93,19 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
         }
     }
     options.jobArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    if (options.reprint) {
+        if (options.pdfPath || options.testPage || options.withBackground || options.batchList ||
+            options.pdfDir || options.jobsText || options.archiveDir) {
+            return refused("--reprint takes only --printer and --config");
+        }
+        if (options.jobArguments.empty()) {
+            return refused("--reprint needs at least one PDF file");
+        }
+        return options;
+    }
+    if (options.archiveDir && (options.pdfPath || options.pdfDir || options.testPage)) {
+        return refused("--archive-dir belongs to printing, not to --pdf, --pdf-dir or --test-page");
+    }
     if (options.testPage && !options.jobArguments.empty()) {
         return refused("--test-page takes no data file");
     }
@@ -129,6 +147,7 @@ std::string usageText() {
            "       ZediRararCY --test-page [--printer QUEUE] [--config FILE] [--pdf FILE]\n"
            "       ZediRararCY [--pdf-dir DIR] [--jobs N] [--printer QUEUE] [--config FILE]\n"
            "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
+           "       ZediRararCY --reprint [--printer QUEUE] [--config FILE] FILE.pdf...\n"
            "Prints the document that DATAFILE describes (or shows it in a preview when its\n"
            "control line 1 is \"1\"), then deletes DATAFILE.\n"
            "  --pdf FILE         write the document to FILE instead of printing or previewing\n"
@@ -145,6 +164,10 @@ std::string usageText() {
            "                     (- reads standard input); one JSON result line each\n"
            "  --pdf-dir DIR      the batch writes DIR/<data file name>.pdf instead of printing\n"
            "  --jobs N           documents of the batch worked on at once (default: processors)\n"
+           "  --archive-dir DIR  keep a PDF/A copy of every printed document in DIR, named\n"
+           "                     <kind>-<fund account>-<YYYYMMDD-HHMMSS>.pdf\n"
+           "  --reprint          print again the PDF files this program archived, moved by\n"
+           "                     the offsets of the destination the settings choose\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"

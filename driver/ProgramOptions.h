@@ -29,6 +29,10 @@ struct ProgramOptions {
     // --jobs N: how many documents of a batch are worked on at once (0: one a processor).
     std::optional<std::string> jobsText;
     int jobs = 0;
+    // --archive-dir DIR: every printed document also goes to DIR as a PDF/A copy.
+    std::optional<std::string> archiveDir;
+    // --reprint: jobArguments are PDF files this program wrote, printed again as they are.
+    bool reprint = false;
     // What follows the options: data file, delimiter carrier, quote carrier (argv[1..] of a
     // classic call).
     std::vector<std::string> jobArguments;

@@ -48,6 +48,7 @@ struct KeyRow {
 // value must look like follows from the member's type.
 constexpr KeyRow kKeys[] = {
     {Group::General, "printer", [](Section s) -> Slot { return &s.settings.printer; }},
+    {Group::General, "archive_dir", [](Section s) -> Slot { return &s.settings.archiveDir; }},
     {Group::Printer, "offset_x_mm",
      [](Section s) -> Slot { return &s.settings.printers[s.printer].offsetXMm; }},
     {Group::Printer, "offset_y_mm",
@@ -399,6 +400,9 @@ Settings loadSettings(const std::optional<std::string>& configOption, const EnvL
         if (document->background && !document->background->starts_with('/')) {
             document->background = folder + *document->background;
         }
+    }
+    if (settings.archiveDir && !settings.archiveDir->starts_with('/')) {
+        settings.archiveDir = folder + *settings.archiveDir;
     }
     return settings;
 }

@@ -32,6 +32,9 @@ struct DocumentSettings {  // [certificate], [statement]
 struct Settings {
     std::optional<std::string> sourcePath;  // the file that was read; nullopt when none
     std::optional<std::string> printer;     // [General] printer
+    // [General] archive_dir: where every printed document also goes as a PDF; loadSettings
+    // makes a relative path one from the settings file's folder.
+    std::optional<std::string> archiveDir;
     std::vector<PrinterSettings> printers;
     DocumentSettings certificate, statement;
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "appkit/Application.h"
+#include "driver/ArchiveCopy.h"
+#include "driver/ArchiveName.h"
 #include "driver/CommandLine.h"
 #include "driver/FileIdentity.h"
 #include "driver/JobError.h"
@@ -88,18 +91,33 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* documen
         return;
     }
     const rk::qt::PrintTarget target = printTarget(document);
+    // The archive copy is on disk before the pages go to the spooler and takes its name once
+    // the spooler has them: a printing that fails leaves none.
+    const auto print = [this, target](rk::Report& shown) {
+        std::optional<QTemporaryDir> scratch;
+        std::optional<PendingArchiveCopy> copy;
+        if (archive_) {
+            scratch.emplace();
+            copy.emplace(shown, reportKindOf(MemoContent), fundAccount_,
+                         scratch->filePath(u"copy.pdf"_s));
+            copy->stage(*archive_);
+        }
+        rk::qt::printReport(shown, target);
+        if (copy) {
+            copy->name();
+        }
+    };
     if (document != nullptr && outputModeOf(MemoContent) == OutputMode::Preview) {
         // A printing from the preview that fails is told at once; the job then ends failed
         // unless a later printing from it succeeds.
         // The preview shows the blank form behind the values; paper carries it already.
         rk::qt::previewReport(
-            report, [target](rk::Report& shown) { rk::qt::printReport(shown, target); },
-            [this](const QString& message) { application_.showError(message); },
+            report, print, [this](const QString& message) { application_.showError(message); },
             document->background
                 ? QFile::decodeName(QByteArray::fromStdString(*document->background))
                 : QString());
     } else {
-        rk::qt::printReport(report, target);
+        print(report);
     }
 }
 
@@ -180,6 +198,12 @@ void TfrmZediRararCY::runJob() {
     FileIdentity dataFile;
     MemoContent = DataLines::load(job.path, &dataFile);
     const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(MemoContent.count()) - 1;
+    if (!options_.pdfPath) {
+        // A folder that cannot take the copy fails the document before anything is printed.
+        archive_ = openArchiveFolder(options_, settings_);
+        fundAccount_ =
+            fundAccountOf(MemoContent, reportKindOf(MemoContent), job.delimiter, job.quote);
+    }
 
     if (reportKindOf(MemoContent) == ReportKind::Statement) {
         statement_ = std::make_unique<TfrmZediRararJJJYDZD>(wrapBoxes);

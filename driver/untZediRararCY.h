@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/ArchiveFolder.h"
 #include "driver/DataLines.h"
 #include "driver/ProgramOptions.h"
 #include "driver/Settings.h"
@@ -62,6 +63,9 @@ private:
     Settings settings_;
     // The statement stays until the program ends; its cells go right after output.
     std::unique_ptr<TfrmZediRararJJJYDZD> statement_;
+    // Where a printed document also goes, with the account it is filed under.
+    std::optional<ArchiveFolder> archive_;
+    Text fundAccount_;
     int exitStatus_ = 0;
 };
 

@@ -3,6 +3,7 @@
 // from it and overrides the events it handles.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "reportkit/core/Band.h"
@@ -29,6 +30,9 @@ public:
     virtual ~Report() = default;
 
     std::u16string title;  // print job name and preview caption
+    // What a PDF of the report records of it beside the title (the kind of document, whose it
+    // is, the data it was made from): ASCII names, UTF-8 values.
+    std::vector<std::pair<std::string, std::string>> properties;
     PageSetup page;
     FontSpec font;  // report font
 

@@ -122,6 +122,45 @@ std::string pdfAsciiString(const std::string& text) {
     return out;
 }
 
+// A UTF-8 value as a PDF text string: ASCII as it is, anything else as UTF-16 (malformed bytes
+// become the replacement character).
+std::string pdfTextStringOfUtf8(const std::string& utf8) {
+    std::u16string text;
+    bool ascii = true;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t c = 0xfffd;
+        std::size_t length = 1;
+        if (byte < 0x80) {
+            c = byte;
+        } else if (byte >= 0xc2 && byte < 0xf5) {
+            length = byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
+            std::uint32_t value = byte & (0x3f >> (length - 1));
+            bool valid = i + length <= utf8.size();
+            for (std::size_t k = 1; valid && k < length; ++k) {
+                const auto next = static_cast<unsigned char>(utf8[i + k]);
+                valid = (next & 0xc0) == 0x80;
+                value = (value << 6) | (next & 0x3f);
+            }
+            const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+            if (valid && value >= least && value < 0x110000 && (value < 0xd800 || value > 0xdfff)) {
+                c = value;
+            } else {
+                length = 1;
+            }
+        }
+        ascii = ascii && c >= 0x20 && c < 0x7f;
+        if (c >= 0x10000) {
+            text.push_back(static_cast<char16_t>(0xd800 + ((c - 0x10000) >> 10)));
+            text.push_back(static_cast<char16_t>(0xdc00 + ((c - 0x10000) & 0x3ff)));
+        } else {
+            text.push_back(static_cast<char16_t>(c));
+        }
+        i += length;
+    }
+    return ascii ? pdfAsciiString(utf8) : pdfTextString(text);
+}
+
 struct Dates {
     std::string pdf;  // D:20261216173742Z
     std::string xmp;  // 2026-12-16T17:37:42Z
@@ -245,10 +284,15 @@ ArchiveDocument::ArchiveDocument(double pageWidthPt, double pageHeightPt, double
     writer_->object(kCatalog,
                     "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 "
                     "0 R] >>");
+    std::string properties;
+    for (const auto& [name, value] : info.properties) {
+        properties.append(" /").append(kPropertyPrefix).append(name).append(" ");
+        properties.append(pdfTextStringOfUtf8(value));
+    }
     writer_->object(kInfo, "<< /Title " + pdfTextString(info.title) + " /Creator " +
                                pdfAsciiString(info.creator) + " /Producer " +
                                pdfAsciiString(info.creator) + " /CreationDate (" + dates.pdf +
-                               ") /ModDate (" + dates.pdf + ") >>");
+                               ") /ModDate (" + dates.pdf + ")" + properties + " >>");
     // The metadata stays unfiltered, as PDF/A asks.
     writer_->stream(kMetadata, " /Type /Metadata /Subtype /XML", metadataOf(info, dates));
     writer_->object(kOutputIntent,

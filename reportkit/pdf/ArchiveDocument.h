@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "reportkit/pdf/DocumentProperties.h"
 #include "reportkit/pdf/ObjectWriter.h"
 #include "reportkit/pdf/OpenTypeFont.h"
 
@@ -22,6 +23,7 @@ struct DocumentInfo {
     std::u16string title;
     std::string creator;
     std::time_t created = 0;
+    DocumentProperties properties;  // written into the Info dictionary
 };
 
 struct Rgb {

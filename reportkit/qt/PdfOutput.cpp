@@ -1,16 +1,19 @@
 #include "reportkit/qt/PdfOutput.h"
 
+#include <QBuffer>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <ctime>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "reportkit/OutputError.h"
+#include "reportkit/pdf/PropertiesFile.h"
 #include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/QtTextMeasurer.h"
@@ -62,10 +65,11 @@ private:
 };
 
 // Qt's own writer: takes everything (pictures behind the values, any glyph Qt can draw).
-RenderResult renderWithQt(Report& report, QSaveFile& file, const QString& path,
-                          const TextMeasurer& measurer, BandCheck& check, QPointF offsetMm,
-                          const PageBackground* background) {
-    QPdfWriter writer(&file);
+// out is file itself or a buffer for it.
+RenderResult renderWithQt(Report& report, QIODevice& out, const QSaveFile& file,
+                          const QString& path, const TextMeasurer& measurer, BandCheck& check,
+                          QPointF offsetMm, const PageBackground* background) {
+    QPdfWriter writer(&out);
     writer.setResolution(kPdfDotsPerInch);
     writer.setPageLayout(fullPageLayout(report.page));
     writer.setTitle(QString::fromStdU16String(report.title));
@@ -94,15 +98,16 @@ std::optional<RenderResult> renderArchive(Report& report, QSaveFile& file,
                                           const TextMeasurer& measurer, BandCheck& check,
                                           QPointF offsetMm) {
     const QSizeF points = fullPageLayout(report.page).pageSize().sizePoints();
-    ArchivePdfDevice device(points, kPdfDotsPerInch,
-                            {report.title, kCreator.toStdString(), std::time(nullptr)},
-                            [&file](std::string_view bytes) {
-                                // A failed write is remembered by the file and stops the
-                                // rendering at the next band.
-                                if (file.error() == QFileDevice::NoError) {
-                                    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-                                }
-                            });
+    ArchivePdfDevice device(
+        points, kPdfDotsPerInch,
+        {report.title, kCreator.toStdString(), std::time(nullptr), report.properties},
+        [&file](std::string_view bytes) {
+            // A failed write is remembered by the file and stops the
+            // rendering at the next band.
+            if (file.error() == QFileDevice::NoError) {
+                file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            }
+        });
     QPainter painter;
     if (!painter.begin(&device)) {
         return std::nullopt;
@@ -151,8 +156,24 @@ RenderResult write(Report& report, const QString& path, const std::function<bool
             open();
         }
     }
-    if (!result && file->error() == QFileDevice::NoError) {
-        result = renderWithQt(report, *file, path, measurer, check, offsetMm, background);
+    if (!result && file->error() == QFileDevice::NoError && report.properties.empty()) {
+        result = renderWithQt(report, *file, *file, path, measurer, check, offsetMm, background);
+    } else if (!result && file->error() == QFileDevice::NoError) {
+        // Qt's writer has no place for the document's properties: they are added to its file
+        // before it reaches the disk.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        result = renderWithQt(report, buffer, *file, path, measurer, check, offsetMm, background);
+        std::string bytes;
+        try {
+            bytes = pdf::withProperties(buffer.data().toStdString(), report.properties);
+        } catch (const std::exception& error) {
+            cannotWrite(path, QString::fromUtf8(error.what()));
+        }
+        if (file->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+            cannotWrite(path, file->errorString());
+        }
     }
     // A write that failed on the way (a full disk) is remembered by the file; commit() writes
     // out the rest and gives the file its name.

@@ -40,5 +40,20 @@ TEST(BatchListTest, AResultIsOneJsonObjectOnOneLine) {
     EXPECT_NE(resultLine({"张三.dat", false, 0, {}, {}, {}}).find("张三.dat"), std::string::npos);
 }
 
+TEST(BatchListTest, AnArchivingBatchNamesEachCopyAndOnlyItsLinesHaveTheKey) {
+    BatchResult printed{"c.dat", true, 1, "Forms", 4, std::nullopt};
+    printed.archiveAsked = true;
+    printed.archive = "/srv/a/certificate-88-20260101-090000.pdf";
+    EXPECT_EQ(resultLine(printed),
+              "{\"data\": \"c.dat\", \"status\": \"done\", \"pages\": 1, \"output\": \"Forms\", "
+              "\"job\": 4, \"error\": null, \"archive\": "
+              "\"/srv/a/certificate-88-20260101-090000.pdf\"}\n");
+    BatchResult failed{"d.dat", false, 0, std::nullopt, std::nullopt, "refused"};
+    failed.archiveAsked = true;
+    EXPECT_NE(resultLine(failed).find(", \"archive\": null}"), std::string::npos);
+    failed.archiveAsked = false;
+    EXPECT_EQ(resultLine(failed).find("archive"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zedi

@@ -218,5 +218,14 @@ TEST_F(SettingsPlaces, AFileThatCannotBeReadIsAnErrorNotSkipped) {
     }
 }
 
+TEST_F(SettingsPlaces, ARelativeArchiveFolderIsOneBesideTheSettingsFile) {
+    const std::string relative = place("home", "[General]\narchive_dir=copies/2026\n");
+    EXPECT_EQ(loadSettings(relative, env({})).archiveDir, dir("home") + "/ZediRararCY/copies/2026");
+    const std::string absolute = place("etc", "archive_dir = \"/srv/copies \"\n");
+    EXPECT_EQ(loadSettings(absolute, env({})).archiveDir, "/srv/copies ");
+    EXPECT_EQ(loadSettings(place("none", "[General]\nprinter=Q\n"), env({})).archiveDir,
+              std::nullopt);
+}
+
 }  // namespace
 }  // namespace zedi

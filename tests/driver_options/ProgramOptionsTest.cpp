@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,75 @@ TEST(ProgramOptionsText, HelpStartsWithTheUsageLineAndNamesTheExitStatuses) {
               0u);
     EXPECT_NE(help.find("exit status 0"), std::string::npos);
 }
+
+// ---- Archive copies and reprints.
+
+TEST(ArchiveAndReprintOptions, TheArchiveFolderGoesWithAPrintingRunOrABatch) {
+    const ProgramOptions single = parseProgramOptions({"--archive-dir", "/srv/copies", "a.dat"});
+    EXPECT_EQ(single.action, Action::RunJob);
+    EXPECT_EQ(single.archiveDir, "/srv/copies");
+    EXPECT_EQ(single.jobArguments, Args{"a.dat"});
+    const ProgramOptions batch = parseProgramOptions({"--archive-dir=a", "--batch", "list"});
+    EXPECT_EQ(batch.action, Action::RunJob);
+    EXPECT_EQ(batch.archiveDir, "a");
+}
+
+TEST(ArchiveAndReprintOptions, AReprintTakesPdfFilesWithPrinterAndConfig) {
+    const ProgramOptions options = parseProgramOptions(
+        {"--reprint", "--printer", "Forms", "--config=o.conf", "--", "--a.pdf", "b.pdf"});
+    EXPECT_EQ(options.action, Action::RunJob);
+    EXPECT_TRUE(options.reprint);
+    EXPECT_EQ(options.printer, "Forms");
+    EXPECT_EQ(options.configPath, "o.conf");
+    EXPECT_EQ(options.jobArguments, (Args{"--a.pdf", "b.pdf"}));
+}
+
+struct RefusedCase {
+    const char* name;
+    Args args;
+    std::string error;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ArchiveAndReprintRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(ArchiveAndReprintRefused, NamesTheOption) {
+    const ProgramOptions options = parseProgramOptions(GetParam().args);
+    EXPECT_EQ(options.action, Action::UsageError);
+    EXPECT_EQ(options.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ArchiveAndReprintRefused,
+    ::testing::Values(
+        RefusedCase{
+            "ArchiveDirWithoutFolder", {"--archive-dir"}, "option --archive-dir needs a folder"},
+        RefusedCase{
+            "ArchiveDirEmpty", {"--archive-dir=", "a.dat"}, "option --archive-dir needs a folder"},
+        RefusedCase{"ArchiveDirWithPdf",
+                    {"--archive-dir", "d", "--pdf", "a.pdf", "a.dat"},
+                    "--archive-dir belongs to printing, not to --pdf, --pdf-dir or --test-page"},
+        RefusedCase{"ArchiveDirWithPdfDir",
+                    {"--archive-dir", "d", "--pdf-dir", "o", "--batch", "l"},
+                    "--archive-dir belongs to printing, not to --pdf, --pdf-dir or --test-page"},
+        RefusedCase{"ArchiveDirWithTestPage",
+                    {"--archive-dir", "d", "--test-page"},
+                    "--archive-dir belongs to printing, not to --pdf, --pdf-dir or --test-page"},
+        RefusedCase{"ReprintWithoutFiles",
+                    {"--reprint", "--printer", "Q"},
+                    "--reprint needs at least one PDF file"},
+        RefusedCase{"ReprintWithArchiveDir",
+                    {"--reprint", "--archive-dir", "d", "a.pdf"},
+                    "--reprint takes only --printer and --config"},
+        RefusedCase{"ReprintWithBatch",
+                    {"--batch", "l", "--reprint", "a.pdf"},
+                    "--reprint takes only --printer and --config"},
+        RefusedCase{"ReprintWithPdf",
+                    {"--reprint", "--pdf", "o.pdf", "a.pdf"},
+                    "--reprint takes only --printer and --config"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zedi

@@ -36,7 +36,7 @@ const rk::pdf::Rgb kBlack;
 
 std::string writeDocument(const std::function<void(rk::pdf::ArchiveDocument&)>& draw) {
     std::string file;
-    rk::pdf::ArchiveDocument document(595, 842, 1200, {u"标题 (1)", "Writer", 1'700'000'000},
+    rk::pdf::ArchiveDocument document(595, 842, 1200, {u"标题 (1)", "Writer", 1'700'000'000, {}},
                                       [&file](std::string_view bytes) { file.append(bytes); });
     draw(document);
     document.finish();
@@ -112,7 +112,7 @@ TEST(ArchiveDocument, APageGoesOutWhenTheNextBegins) {
     const Glyphs song(system_font::kSungti);
     std::string written;
     rk::pdf::ArchiveDocument document(
-        595, 842, 1200, {u"t", "Writer", 0},
+        595, 842, 1200, {u"t", "Writer", 0, {}},
         [&written](std::string_view bytes) { written.append(bytes); });
     auto streams = [&written] {
         std::size_t count = 0;

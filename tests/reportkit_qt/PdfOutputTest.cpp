@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "ExternalCommand.h"
 #include "reportkit/OutputError.h"
+#include "reportkit/pdf/PropertiesFile.h"
 #include "reportkit/qt/Fonts.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/QtTextMeasurer.h"
@@ -241,6 +245,54 @@ TEST_F(PdfOutputTest, ALatePageForQtsWriterRewritesTheWholeDocument) {
         EXPECT_EQ(test_support::wordsOnPage(words, page, text).size(), 1U) << text;
     }
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{u"report.pdf"_s});
+}
+
+// What the file records of its document comes back as it was put in, whichever writer wrote it,
+// and Qt's file keeps its PDF/A identification after the properties were added.
+TEST_F(PdfOutputTest, PropertiesComeBackFromEitherWriter) {
+    const rk::pdf::DocumentProperties properties = {
+        {"kind", "certificate"}, {"fund_account", "基金/0 01"}, {"data_sha256", "ab(c)\\"}};
+    for (const char16_t* text : {u"售价100元", u"售价100ก"}) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        OneLineReport report(text);
+        report.properties = properties;
+        rk::qt::writePdf(report, path_);
+        const rk::pdf::PropertiesRead read = rk::pdf::readProperties(path_.toStdString());
+        ASSERT_TRUE(read.readable) << read.error;
+        EXPECT_EQ(read.properties,
+                  (std::map<std::string, std::string>(properties.begin(), properties.end())));
+        const QString meta = runCommand(u"pdfinfo"_s, {u"-meta"_s, path_}).output;
+        EXPECT_TRUE(meta.contains(u"pdfaid:part=\"1\""_s)) << meta.toStdString();
+        EXPECT_EQ(test_support::readPdfWords(path_.toStdString()).size(), 1U);
+    }
+}
+
+TEST_F(PdfOutputTest, PropertiesOfWhatIsNoPdfAreNotRead) {
+    TwoPageReport report;
+    report.properties = {{"kind", "statement"}};
+    rk::qt::writePdf(report, path_);
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"text", "not a PDF at all\n"}, Case{"empty", QByteArray()},
+                          Case{"cut short", whole.left(whole.size() / 2)}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir_.filePath(u"other.pdf"_s);
+        QFile other(path);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        other.write(c.bytes);
+        other.close();
+        const rk::pdf::PropertiesRead read = rk::pdf::readProperties(path.toStdString());
+        EXPECT_FALSE(read.readable);
+        EXPECT_FALSE(read.error.empty());
+        EXPECT_TRUE(read.properties.empty());
+    }
+    EXPECT_FALSE(rk::pdf::readProperties(dir_.filePath(u"missing.pdf"_s).toStdString()).readable);
 }
 
 TEST_F(PdfOutputTest, CancelStopsTheRendering) {

@@ -1,0 +1,47 @@
+#pragma once
+// The archive copy of a printed document: the designed pages as PDF/A, which record their kind
+// and fund account. Rendered first into a scratch file, written and synced into the archive
+// folder (without a name) right before the pages go to the spooler, and named once the spooler
+// has them: a printing that fails leaves no copy, and a long batch keeps no file of the folder
+// open for documents still waiting.
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "driver/ArchiveFolder.h"
+#include "driver/CommandLine.h"
+#include "driver/ProgramOptions.h"
+#include "driver/Settings.h"
+#include "driver/Text.h"
+#include "reportkit/core/Report.h"
+
+namespace zedi {
+
+// The folder a printing run keeps its copies in: --archive-dir, else [General] archive_dir;
+// none when neither is given. Throws JobError when the folder cannot be made or written.
+std::optional<ArchiveFolder> openArchiveFolder(const ProgramOptions& options,
+                                               const Settings& settings);
+
+class PendingArchiveCopy {
+public:
+    // Renders the report as the PDF output does (no offsets, no background) to scratchPath, a
+    // file of the caller's temporary folder. Throws OutputError.
+    PendingArchiveCopy(rk::Report& report, ReportKind kind, Text fundAccount, QString scratchPath);
+    PendingArchiveCopy(PendingArchiveCopy&& other) noexcept;
+    PendingArchiveCopy& operator=(PendingArchiveCopy&&) = delete;
+    // The scratch file goes; a copy staged but not named goes with it.
+    ~PendingArchiveCopy();
+
+    // Writes the copy into folder, synced, under no name yet. Throws JobError.
+    void stage(const ArchiveFolder& folder);
+    // Names the staged copy (see StagedArchiveCopy::nameNow); its path. Throws JobError.
+    std::string name();
+
+private:
+    ReportKind kind_;
+    Text fundAccount_;
+    QString scratch_;
+    std::optional<StagedArchiveCopy> staged_;
+};
+
+}  // namespace zedi
