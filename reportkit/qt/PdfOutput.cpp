@@ -10,9 +10,9 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "reportkit/OutputError.h"
-#include "reportkit/core/PageRecording.h"
 #include "reportkit/pdf/PropertiesFile.h"
 #include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
@@ -37,10 +37,39 @@ QPageLayout fullPageLayout(const PageSetup& page) {
     throw OutputError(u"Cannot write the PDF file %1: %2"_s.arg(path, why).toStdString());
 }
 
+// Between bands: the page being laid out is told to pageBegun (once each, over both renderings
+// of a document that goes to Qt's writer), and the rendering stops on a cancel, a failed write,
+// or stop.
+class BandCheck {
+public:
+    BandCheck(const std::function<bool()>& cancelled, const std::function<void(int)>& pageBegun)
+        : cancelled_(cancelled), pageBegun_(pageBegun) {}
+
+    std::function<bool()> forSink(const PainterSink*& sink, const QFileDevice& file,
+                                  std::function<bool()> stop = {}) {
+        return [this, &sink, &file, stop = std::move(stop)] {
+            const int page = sink->pagesBegun() + 1;
+            if (pageBegun_ && page > pagesReported_) {
+                pagesReported_ = page;
+                pageBegun_(page);
+            }
+            return (cancelled_ && cancelled_()) || file.error() != QFileDevice::NoError ||
+                   (stop && stop());
+        };
+    }
+
+private:
+    const std::function<bool()>& cancelled_;
+    const std::function<void(int)>& pageBegun_;
+    int pagesReported_ = 0;
+};
+
 // Qt's own writer: takes everything (pictures behind the values, any glyph Qt can draw).
-void paintWithQt(const PageRecording& pages, const Report& report, QIODevice& file,
-                 const QString& path, QPointF offsetMm, const PageBackground* background) {
-    QPdfWriter writer(&file);
+// out is file itself or a buffer for it.
+RenderResult renderWithQt(Report& report, QIODevice& out, const QFileDevice& file,
+                          const QString& path, const TextMeasurer& measurer, BandCheck& check,
+                          QPointF offsetMm, const PageBackground* background) {
+    QPdfWriter writer(&out);
     writer.setResolution(kPdfDotsPerInch);
     writer.setPageLayout(fullPageLayout(report.page));
     writer.setTitle(QString::fromStdU16String(report.title));
@@ -51,81 +80,95 @@ void paintWithQt(const PageRecording& pages, const Report& report, QIODevice& fi
     if (!painter.begin(&writer)) {
         cannotWrite(path, file.errorString());
     }
+    const PainterSink* self = nullptr;
     PainterSink sink(
-        painter, [&writer] { writer.newPage(); }, {}, offsetMm, background);
-    pages.replay(sink);
+        painter, [&writer] { writer.newPage(); }, check.forSink(self, file), offsetMm, background);
+    self = &sink;
+    const RenderResult result = Renderer::render(report, sink, measurer);
     if (!painter.end()) {
         cannotWrite(path, file.errorString());
     }
+    return result;
 }
 
-// The archive writer: the same painting, written directly. Empty when the pages hold something
-// it does not write.
-std::optional<std::string> paintArchive(const PageRecording& pages, const Report& report,
-                                        QPointF offsetMm) {
+// The archive writer: the same painting, written directly into file page by page. Empty when
+// the pages hold something it does not write; the rendering then stops at the next band and
+// what was written is of no use.
+std::optional<RenderResult> renderArchive(Report& report, QFileDevice& file,
+                                          const TextMeasurer& measurer, BandCheck& check,
+                                          QPointF offsetMm) {
     const QSizeF points = fullPageLayout(report.page).pageSize().sizePoints();
     ArchivePdfDevice device(
         points, kPdfDotsPerInch,
-        {report.title, kCreator.toStdString(), std::time(nullptr), report.properties});
+        {report.title, kCreator.toStdString(), std::time(nullptr), report.properties},
+        [&file](std::string_view bytes) {
+            // A failed write is remembered by the file and stops the
+            // rendering at the next band.
+            if (file.error() == QFileDevice::NoError) {
+                file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            }
+        });
     QPainter painter;
     if (!painter.begin(&device)) {
         return std::nullopt;
     }
+    const PainterSink* self = nullptr;
     PainterSink sink(
-        painter, [&device] { device.newPage(); }, {}, offsetMm);
-    pages.replay(sink);
+        painter, [&device] { device.newPage(); },
+        check.forSink(self, file, [&device] { return device.unsupported(); }), offsetMm);
+    self = &sink;
+    const RenderResult result = Renderer::render(report, sink, measurer);
     painter.end();
     if (device.unsupported()) {
         return std::nullopt;
     }
-    return device.finish();
+    device.finish();
+    return result;
 }
 
-// The document into file; path names it in messages.
-RenderResult render(Report& report, QIODevice& file, const QString& path,
-                    const std::function<bool()>& cancelled,
-                    const std::function<void(int page)>& pageBegun, QPointF offsetMm,
-                    const PageBackground* background, bool archiveWriter) {
-    // Laid out once; the renderer asks between bands, and the page it lays out then is the one
-    // after those already finished.
-    int pagesReported = 0;
-    PageRecording pages([&](int page) {
-        if (pageBegun && page > pagesReported) {
-            pagesReported = page;
-            pageBegun(page);
-        }
-        return cancelled && cancelled();
-    });
+// The document into file, from where it stands; path names it in messages. A document the
+// archive writer gave up on part way is written again by Qt's writer into the file restart
+// gives, which holds nothing of the first attempt. Empty when a write failed (the file says
+// why).
+std::optional<RenderResult> render(Report& report, QFileDevice& file,
+                                   const std::function<QFileDevice&()>& restart,
+                                   const QString& path, const std::function<bool()>& cancelled,
+                                   const std::function<void(int page)>& pageBegun, QPointF offsetMm,
+                                   const PageBackground* background, bool archiveWriter) {
+    // Each writer takes the pages as they are laid out, so that nothing of the document but
+    // the page at hand is held. A document the archive writer cannot take is laid out once more
+    // for Qt's writer.
+    BandCheck check(cancelled, pageBegun);
     const QtTextMeasurer measurer(kPdfDotsPerInch);
-    const RenderResult result = Renderer::render(report, pages, measurer);
-
-    std::optional<std::string> archive;
+    QFileDevice* out = &file;
+    std::optional<RenderResult> result;
     if (archiveWriter && background == nullptr) {
-        archive = paintArchive(pages, report, offsetMm);
-    }
-    if (archive) {
-        if (file.write(archive->data(), static_cast<qint64>(archive->size())) !=
-            static_cast<qint64>(archive->size())) {
-            cannotWrite(path, file.errorString());
+        result = renderArchive(report, *out, measurer, check, offsetMm);
+        if (!result && out->error() == QFileDevice::NoError) {
+            out = &restart();
         }
-    } else if (report.properties.empty()) {
-        paintWithQt(pages, report, file, path, offsetMm, background);
-    } else {
+    }
+    if (!result && out->error() == QFileDevice::NoError && report.properties.empty()) {
+        result = renderWithQt(report, *out, *out, path, measurer, check, offsetMm, background);
+    } else if (!result && out->error() == QFileDevice::NoError) {
         // Qt's writer has no place for the document's properties: they are added to its file
         // before it reaches the disk.
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        paintWithQt(pages, report, buffer, path, offsetMm, background);
+        result = renderWithQt(report, buffer, *out, path, measurer, check, offsetMm, background);
         std::string bytes;
         try {
             bytes = pdf::withProperties(buffer.data().toStdString(), report.properties);
         } catch (const std::exception& error) {
             cannotWrite(path, QString::fromUtf8(error.what()));
         }
-        if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        if (out->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
             static_cast<qint64>(bytes.size())) {
-            cannotWrite(path, file.errorString());
+            cannotWrite(path, out->errorString());
         }
+    }
+    if (out->error() != QFileDevice::NoError) {
+        return std::nullopt;
     }
     return result;
 }
@@ -138,18 +181,22 @@ RenderResult write(Report& report, const QString& path, const std::function<bool
     // a run that fails or is killed half way leaves no partial PDF, and an older document under
     // that name stays whole until it is replaced. A new document gets the permissions of any new
     // file, a replaced one keeps those of the old.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        cannotWrite(path, file.errorString());
-    }
-    const RenderResult result =
-        render(report, file, path, cancelled, pageBegun, offsetMm, background, archiveWriter);
+    std::optional<QSaveFile> file;
+    auto open = [&]() -> QFileDevice& {
+        file.emplace(path);
+        if (!file->open(QIODevice::WriteOnly)) {
+            cannotWrite(path, file->errorString());
+        }
+        return *file;
+    };
+    const std::optional<RenderResult> result = render(
+        report, open(), open, path, cancelled, pageBegun, offsetMm, background, archiveWriter);
     // A write that failed on the way (a full disk) is remembered by the file; commit() writes
     // out the rest and gives the file its name.
-    if (file.error() != QFileDevice::NoError || file.size() == 0 || !file.commit()) {
-        cannotWrite(path, file.errorString());
+    if (!result || file->error() != QFileDevice::NoError || file->size() == 0 || !file->commit()) {
+        cannotWrite(path, file->errorString());
     }
-    return result;
+    return *result;
 }
 
 }  // namespace
@@ -163,12 +210,20 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
 RenderResult writePdf(Report& report, QFileDevice& file, const std::function<bool()>& cancelled,
                       const std::function<void(int page)>& pageBegun, QPointF offsetMm) {
     const QString name = u"(rendered pages)"_s;
-    const RenderResult result =
-        render(report, file, name, cancelled, pageBegun, offsetMm, nullptr, true);
-    if (!file.flush() || file.error() != QFileDevice::NoError) {
+    // A document the archive writer gives up on is written anew from where this one began.
+    const qint64 start = file.pos();
+    auto restart = [&]() -> QFileDevice& {
+        if (!file.seek(start) || !file.resize(start)) {
+            cannotWrite(name, file.errorString());
+        }
+        return file;
+    };
+    const std::optional<RenderResult> result =
+        render(report, file, restart, name, cancelled, pageBegun, offsetMm, nullptr, true);
+    if (!result || !file.flush() || file.error() != QFileDevice::NoError) {
         cannotWrite(name, file.errorString());
     }
-    return result;
+    return *result;
 }
 
 RenderResult writePdfWithQtWriter(Report& report, const QString& path) {

@@ -195,6 +195,84 @@ TEST_F(PdfOutputTest, TextOutsideTheSongFacesGoesThroughQtsWriter) {
     }
 }
 
+// Pages whose text the program's own writer takes, until a later page brings a character it
+// does not (outside the Basic Multilingual Plane).
+class LateQtTextReport : public rk::Report {
+public:
+    static constexpr int kPages = 3;
+
+    LateQtTextReport() {
+        title = u"late";
+        rk::Band& detail = addBand("detail", rk::BandKind::Detail);
+        detail.height = 200;
+        detail.forceNewPage = true;
+        rk::Label line;
+        line.name = "line";
+        line.left = 300;
+        line.top = 100;
+        line.font = kSong11;
+        detail.addLabel(line);
+    }
+    bool hasNeedData() const override { return true; }
+    void beforePrint(bool&) override { served_ = 0; }
+    void needData(bool& moreData) override { moreData = served_++ < kPages; }
+    void bandBeforePrint(rk::Band& band, const rk::PageInfo& page, bool&) override {
+        band.findLabel("line")->caption =
+            page.pageNumber < kPages ? u"第" + std::u16string(1, u'0' + page.pageNumber) + u"页"
+                                     : u"末页\U0001F600";
+    }
+
+private:
+    int served_ = 0;
+};
+
+// The document is laid out once more for Qt's writer, which writes every page; progress counts
+// each page once.
+TEST_F(PdfOutputTest, ALatePageForQtsWriterRewritesTheWholeDocument) {
+    LateQtTextReport report;
+    std::vector<int> begun;
+    const rk::RenderResult result =
+        rk::qt::writePdf(report, path_, {}, [&begun](int page) { begun.push_back(page); });
+    EXPECT_EQ(result.pages, LateQtTextReport::kPages);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(begun, (std::vector<int>{1, 2, 3}));
+    const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Producer:\\s+Qt"_s))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+3\n"_s))) << info.toStdString();
+    const std::vector<PdfWord> words = test_support::readPdfWords(path_.toStdString());
+    for (const int page : {1, 2}) {
+        const std::string text = "第" + std::to_string(page) + "页";
+        EXPECT_EQ(test_support::wordsOnPage(words, page, text).size(), 1U) << text;
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{u"report.pdf"_s});
+}
+
+// Into an open file (the pages for the spooler) the same: Qt's writer starts over where the
+// document began, so nothing the archive writer wrote before it stays, and the properties are
+// still added.
+TEST_F(PdfOutputTest, ALatePageForQtsWriterRewritesAnOpenFileFromWhereItBegan) {
+    LateQtTextReport report;
+    report.properties = {{"kind", "statement"}};
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    std::vector<int> begun;
+    const rk::RenderResult result =
+        rk::qt::writePdf(report, file, {}, [&begun](int page) { begun.push_back(page); }, {});
+    file.close();
+    EXPECT_EQ(result.pages, LateQtTextReport::kPages);
+    EXPECT_EQ(begun, (std::vector<int>{1, 2, 3}));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_FALSE(bytes.contains("/Producer (ZediRararCY)"));
+    const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Producer:\\s+Qt"_s))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+3\n"_s))) << info.toStdString();
+    const rk::pdf::PropertiesRead read = rk::pdf::readProperties(path_.toStdString());
+    ASSERT_TRUE(read.readable) << read.error;
+    EXPECT_EQ(read.properties, (std::map<std::string, std::string>{{"kind", "statement"}}));
+}
+
 // What the file records of its document comes back as it was put in, whichever writer wrote it,
 // and Qt's file keeps its PDF/A identification after the properties were added.
 TEST_F(PdfOutputTest, PropertiesComeBackFromEitherWriter) {

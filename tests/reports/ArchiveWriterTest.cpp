@@ -2,6 +2,7 @@
 // the same faces embedded, and pages that look the same.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -173,6 +174,12 @@ TEST_P(ArchiveWriter, SameWordsAtTheSamePlaces) {
 TEST_P(ArchiveWriter, SameFacesEmbedded) {
     EXPECT_EQ(faces(own_), faces(qt_));
     EXPECT_EQ(faces(own_).find(" no"), std::string::npos) << faces(own_);
+}
+
+// Font programs compressed whole, pages compressed alone: the archive copy costs no more disk
+// than Qt's.
+TEST_P(ArchiveWriter, NoLargerThanQtsFile) {
+    EXPECT_LE(QFileInfo(own_).size(), QFileInfo(qt_).size());
 }
 
 // Outlines, bold overprint and rules alike: at 100 dpi hardly a pixel differs.
