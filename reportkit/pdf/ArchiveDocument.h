@@ -46,10 +46,12 @@ public:
 
     // Starts the next page (the first one too).
     void beginPage();
-    // Glyphs of one font on one baseline y, sizeDots the font's pixel size. hidden glyphs paint
-    // but are left out of the text layer (an overprint that makes a face bold).
+    // Glyphs of one font on one baseline y, sizeDots the font's pixel size. boldStrokeDots above
+    // 0 outlines the glyphs as well as filling them, with a pen that wide: a face made bold.
+    // Glyphs whose ink lies wholly beside the page are not written.
     void glyphRun(const std::shared_ptr<const TrueTypeFont>& font, double sizeDots, double y,
-                  const std::vector<PlacedGlyph>& glyphs, Rgb colour, bool hidden = false);
+                  const std::vector<PlacedGlyph>& glyphs, Rgb colour, double boldStrokeDots = 0);
+    // A rule; the part of it beside the page is not written.
     void line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
               bool flatCaps);
     // The whole file.
