@@ -2,8 +2,9 @@
 // A paint device that writes PDF/A directly: glyph runs in embedded TrueType subsets whose
 // glyph outlines are compressed once per process, and rules. Text lands where Qt's own PDF
 // writer puts it (the same font engines place the glyphs). Anything else painted on it
-// (pictures, paths, clipping, a character none of the font's faces holds, a face without
-// TrueType outlines) marks the document as one for Qt's writer instead.
+// (pictures, paths, clipping, a face without TrueType outlines, a character none of the font's
+// faces holds, which the page sink has replaced by the geta mark before) marks the document as
+// one for Qt's writer instead.
 #include <QFont>
 #include <QPaintDevice>
 #include <QSizeF>

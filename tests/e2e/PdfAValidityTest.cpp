@@ -83,6 +83,23 @@ void expectAllValid(const std::vector<std::string>& pdfs) {
     }
 }
 
+// The third face draws what the AR PL faces lack, the mark stands for what no face has, and
+// the document stays with the program's own PDF/A writer.
+TEST(MissingCharacters, TheThirdFaceAndTheGetaMarkKeepTheArchiveWriter) {
+    TempDir dir;
+    writeFile(dir / "x.dat", extensionCharactersCertificate());
+    const RunResult run = runProgram({"--pdf", "x.pdf", "x.dat"}, dir.path());
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const std::string pdf = shellWord((dir / "x.pdf").string());
+    EXPECT_NE(shellOutput("pdfinfo " + pdf).value_or("").find("Producer:        ZediRararCY"),
+              std::string::npos);
+    EXPECT_NE(pdfText(dir / "x.pdf").value_or("").find("王刏匃厈明〓〓"), std::string::npos)
+        << pdfText(dir / "x.pdf").value_or("");
+    EXPECT_NE(shellOutput("pdffonts " + pdf).value_or("").find("+WenQuanYiZenHei "),
+              std::string::npos)
+        << shellOutput("pdffonts " + pdf).value_or("");
+}
+
 class PdfAValidity : public testing::Test {
 protected:
     void SetUp() override {

@@ -51,8 +51,10 @@ std::optional<std::string> pdfAValidatorMissing() {
 }
 
 PdfAVerdicts validatePdfA(const std::vector<std::string>& pdfPaths) {
-    // The class is run from its source (java 11's source launch): nothing to build.
-    std::string command = "java -Xss8m -cp " + classPath() + " " +
+    // The class is run from its source (java 11's source launch): nothing to build. A file of
+    // thousands of pages takes the validator several hundred megabytes; the bound keeps a run
+    // beside other tests from taking a quarter of the machine's memory, as Java would.
+    std::string command = "java -Xmx2g -Xss8m -cp " + classPath() + " " +
                           shellQuoted(std::string(TEST_SUPPORT_SOURCE_DIR) + "/ValidatePdfA.java");
     for (const std::string& path : pdfPaths) {
         command += " " + shellQuoted(path);
