@@ -319,8 +319,7 @@ void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const c
 }
 
 void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, double sizeDots,
-                               double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
-                               double boldStrokeDots) {
+                               double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour) {
     if (glyphs.empty() || sizeDots <= 0) {
         return;
     }
@@ -328,9 +327,8 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, 
     // beyond the numbers PDF/A allows: only glyphs whose box reaches onto the page are written.
     // A glyph's box: the face's bounding box, or its advance and line where those reach further.
     const double scale = sizeDots / font->unitsPerEm();
-    const double halo = std::max(boldStrokeDots, 0.0) / 2;
-    const double top = std::max(font->yMax(), font->ascender()) * scale + halo;
-    const double bottom = -std::min(font->yMin(), font->descender()) * scale + halo;
+    const double top = std::max(font->yMax(), font->ascender()) * scale;
+    const double bottom = -std::min(font->yMin(), font->descender()) * scale;
     const double pageWidth = widthPt_ / pointsPerDot_;
     const double pageHeight = heightPt_ / pointsPerDot_;
     if (y - top > pageHeight || y + bottom < 0) {
@@ -340,9 +338,8 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, 
     shown.reserve(glyphs.size());
     for (const PlacedGlyph& placed : glyphs) {
         const double right =
-            std::max(font->xMax() * scale, thousandths(*font, placed.glyph) * sizeDots / 1000.0) +
-            halo;
-        const double left = std::min(font->xMin() * scale, 0.0) - halo;
+            std::max(font->xMax() * scale, thousandths(*font, placed.glyph) * sizeDots / 1000.0);
+        const double left = std::min(font->xMin() * scale, 0.0);
         if (placed.x + right >= 0 && placed.x + left <= pageWidth) {
             shown.push_back(&placed);
         }
@@ -359,26 +356,9 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, 
     page.fonts.insert(index);
     setColour(fill_, colour, "rg");
     std::string& content = page.content;
-    const bool bold = boldStrokeDots > 0;
-    if (bold) {
-        // The outline's pen, its colour and round joins (no spikes at sharp corners) hold for
-        // this run only.
-        content.append("q\n");
-        appendNumber(content, colour.red);
-        content.push_back(' ');
-        appendNumber(content, colour.green);
-        content.push_back(' ');
-        appendNumber(content, colour.blue);
-        content.append(" RG\n");
-        appendNumber(content, boldStrokeDots);
-        content.append(" w 1 j\n");
-    }
     content.append("BT\n/F").append(std::to_string(index)).push_back(' ');
     appendNumber(content, sizeDots);
     content.append(" Tf\n");
-    if (bold) {
-        content.append("2 Tr\n");
-    }
     const auto moveTo = [&content, y](double x) {
         content.append("1 0 0 -1 ");
         appendNumber(content, x);
@@ -413,9 +393,61 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, 
         appendHex4(content, placed.glyph);
     }
     content.append(">] TJ\nET\n");
-    if (bold) {
-        content.append("Q\n");
+}
+
+void ArchiveDocument::fillPath(const std::vector<PathElement>& path, Rgb colour) {
+    if (path.empty()) {
+        return;
     }
+    double left = path.front().x[0];
+    double right = left;
+    double top = path.front().y[0];
+    double bottom = top;
+    for (const PathElement& element : path) {
+        const int points = element.kind == PathElement::Kind::Curve ? 3 : 1;
+        for (int k = 0; k < points; ++k) {
+            left = std::min(left, element.x[k]);
+            right = std::max(right, element.x[k]);
+            top = std::min(top, element.y[k]);
+            bottom = std::max(bottom, element.y[k]);
+        }
+    }
+    // An outline is as large as a glyph: one that reaches onto the page has only numbers close
+    // to it.
+    if (right < 0 || bottom < 0 || left > widthPt_ / pointsPerDot_ ||
+        top > heightPt_ / pointsPerDot_) {
+        return;
+    }
+    if (pages_.empty()) {
+        beginPage();
+    }
+    setColour(fill_, colour, "rg");
+    std::string& content = pages_.back().content;
+    const auto point = [&content](double x, double y) {
+        appendNumber(content, x);
+        content.push_back(' ');
+        appendNumber(content, y);
+        content.push_back(' ');
+    };
+    for (const PathElement& element : path) {
+        switch (element.kind) {
+            case PathElement::Kind::Move:
+                point(element.x[0], element.y[0]);
+                content.append("m\n");
+                break;
+            case PathElement::Kind::Line:
+                point(element.x[0], element.y[0]);
+                content.append("l\n");
+                break;
+            case PathElement::Kind::Curve:
+                for (int k = 0; k < 3; ++k) {
+                    point(element.x[k], element.y[k]);
+                }
+                content.append("c\n");
+                break;
+        }
+    }
+    content.append("f\n");
 }
 
 void ArchiveDocument::line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
