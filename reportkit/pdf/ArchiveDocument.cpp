@@ -319,7 +319,8 @@ void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const c
 }
 
 void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, double sizeDots,
-                               double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour) {
+                               double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
+                               bool hidden) {
     if (glyphs.empty() || sizeDots <= 0) {
         return;
     }
@@ -356,6 +357,9 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, 
     page.fonts.insert(index);
     setColour(fill_, colour, "rg");
     std::string& content = page.content;
+    if (hidden) {
+        content.append("/Span << /ActualText <> >> BDC\n");
+    }
     content.append("BT\n/F").append(std::to_string(index)).push_back(' ');
     appendNumber(content, sizeDots);
     content.append(" Tf\n");
@@ -370,7 +374,7 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, 
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const PlacedGlyph& placed = *shown[i];
         const auto known = use.glyphs.try_emplace(placed.glyph).first;
-        if (known->second.empty()) {
+        if (!hidden && known->second.empty()) {
             known->second = placed.text;
         }
         if (i > 0) {
@@ -393,61 +397,9 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, 
         appendHex4(content, placed.glyph);
     }
     content.append(">] TJ\nET\n");
-}
-
-void ArchiveDocument::fillPath(const std::vector<PathElement>& path, Rgb colour) {
-    if (path.empty()) {
-        return;
+    if (hidden) {
+        content.append("EMC\n");
     }
-    double left = path.front().x[0];
-    double right = left;
-    double top = path.front().y[0];
-    double bottom = top;
-    for (const PathElement& element : path) {
-        const int points = element.kind == PathElement::Kind::Curve ? 3 : 1;
-        for (int k = 0; k < points; ++k) {
-            left = std::min(left, element.x[k]);
-            right = std::max(right, element.x[k]);
-            top = std::min(top, element.y[k]);
-            bottom = std::max(bottom, element.y[k]);
-        }
-    }
-    // An outline is as large as a glyph: one that reaches onto the page has only numbers close
-    // to it.
-    if (right < 0 || bottom < 0 || left > widthPt_ / pointsPerDot_ ||
-        top > heightPt_ / pointsPerDot_) {
-        return;
-    }
-    if (pages_.empty()) {
-        beginPage();
-    }
-    setColour(fill_, colour, "rg");
-    std::string& content = pages_.back().content;
-    const auto point = [&content](double x, double y) {
-        appendNumber(content, x);
-        content.push_back(' ');
-        appendNumber(content, y);
-        content.push_back(' ');
-    };
-    for (const PathElement& element : path) {
-        switch (element.kind) {
-            case PathElement::Kind::Move:
-                point(element.x[0], element.y[0]);
-                content.append("m\n");
-                break;
-            case PathElement::Kind::Line:
-                point(element.x[0], element.y[0]);
-                content.append("l\n");
-                break;
-            case PathElement::Kind::Curve:
-                for (int k = 0; k < 3; ++k) {
-                    point(element.x[k], element.y[k]);
-                }
-                content.append("c\n");
-                break;
-        }
-    }
-    content.append("f\n");
 }
 
 void ArchiveDocument::line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,

@@ -36,15 +36,6 @@ struct PlacedGlyph {
     std::u16string text;
 };
 
-// One step of an outline, in dots: a move or a line to (x[0], y[0]), or a cubic curve through
-// the control points (x[0], y[0]) and (x[1], y[1]) to (x[2], y[2]).
-struct PathElement {
-    enum class Kind { Move, Line, Curve };
-    Kind kind = Kind::Move;
-    double x[3] = {0, 0, 0};
-    double y[3] = {0, 0, 0};
-};
-
 class ArchiveDocument {
 public:
     // pageWidthPt, pageHeightPt: the media box; dotsPerInch: the device's resolution.
@@ -55,13 +46,11 @@ public:
 
     // Starts the next page (the first one too).
     void beginPage();
-    // Glyphs of one font on one baseline y, sizeDots the font's pixel size. Glyphs whose ink
+    // Glyphs of one font on one baseline y, sizeDots the font's pixel size. hidden glyphs paint
+    // but are left out of the text layer (an overprint that makes a face bold). Glyphs whose ink
     // lies wholly beside the page are not written.
     void glyphRun(const std::shared_ptr<const TrueTypeFont>& font, double sizeDots, double y,
-                  const std::vector<PlacedGlyph>& glyphs, Rgb colour);
-    // A filled outline (non-zero winding), left out of the text layer: the overprint that makes
-    // a face bold. Not written when it lies wholly beside the page.
-    void fillPath(const std::vector<PathElement>& path, Rgb colour);
+                  const std::vector<PlacedGlyph>& glyphs, Rgb colour, bool hidden = false);
     // A rule; the part of it beside the page is not written.
     void line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
               bool flatCaps);

@@ -2,7 +2,6 @@
 
 #include <QFont>
 #include <QPaintEngine>
-#include <QPainterPath>
 #include <QPen>
 #include <QRawFont>
 #include <QString>
@@ -72,32 +71,6 @@ struct Face {
     std::shared_ptr<const pdf::TrueTypeFont> program;
     bool synthesizeBold = false;
 };
-
-// A glyph's outline (Qt's, in pixels from its origin) placed at the origin (x, y).
-std::vector<pdf::PathElement> outlineOf(const QPainterPath& path, double x, double y) {
-    std::vector<pdf::PathElement> out;
-    out.reserve(static_cast<std::size_t>(path.elementCount()));
-    for (int i = 0; i < path.elementCount(); ++i) {
-        const QPainterPath::Element element = path.elementAt(i);
-        pdf::PathElement step;
-        if (element.isCurveTo() && i + 2 < path.elementCount()) {
-            step.kind = pdf::PathElement::Kind::Curve;
-            for (int k = 0; k < 3; ++k) {
-                const QPainterPath::Element point = path.elementAt(i + k);
-                step.x[k] = point.x + x;
-                step.y[k] = point.y + y;
-            }
-            i += 2;
-        } else {
-            step.kind =
-                element.isMoveTo() ? pdf::PathElement::Kind::Move : pdf::PathElement::Kind::Line;
-            step.x[0] = element.x + x;
-            step.y[0] = element.y + y;
-        }
-        out.push_back(step);
-    }
-    return out;
-}
 
 pdf::Rgb rgbOf(const QColor& colour) {
     return {colour.redF(), colour.greenF(), colour.blueF()};
@@ -332,17 +305,17 @@ void ArchivePdfDevice::Engine::drawTextItem(const QPointF& p, const QTextItem& i
     const pdf::Rgb colour = rgbOf(pen_.color());
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const Face& face = (*faces)[runs[r].face];
-        document_.glyphRun(face.program, face.raw.pixelSize(), baseline, placedRuns[r], colour);
+        const double size = face.raw.pixelSize();
+        document_.glyphRun(face.program, size, baseline, placedRuns[r], colour);
         if (face.synthesizeBold) {
             // A face without a bold cut is made bold as Qt's writer makes it: the glyphs once
-            // more, half a rule's width to the left. Drawn as outlines rather than text, so that
-            // no reader extracts the text twice.
+            // more, half a rule's width to the left, left out of the text layer.
+            std::vector<pdf::PlacedGlyph> shifted = placedRuns[r];
             const double shift = 0.5 * face.raw.lineThickness();
-            for (const pdf::PlacedGlyph& glyph : placedRuns[r]) {
-                document_.fillPath(
-                    outlineOf(face.raw.pathForGlyph(glyph.glyph), glyph.x - shift, baseline),
-                    colour);
+            for (pdf::PlacedGlyph& glyph : shifted) {
+                glyph.x -= shift;
             }
+            document_.glyphRun(face.program, size, baseline, shifted, colour, true);
         }
     }
 }

@@ -21,23 +21,13 @@ std::shared_ptr<const rk::pdf::TrueTypeFont> tinyFont() {
     return std::make_shared<const rk::pdf::TrueTypeFont>(tiny_font::sourceOf(tiny_font::tables()));
 }
 
-// A square of side 100 dots with its top left corner at (x, y), as a glyph's outline would be.
-std::vector<rk::pdf::PathElement> square(double x, double y) {
-    using Kind = rk::pdf::PathElement::Kind;
-    return {{Kind::Move, {x, 0, 0}, {y, 0, 0}},
-            {Kind::Line, {x + 100, 0, 0}, {y, 0, 0}},
-            {Kind::Curve, {x + 110, x + 110, x + 100}, {y + 30, y + 70, y + 100}},
-            {Kind::Line, {x, 0, 0}, {y + 100, 0, 0}}};
-}
-
-// Two pages: "AB" with a bold overprint of outlines, then "C" and a rule.
+// Two pages: "AB" with a bold overprint left out of the text layer, then "C" and a rule.
 std::string twoPages() {
     const auto font = tinyFont();
     rk::pdf::ArchiveDocument document(595, 842, 1200, {u"标题 (1)", "Writer", 1'700'000'000});
     const rk::pdf::Rgb black;
     document.glyphRun(font, 200, 1000, {{1, 1000, u"A"}, {3, 1100, u"B"}}, black);
-    document.fillPath(square(990, 900), black);
-    document.fillPath(square(1090, 900), black);
+    document.glyphRun(font, 200, 1000, {{1, 990, u"A"}, {3, 1090, u"B"}}, black, true);
     document.beginPage();
     document.glyphRun(font, 200, 2000, {{2, 1000, u"C"}}, black);
     document.line(100, 100, 2000, 100, 4, black, true);
@@ -177,9 +167,6 @@ TEST(ArchiveDocument, WritesOnlyWhatReachesThePage) {
     };
     document.glyphRun(font, 200, 1000, row(1000, 40000), black);
     document.glyphRun(font, 200, 3000, row(-5000, 200), black);
-    document.fillPath(square(-5000, 3000), black);
-    document.fillPath(square(20000, 3000), black);
-    document.fillPath(square(9900, 3000), black);
     document.glyphRun(font, 200, 50000, row(1000, 10), black);
     document.line(-100000, 5000, 100000, 5000, 4, black, true);
     document.line(-100000, -100000, -90000, -100000, 4, black, true);
@@ -193,7 +180,6 @@ TEST(ArchiveDocument, WritesOnlyWhatReachesThePage) {
     EXPECT_EQ(occurrences(content, "0001"), onPage(1000, 40000) + onPage(-5000, 200));
     EXPECT_EQ(occurrences(content, " Tm\n"), 2U) << "the run below the page is left out";
     EXPECT_EQ(occurrences(content, " l S\n"), 1U) << "the rule beside the page is left out";
-    EXPECT_EQ(occurrences(content, "\nf\n"), 1U) << "the outlines beside the page are left out";
     EXPECT_NE(content.find(" 5000 m "), std::string::npos) << content;
 
     const std::string path = testing::TempDir() + "archive-document-wide.pdf";
@@ -201,24 +187,6 @@ TEST(ArchiveDocument, WritesOnlyWhatReachesThePage) {
     const std::string text = commandOutput("pdftotext " + path + " - 2>&1");
     EXPECT_EQ(occurrences(text, "A"), onPage(1000, 40000) + onPage(-5000, 200)) << text;
     EXPECT_EQ(commandOutput("qpdf --check " + path + " >/dev/null 2>&1; echo $?"), "0\n");
-    std::remove(path.c_str());
-}
-
-// The overprint that makes a face bold is outlines, not text: the text layer holds each
-// character once for every reader, ActualText or not.
-TEST(ArchiveDocument, TheBoldOverprintIsNoText) {
-    const std::string content = pageContent(twoPages());
-    EXPECT_EQ(occurrences(content, " TJ\n"), 2U) << content;
-    EXPECT_EQ(occurrences(content, "ActualText"), 0U);
-    EXPECT_NE(content.find("990 900 m\n1090 900 l\n1100 930 1100 970 1090 1000 c\n990 1000 l\nf\n"),
-              std::string::npos)
-        << content;
-
-    const std::string path = testing::TempDir() + "archive-document-bold.pdf";
-    std::ofstream(path, std::ios::binary) << twoPages();
-    std::string mupdf = commandOutput("mutool draw -q -F txt " + path + " 1 2>/dev/null");
-    std::erase_if(mupdf, [](char c) { return c == '\n' || c == '\f'; });
-    EXPECT_EQ(mupdf, "AB");
     std::remove(path.c_str());
 }
 

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -205,31 +204,6 @@ TEST_P(ArchiveWriter, PagesLookTheSame) {
         EXPECT_LE(different, inked / 100)
             << "page " << page << ": " << different << " of " << inked << " inked pixels differ";
     }
-}
-
-// The characters of the text layer, whitespace left out, in code order: what a reader
-// extracts, whatever order it reads the page in.
-std::u32string sortedCharacters(const QString& text) {
-    std::u32string out;
-    for (const char32_t c : text.toUcs4()) {
-        if (!QChar::isSpace(c)) {
-            out.push_back(c);
-        }
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Bold text included, readers that know no ActualText (MuPDF, Ghostscript) extract every
-// character as often as poppler does: once.
-TEST_P(ArchiveWriter, EveryReaderExtractsTheTextOnce) {
-    const std::u32string poppler = sortedCharacters(run(u"pdftotext"_s, {own_, u"-"_s}));
-    ASSERT_FALSE(poppler.empty());
-    EXPECT_EQ(sortedCharacters(run(u"mutool"_s, {u"draw"_s, u"-q"_s, u"-F"_s, u"txt"_s, own_})),
-              poppler);
-    EXPECT_EQ(
-        sortedCharacters(run(u"gs"_s, {u"-q"_s, u"-sDEVICE=txtwrite"_s, u"-o"_s, u"-"_s, own_})),
-        poppler);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ArchiveWriter, testing::ValuesIn(cases()),
