@@ -169,21 +169,18 @@ TEST_F(PdfOutputTest, SongFacesAreSubstitutedAndEmbedded) {
     EXPECT_TRUE(info.contains(QRegularExpression(uR"(Page size:\s+595(\.\d+)? x 842)"_s)));
 }
 
-// Text the program's own writer cannot place as Qt would (here a character no installed face
-// holds) sends the whole document through Qt's writer, which draws what it can.
-TEST_F(PdfOutputTest, TextOutsideTheSongFacesGoesThroughQtsWriter) {
+// A character no installed face holds (here a Thai one) is printed as the geta mark, and the
+// document stays with the program's own PDF/A writer.
+TEST_F(PdfOutputTest, TextOutsideEveryFaceIsMarkedAndStaysWithTheArchiveWriter) {
     struct Case {
         const char16_t* text;
-        const char* producer;
-        const char16_t* readBack;  // Qt's notdef box leaves no text
+        const char16_t* readBack;
     };
-    for (const Case& c : {Case{u"售价100元", "ZediRararCY", u"售价100元"},
-                          Case{u"售价100ก", "Qt", u"售价100"}}) {
+    for (const Case& c : {Case{u"售价100元", u"售价100元"}, Case{u"售价100ก", u"售价100〓"}}) {
         OneLineReport report(c.text);
         rk::qt::writePdf(report, path_);
         const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
-        EXPECT_TRUE(info.contains(
-            QRegularExpression(u"Producer:\\s+"_s + QString::fromUtf8(c.producer))))
+        EXPECT_TRUE(info.contains(QRegularExpression(u"Producer:\\s+ZediRararCY"_s)))
             << info.toStdString();
         const std::vector<PdfWord> words = test_support::readPdfWords(path_.toStdString());
         ASSERT_EQ(words.size(), 1U);
