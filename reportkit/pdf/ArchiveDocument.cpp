@@ -1,10 +1,12 @@
 #include "reportkit/pdf/ArchiveDocument.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
 #include <string_view>
 
+#include "reportkit/pdf/CidWidths.h"
 #include "reportkit/pdf/Deflate.h"
 #include "reportkit/pdf/PageTree.h"
 #include "reportkit/pdf/SrgbProfile.h"
@@ -174,6 +176,42 @@ Dates datesOf(std::time_t when) {
     std::strftime(pdf, sizeof pdf, "D:%Y%m%d%H%M%SZ", &utc);
     std::strftime(xmp, sizeof xmp, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return {pdf, xmp};
+}
+
+// The largest number PDF/A-1 allows in a file.
+constexpr double kLargestNumber = 32767;
+
+struct Segment {
+    double x1, y1, x2, y2;
+};
+
+// The part of a segment inside the rectangle (Liang and Barsky's clipping), none when it misses.
+std::optional<Segment> clipSegment(Segment s, double left, double top, double right,
+                                   double bottom) {
+    const double dx = s.x2 - s.x1;
+    const double dy = s.y2 - s.y1;
+    double enter = 0;
+    double leave = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {s.x1 - left, right - s.x1, s.y1 - top, bottom - s.y1};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0) {
+            enter = std::max(enter, t);
+        } else {
+            leave = std::min(leave, t);
+        }
+    }
+    if (enter > leave) {
+        return std::nullopt;
+    }
+    return Segment{s.x1 + enter * dx, s.y1 + enter * dy, s.x1 + leave * dx, s.y1 + leave * dy};
 }
 
 // Widths in thousandths of the em, rounded as the file states them.
@@ -375,6 +413,30 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, 
     if (glyphs.empty() || sizeDots <= 0) {
         return;
     }
+    // Ink beside the page never prints, and the far end of a long value would need positions
+    // beyond the numbers PDF/A allows: only glyphs whose box reaches onto the page are written.
+    // A glyph's box: the face's bounding box, or its advance and line where those reach further.
+    const double scale = sizeDots / font->unitsPerEm();
+    const double top = std::max(font->yMax(), font->ascender()) * scale;
+    const double bottom = -std::min(font->yMin(), font->descender()) * scale;
+    const double pageWidth = widthPt_ / pointsPerDot_;
+    const double pageHeight = heightPt_ / pointsPerDot_;
+    if (y - top > pageHeight || y + bottom < 0) {
+        return;
+    }
+    std::vector<const PlacedGlyph*> shown;
+    shown.reserve(glyphs.size());
+    for (const PlacedGlyph& placed : glyphs) {
+        const double right =
+            std::max(font->xMax() * scale, thousandths(*font, placed.glyph) * sizeDots / 1000.0);
+        const double left = std::min(font->xMin() * scale, 0.0);
+        if (placed.x + right >= 0 && placed.x + left <= pageWidth) {
+            shown.push_back(&placed);
+        }
+    }
+    if (shown.empty()) {
+        return;
+    }
     if (!pageOpen_) {
         beginPage();
     }
@@ -387,24 +449,33 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, 
     }
     content.append("BT\n/F").append(std::to_string(index)).push_back(' ');
     appendNumber(content, sizeDots);
-    content.append(" Tf\n1 0 0 -1 ");
-    appendNumber(content, glyphs.front().x);
-    content.push_back(' ');
-    appendNumber(content, y);
-    content.append(" Tm\n[<");
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const PlacedGlyph& placed = glyphs[i];
+    content.append(" Tf\n");
+    const auto moveTo = [&content, y](double x) {
+        content.append("1 0 0 -1 ");
+        appendNumber(content, x);
+        content.push_back(' ');
+        appendNumber(content, y);
+        content.append(" Tm\n[<");
+    };
+    moveTo(shown.front()->x);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const PlacedGlyph& placed = *shown[i];
         const auto known = use.glyphs.try_emplace(placed.glyph).first;
         if (!hidden && known->second.empty()) {
             known->second = placed.text;
         }
         if (i > 0) {
-            // The file's width moves the pen; a glyph placed elsewhere takes an adjustment.
+            // The file's width moves the pen; a glyph placed elsewhere takes an adjustment, or a
+            // new position where the adjustment would be too large a number.
+            const PlacedGlyph& previous = *shown[i - 1];
             const double natural =
-                glyphs[i - 1].x + thousandths(*font, glyphs[i - 1].glyph) * sizeDots / 1000.0;
+                previous.x + thousandths(*font, previous.glyph) * sizeDots / 1000.0;
             const double adjustment =
                 std::round((natural - placed.x) * 1000000.0 / sizeDots) / 1000.0;
-            if (adjustment != 0) {
+            if (std::abs(adjustment) > kLargestNumber) {
+                content.append(">] TJ\n");
+                moveTo(placed.x);
+            } else if (adjustment != 0) {
                 content.append("> ");
                 appendNumber(content, adjustment);
                 content.append(" <");
@@ -420,6 +491,14 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, 
 
 void ArchiveDocument::line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
                            bool flatCaps) {
+    // Only the part that reaches onto the page (with the pen's width around it) is written.
+    const double margin = std::abs(widthDots);
+    const std::optional<Segment> clipped =
+        clipSegment({x1, y1, x2, y2}, -margin, -margin, widthPt_ / pointsPerDot_ + margin,
+                    heightPt_ / pointsPerDot_ + margin);
+    if (!clipped) {
+        return;
+    }
     if (!pageOpen_) {
         beginPage();
     }
@@ -427,13 +506,13 @@ void ArchiveDocument::line(double x1, double y1, double x2, double y2, double wi
     std::string& content = content_;
     appendNumber(content, widthDots);
     content.append(flatCaps ? " w 0 J\n" : " w 2 J\n");
-    appendNumber(content, x1);
+    appendNumber(content, clipped->x1);
     content.push_back(' ');
-    appendNumber(content, y1);
+    appendNumber(content, clipped->y1);
     content.append(" m ");
-    appendNumber(content, x2);
+    appendNumber(content, clipped->x2);
     content.push_back(' ');
-    appendNumber(content, y2);
+    appendNumber(content, clipped->y2);
     content.append(" l S\n");
 }
 
@@ -473,12 +552,11 @@ void ArchiveDocument::writeFont(const FontUse& use) {
                                " /Encoding /Identity-H /DescendantFonts [" +
                                std::to_string(cidFont) + " 0 R] /ToUnicode " +
                                std::to_string(toUnicode) + " 0 R >>");
-    std::string widths;
+    std::map<std::uint16_t, double> glyphWidths;
     for (const std::uint16_t glyph : present) {
-        widths.append(std::to_string(glyph)).append(" [");
-        appendNumber(widths, thousandths(font, glyph));
-        widths.append("] ");
+        glyphWidths.emplace(glyph, thousandths(font, glyph));
     }
+    const CidWidths widths = cidWidths(glyphWidths);
     // TrueType glyphs are reached through the identity map; a bare CFF program of glyph-keyed
     // outlines takes the CIDs as glyph ids itself.
     std::string cidDictionary = "<< /Type /Font /Subtype ";
@@ -488,8 +566,10 @@ void ArchiveDocument::writeFont(const FontUse& use) {
         .append(" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> ")
         .append("/FontDescriptor ")
         .append(std::to_string(descriptor))
-        .append(trueType ? " 0 R /CIDToGIDMap /Identity /W [" : " 0 R /W [")
-        .append(widths)
+        .append(trueType ? " 0 R /CIDToGIDMap /Identity /DW " : " 0 R /DW ")
+        .append(number(widths.defaultWidth))
+        .append(" /W [")
+        .append(widths.array)
         .append("] >>");
     writer_->object(cidFont, cidDictionary);
     const double scale = 1000.0 / font.unitsPerEm();

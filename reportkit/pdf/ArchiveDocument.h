@@ -54,9 +54,11 @@ public:
     // Ends the page before (if any) and starts the next one.
     void beginPage();
     // Glyphs of one font on one baseline y, sizeDots the font's pixel size. hidden glyphs paint
-    // but are left out of the text layer (an overprint that makes a face bold).
+    // but are left out of the text layer (an overprint that makes a face bold). Glyphs whose ink
+    // lies wholly beside the page are not written.
     void glyphRun(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots, double y,
                   const std::vector<PlacedGlyph>& glyphs, Rgb colour, bool hidden = false);
+    // A rule; the part of it beside the page is not written.
     void line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
               bool flatCaps);
     // Ends the last page and writes the fonts, the page tree and the cross-references.

@@ -2,8 +2,10 @@
 // A paint device that writes PDF/A directly: glyph runs in embedded font subsets (TrueType or
 // CFF outlines), and rules. Text lands where Qt's own PDF writer puts it (the same font engines
 // place the glyphs). The file goes out as it grows, each page when the next begins. Anything
-// else painted on it (pictures, paths, clipping, a character none of the font's faces holds, a
-// face without outlines it can embed) marks the document as one for Qt's writer instead.
+// else painted on it (pictures, paths, clipping, a character beyond the Basic Multilingual
+// Plane, a face without outlines it can embed) marks the document as one for Qt's writer
+// instead; a character none of the font's faces holds the page sink has replaced by the geta
+// mark before.
 #include <QFont>
 #include <QPaintDevice>
 #include <QSizeF>

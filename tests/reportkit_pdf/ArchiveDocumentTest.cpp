@@ -1,11 +1,17 @@
 // The file's structure: every cross-reference entry finds its object, the PDF/A parts are in
-// place, pages go out as they end, and poppler, qpdf and MuPDF read the file back.
+// place, pages go out as they end, nothing beside the page is written, and poppler, qpdf and
+// MuPDF read the file back.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "SystemFont.h"
 #include "reportkit/pdf/ArchiveDocument.h"
@@ -106,6 +112,16 @@ TEST(ArchiveDocument, CarriesThePdfAParts) {
     EXPECT_NE(file.find("/S /GTS_PDFA1"), std::string::npos);
     EXPECT_NE(file.find("/CIDSet "), std::string::npos);
     EXPECT_NE(file.find("/ID [<"), std::string::npos);
+    // The widths in thousandths of the em: the commonest, one em, is the default, and the two
+    // half-em digits (glyphs next to each other) share one entry.
+    const Glyphs song(system_font::kSungti);
+    const std::string widths = writeDocument([&song](rk::pdf::ArchiveDocument& document) {
+        document.glyphRun(song.font, 200, 1000, song.run(u"基金年月日12", 1000, 200), kBlack);
+    });
+    const std::uint16_t one = system_font::glyphOf(song.reader, u'1');
+    ASSERT_EQ(system_font::glyphOf(song.reader, u'2'), one + 1);
+    EXPECT_NE(widths.find("/DW 1000 /W [" + std::to_string(one) + " [500 500]]"), std::string::npos)
+        << widths.substr(widths.find("/DW"), 80);
 }
 
 TEST(ArchiveDocument, APageGoesOutWhenTheNextBegins) {
@@ -193,6 +209,110 @@ TEST_F(ArchiveDocumentFile, KeepsManyPagesInOrder) {
     }
     EXPECT_NE(commandOutput("qpdf --check " + path + " 2>&1").find("No syntax or stream"),
               std::string::npos);
+}
+
+// The page content of a file the writer made: its deflated streams that hold text or rules.
+std::string pageContent(const std::string& file) {
+    std::string content;
+    for (std::size_t at = file.find("stream\n"); at != std::string::npos;
+         at = file.find("stream\n", at + 1)) {
+        const std::size_t begin = at + 7;
+        const std::size_t end = file.find("\nendstream", begin);
+        if (end == std::string::npos) {
+            break;
+        }
+        std::string out(1 << 20, '\0');
+        uLongf size = out.size();
+        if (uncompress(reinterpret_cast<Bytef*>(out.data()), &size,
+                       reinterpret_cast<const Bytef*>(file.data() + begin), end - begin) != Z_OK) {
+            continue;
+        }
+        out.resize(size);
+        if (out.find(" cm\n") != std::string::npos) {
+            content += out;
+        }
+        at = end;
+    }
+    return content;
+}
+
+// Every number of the content, less the glyph strings and names.
+std::vector<double> numbersIn(const std::string& content) {
+    std::vector<double> numbers;
+    std::string spaced;
+    for (const char c : content) {
+        spaced.append(c == '[' || c == ']' ? std::string(" ") : std::string(1, c));
+    }
+    std::istringstream in(spaced);
+    std::string token;
+    while (in >> token) {
+        char* end = nullptr;
+        const double value = std::strtod(token.c_str(), &end);
+        if (token.front() != '<' && token.front() != '/' && end == token.c_str() + token.size()) {
+            numbers.push_back(value);
+        }
+    }
+    return numbers;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A 40,000-character value, a value that starts left of the paper, one below it and a rule far
+// wider than the page: what lies beside the page is not written, and no number exceeds PDF/A's
+// limit of 32,767.
+TEST(ArchiveDocument, WritesOnlyWhatReachesThePage) {
+    const Glyphs song(system_font::kSungti);
+    // 基 is one em wide and within the em: 200 dots at 200 dots a line.
+    const std::uint16_t glyph = system_font::glyphOf(song.reader, u'基');
+    ASSERT_EQ(song.font->advanceWidth(glyph), song.font->unitsPerEm());
+    const double pageWidthDots = 595.0 / 72 * 1200;
+    const auto row = [glyph](double start, std::size_t count) {
+        std::vector<rk::pdf::PlacedGlyph> glyphs;
+        for (std::size_t i = 0; i < count; ++i) {
+            glyphs.push_back({glyph, start + 200.0 * static_cast<double>(i), u"基"});
+        }
+        return glyphs;
+    };
+    const auto onPage = [&](double start, std::size_t count) {
+        std::size_t inside = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = start + 200.0 * static_cast<double>(i);
+            inside += x + 200 >= 0 && x <= pageWidthDots ? 1 : 0;
+        }
+        return inside;
+    };
+    const std::string file = writeDocument([&](rk::pdf::ArchiveDocument& document) {
+        document.glyphRun(song.font, 200, 1000, row(1000, 40000), kBlack);
+        document.glyphRun(song.font, 200, 3000, row(-5100, 200), kBlack);
+        document.glyphRun(song.font, 200, 50000, row(1000, 10), kBlack);
+        document.line(-100000, 5000, 100000, 5000, 4, kBlack, true);
+        document.line(-100000, -100000, -90000, -100000, 4, kBlack, true);
+    });
+    const std::string content = pageContent(file);
+    ASSERT_FALSE(content.empty());
+
+    for (const double number : numbersIn(content)) {
+        EXPECT_LE(std::abs(number), 32767) << content.substr(0, 2000);
+    }
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(glyph));
+    EXPECT_EQ(occurrences(content, hex), onPage(1000, 40000) + onPage(-5100, 200));
+    EXPECT_EQ(occurrences(content, " Tm\n"), 2U) << "the run below the page is left out";
+    EXPECT_EQ(occurrences(content, " l S\n"), 1U) << "the rule beside the page is left out";
+    EXPECT_NE(content.find(" 5000 m "), std::string::npos) << content;
+
+    const std::string path = testing::TempDir() + "archive-document-wide.pdf";
+    std::ofstream(path, std::ios::binary) << file;
+    const std::string text = commandOutput("pdftotext " + path + " - 2>&1");
+    EXPECT_EQ(occurrences(text, "基"), onPage(1000, 40000) + onPage(-5100, 200)) << text;
+    EXPECT_EQ(commandOutput("qpdf --check " + path + " >/dev/null 2>&1; echo $?"), "0\n");
+    std::remove(path.c_str());
 }
 
 }  // namespace

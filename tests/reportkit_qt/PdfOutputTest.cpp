@@ -173,21 +173,18 @@ TEST_F(PdfOutputTest, SongFacesAreSubstitutedAndEmbedded) {
     EXPECT_TRUE(info.contains(QRegularExpression(uR"(Page size:\s+595(\.\d+)? x 842)"_s)));
 }
 
-// Text the program's own writer cannot place as Qt would (here a character no installed face
-// holds) sends the whole document through Qt's writer, which draws what it can.
-TEST_F(PdfOutputTest, TextOutsideTheSongFacesGoesThroughQtsWriter) {
+// A character no installed face holds (here a Thai one) is printed as the geta mark, and the
+// document stays with the program's own PDF/A writer.
+TEST_F(PdfOutputTest, TextOutsideEveryFaceIsMarkedAndStaysWithTheArchiveWriter) {
     struct Case {
         const char16_t* text;
-        const char* producer;
-        const char16_t* readBack;  // Qt's notdef box leaves no text
+        const char16_t* readBack;
     };
-    for (const Case& c :
-         {Case{u"售价100元", "ZediRararCY", u"售价100元"}, Case{u"售价100ก", "Qt", u"售价100"}}) {
+    for (const Case& c : {Case{u"售价100元", u"售价100元"}, Case{u"售价100ก", u"售价100〓"}}) {
         OneLineReport report(c.text);
         rk::qt::writePdf(report, path_);
         const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
-        EXPECT_TRUE(
-            info.contains(QRegularExpression(u"Producer:\\s+"_s + QString::fromUtf8(c.producer))))
+        EXPECT_TRUE(info.contains(QRegularExpression(u"Producer:\\s+ZediRararCY"_s)))
             << info.toStdString();
         const std::vector<PdfWord> words = test_support::readPdfWords(path_.toStdString());
         ASSERT_EQ(words.size(), 1U);
@@ -273,16 +270,25 @@ TEST_F(PdfOutputTest, ALatePageForQtsWriterRewritesAnOpenFileFromWhereItBegan) {
     EXPECT_EQ(read.properties, (std::map<std::string, std::string>{{"kind", "statement"}}));
 }
 
-// What the file records of its document comes back as it was put in, whichever writer wrote it,
-// and Qt's file keeps its PDF/A identification after the properties were added.
+// What the file records of its document comes back as it was put in, whichever writer wrote it
+// (a character beyond the Basic Multilingual Plane is Qt's writer's), and Qt's file keeps its
+// PDF/A identification after the properties were added.
 TEST_F(PdfOutputTest, PropertiesComeBackFromEitherWriter) {
     const rk::pdf::DocumentProperties properties = {
         {"kind", "certificate"}, {"fund_account", "基金/0 01"}, {"data_sha256", "ab(c)\\"}};
-    for (const char16_t* text : {u"售价100元", u"售价100ก"}) {
-        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
-        OneLineReport report(text);
+    struct Case {
+        const char16_t* text;
+        const char* producer;
+    };
+    for (const Case& c : {Case{u"售价100元", "ZediRararCY"}, Case{u"售价100\U0001F600", "Qt"}}) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        OneLineReport report(c.text);
         report.properties = properties;
         rk::qt::writePdf(report, path_);
+        const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
+        EXPECT_TRUE(
+            info.contains(QRegularExpression(u"Producer:\\s+"_s + QString::fromUtf8(c.producer))))
+            << info.toStdString();
         const rk::pdf::PropertiesRead read = rk::pdf::readProperties(path_.toStdString());
         ASSERT_TRUE(read.readable) << read.error;
         EXPECT_EQ(read.properties,

@@ -16,6 +16,7 @@
 
 #include "CertificateCases.h"
 #include "StatementJob.h"
+#include "driver/Gbk.h"
 #include "driver/WrapBox.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reports/CalibrationSheet.h"
@@ -112,6 +113,15 @@ std::vector<Case> cases() {
          [](Keep& keep) -> rk::Report& {
              return certificate(keep, certificate_test::jobLines({certificate_test::customerRecord(
                                           {{7, u"张€伟"}, {10, u"880012345678"}})}));
+         },
+         1},
+        // 刏, 匃 and 厈 are in GBK's extension but in neither AR PL face: the third face draws
+        // them. FE42 and FE43 are in no face at all: both writers draw the mark 〓 instead.
+        {"CharactersOnlyTheThirdFaceHas",
+         [](Keep& keep) -> rk::Report& {
+             return certificate(keep, certificate_test::jobLines({certificate_test::customerRecord(
+                                          {{7, u"王刏匃厈明" + zedi::decodeGbk("\xfe\x42\xfe\x43")},
+                                           {10, u"880012345678"}})}));
          },
          1},
         {"StatementSample",
