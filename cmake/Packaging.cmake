@@ -46,10 +46,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION text)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from the binary; what it loads otherwise is named here. The Song faces
-# stand in for 宋体 and 新宋体, Nimbus Sans or DejaVu Sans for the Latin of "MS Sans Serif"
-# (reportkit/qt/Fonts.cpp), and Qt's own translations are loaded for the user's language.
+# (and WenQuanYi Zen Hei for the characters they lack) stand in for 宋体 and 新宋体, Nimbus Sans
+# or DejaVu Sans for the Latin of "MS Sans Serif" (reportkit/qt/Fonts.cpp), and Qt's own
+# translations are loaded for the user's language.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "fonts-arphic-gbsn00lp, fonts-arphic-uming, fonts-urw-base35 | fonts-dejavu-core, qt6-translations-l10n")
+  "fonts-arphic-gbsn00lp, fonts-arphic-uming, fonts-wqy-zenhei, fonts-urw-base35 | fonts-dejavu-core, qt6-translations-l10n")
 
 include(CPack)

@@ -9,6 +9,9 @@ packages=(
   cups-daemon cups-client printer-driver-cups-pdf
   poppler-utils xvfb xdotool x11-apps imagemagick time procps
   fonts-arphic-gbsn00lp fonts-arphic-uming fonts-wqy-zenhei
+  # faces the PDF writer's tests embed besides the Song ones: a TrueType one with composite
+  # glyphs and a CFF one
+  fonts-dejavu-core fonts-urw-base35
   # the PDF writer's font subsets and the reprint's page transformation
   libharfbuzz-dev libqpdf-dev
   # the data file's digest a PDF records

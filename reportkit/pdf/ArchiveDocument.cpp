@@ -1,15 +1,14 @@
 #include "reportkit/pdf/ArchiveDocument.h"
 
-#include <unistd.h>
-#include <zlib.h>
-
-#include <atomic>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <map>
 #include <string_view>
 
+#include "reportkit/pdf/CidWidths.h"
 #include "reportkit/pdf/Deflate.h"
+#include "reportkit/pdf/PageTree.h"
 #include "reportkit/pdf/SrgbProfile.h"
 
 namespace rk::pdf {
@@ -179,74 +178,46 @@ Dates datesOf(std::time_t when) {
     return {pdf, xmp};
 }
 
-// Widths in thousandths of the em, rounded as the file states them.
-double thousandths(const TrueTypeFont& font, std::uint16_t glyph) {
-    return std::round(font.advanceWidth(glyph) * 1000000.0 / font.unitsPerEm()) / 1000.0;
+// The largest number PDF/A-1 allows in a file.
+constexpr double kLargestNumber = 32767;
+
+struct Segment {
+    double x1, y1, x2, y2;
+};
+
+// The part of a segment inside the rectangle (Liang and Barsky's clipping), none when it misses.
+std::optional<Segment> clipSegment(Segment s, double left, double top, double right,
+                                   double bottom) {
+    const double dx = s.x2 - s.x1;
+    const double dy = s.y2 - s.y1;
+    double enter = 0;
+    double leave = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {s.x1 - left, right - s.x1, s.y1 - top, bottom - s.y1};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0) {
+                return std::nullopt;
+            }
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0) {
+            enter = std::max(enter, t);
+        } else {
+            leave = std::min(leave, t);
+        }
+    }
+    if (enter > leave) {
+        return std::nullopt;
+    }
+    return Segment{s.x1 + enter * dx, s.y1 + enter * dy, s.x1 + leave * dx, s.y1 + leave * dy};
 }
 
-// A certificate's file is about 27 KB; reserving that saves growing the buffer step by step.
-constexpr std::size_t kTypicalFileSize = 32 * 1024;
-
-class ObjectWriter {
-public:
-    explicit ObjectWriter(int count) : offsets_(static_cast<std::size_t>(count) + 1, 0) {
-        out_.reserve(kTypicalFileSize);
-        out_.append("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n");
-    }
-
-    std::string& begin(int object) {
-        offsets_[static_cast<std::size_t>(object)] = out_.size();
-        out_.append(std::to_string(object)).append(" 0 obj\n");
-        return out_;
-    }
-
-    void end() { out_.append("\nendobj\n"); }
-
-    void dictionary(int object, const std::string& body) {
-        begin(object).append(body);
-        end();
-    }
-
-    // dictionary holds the entries besides /Length.
-    void stream(int object, const std::string& dictionary, const std::string& bytes) {
-        std::string& out = begin(object);
-        out.append("<<").append(dictionary).append(" /Length ");
-        out.append(std::to_string(bytes.size())).append(" >>\nstream\n");
-        out.append(bytes).append("\nendstream");
-        end();
-    }
-
-    std::string finish(int root, int info) {
-        const std::size_t xref = out_.size();
-        out_.append("xref\n0 ").append(std::to_string(offsets_.size())).append("\n");
-        out_.append("0000000000 65535 f \n");
-        char line[24];
-        for (std::size_t i = 1; i < offsets_.size(); ++i) {
-            std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets_[i]);
-            out_.append(line);
-        }
-        // The file's identifier: checksums of its bytes, the time and a count, so that two
-        // documents written in the same second still differ.
-        static std::atomic<unsigned> written{0};
-        const auto* bytes = reinterpret_cast<const Bytef*>(out_.data());
-        const auto size = static_cast<uInt>(out_.size());
-        char id[40];
-        std::snprintf(id, sizeof id, "%08lx%08lx%08llx%08x", crc32(0, bytes, size),
-                      adler32(1, bytes, size),
-                      static_cast<unsigned long long>(std::time(nullptr)) & 0xffffffffULL,
-                      written.fetch_add(1) ^ static_cast<unsigned>(getpid()));
-        out_.append("trailer\n<< /Size ").append(std::to_string(offsets_.size()));
-        out_.append(" /Root ").append(std::to_string(root)).append(" 0 R /Info ");
-        out_.append(std::to_string(info)).append(" 0 R /ID [<").append(id).append("> <");
-        out_.append(id).append(">] >>\nstartxref\n").append(std::to_string(xref));
-        out_.append("\n%%EOF\n");
-        return std::move(out_);
-    }
-
-private:
-    std::string out_;
-    std::vector<std::size_t> offsets_;
-};
+// Widths in thousandths of the em, rounded as the file states them.
+double thousandths(const OpenTypeFont& font, std::uint16_t glyph) {
+    return std::round(font.advanceWidth(glyph) * 1000000.0 / font.unitsPerEm()) / 1000.0;
+}
 
 constexpr int kCatalog = 1;
 constexpr int kPages = 2;
@@ -255,52 +226,169 @@ constexpr int kMetadata = 4;
 constexpr int kOutputIntent = 5;
 constexpr int kProfile = 6;
 constexpr int kFirstFree = 7;
-constexpr int kObjectsPerPage = 2;
-constexpr int kObjectsPerFont = 6;
 
 const std::string& compressedProfile() {
     static const std::string bytes = deflate(srgbProfile());
     return bytes;
 }
 
+std::string metadataOf(const DocumentInfo& info, const Dates& dates) {
+    const std::string creator = xmlEscaped(info.creator);
+    return "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+           " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
+           "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+           xmlEscaped(utf8Of(info.title)) +
+           "</rdf:li></rdf:Alt></dc:title>\n"
+           "  </rdf:Description>\n"
+           "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+           "xmp:CreatorTool=\"" +
+           creator + "\" xmp:CreateDate=\"" + dates.xmp + "\" xmp:ModifyDate=\"" + dates.xmp +
+           "\"/>\n"
+           "  <rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" "
+           "pdf:Producer=\"" +
+           creator +
+           "\"/>\n"
+           "  <rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
+           "pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n"
+           " </rdf:RDF>\n"
+           "</x:xmpmeta>\n"
+           "<?xpacket end=\"w\"?>";
+}
+
+// The text layer's map from glyph ids to the characters they stand for.
+std::string toUnicodeOf(const std::map<std::uint16_t, std::u16string>& glyphs) {
+    std::string cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    std::vector<std::pair<std::uint16_t, const std::u16string*>> mapped;
+    for (const auto& [glyph, text] : glyphs) {
+        if (!text.empty()) {
+            mapped.emplace_back(glyph, &text);
+        }
+    }
+    for (std::size_t start = 0; start < mapped.size(); start += 100) {
+        const std::size_t end = std::min(mapped.size(), start + 100);
+        cmap.append(std::to_string(end - start)).append(" beginbfchar\n");
+        for (std::size_t k = start; k < end; ++k) {
+            cmap.push_back('<');
+            appendHex4(cmap, mapped[k].first);
+            cmap.append("> <");
+            for (const char16_t c : *mapped[k].second) {
+                appendHex4(cmap, c);
+            }
+            cmap.append(">\n");
+        }
+        cmap.append("endbfchar\n");
+    }
+    cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
+    return cmap;
+}
+
+// A subset's name carries a tag of six capitals that differs between subsets.
+std::string subsetNameOf(const OpenTypeFont& font, const std::set<std::uint16_t>& glyphs) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const std::uint16_t glyph : glyphs) {
+        hash = (hash ^ glyph) * 0x100000001b3ULL;
+    }
+    std::string name;
+    for (int k = 0; k < 6; ++k) {
+        name.push_back(static_cast<char>('A' + hash % 26));
+        hash /= 26;
+    }
+    return name.append("+").append(font.postScriptName());
+}
+
 }  // namespace
 
 struct ArchiveDocument::FontUse {
-    std::shared_ptr<const TrueTypeFont> font;
+    std::shared_ptr<const OpenTypeFont> font;
+    int object = 0;  // the Type0 font the pages name
     std::map<std::uint16_t, std::u16string> glyphs;
 };
 
 ArchiveDocument::ArchiveDocument(double pageWidthPt, double pageHeightPt, double dotsPerInch,
-                                 DocumentInfo info)
+                                 DocumentInfo info, ByteSink out)
     : widthPt_(pageWidthPt),
       heightPt_(pageHeightPt),
       pointsPerDot_(72.0 / dotsPerInch),
-      info_(std::move(info)) {}
+      writer_(std::make_unique<ObjectWriter>(std::move(out), kFirstFree)),
+      pages_(std::make_unique<PageTree>(*writer_, kPages)) {
+    // What does not depend on the pages goes out first.
+    const Dates dates = datesOf(info.created);
+    writer_->object(kCatalog,
+                    "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 "
+                    "0 R] >>");
+    std::string properties;
+    for (const auto& [name, value] : info.properties) {
+        properties.append(" /").append(kPropertyPrefix).append(name).append(" ");
+        properties.append(pdfTextStringOfUtf8(value));
+    }
+    writer_->object(kInfo, "<< /Title " + pdfTextString(info.title) + " /Creator " +
+                               pdfAsciiString(info.creator) + " /Producer " +
+                               pdfAsciiString(info.creator) + " /CreationDate (" + dates.pdf +
+                               ") /ModDate (" + dates.pdf + ")" + properties + " >>");
+    // The metadata stays unfiltered, as PDF/A asks.
+    writer_->stream(kMetadata, " /Type /Metadata /Subtype /XML", metadataOf(info, dates));
+    writer_->object(kOutputIntent,
+                    "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) "
+                    "/Info (sRGB IEC61966-2.1) /RegistryName (http://www.color.org) "
+                    "/DestOutputProfile 6 0 R >>");
+    writer_->stream(kProfile, " /N 3 /Filter /FlateDecode", compressedProfile());
+}
 
 ArchiveDocument::~ArchiveDocument() = default;
 
 void ArchiveDocument::beginPage() {
-    pages_.emplace_back();
-    std::string& content = pages_.back().content;
-    appendNumber(content, pointsPerDot_);
-    content.append(" 0 0 ");
-    appendNumber(content, -pointsPerDot_);
-    content.append(" 0 ");
-    appendNumber(content, heightPt_);
-    content.append(" cm\n");
+    endPage();
+    pageOpen_ = true;
+    content_.clear();
+    pageFonts_.clear();
+    appendNumber(content_, pointsPerDot_);
+    content_.append(" 0 0 ");
+    appendNumber(content_, -pointsPerDot_);
+    content_.append(" 0 ");
+    appendNumber(content_, heightPt_);
+    content_.append(" cm\n");
     fill_.reset();
     stroke_.reset();
 }
 
-int ArchiveDocument::fontIndex(const std::shared_ptr<const TrueTypeFont>& font) {
-    for (std::size_t i = 0; i < fonts_.size(); ++i) {
-        if (fonts_[i]->font == font) {
-            return static_cast<int>(i);
-        }
+void ArchiveDocument::endPage() {
+    if (!pageOpen_) {
+        return;
     }
-    fonts_.push_back(std::make_unique<FontUse>());
-    fonts_.back()->font = font;
-    return static_cast<int>(fonts_.size() - 1);
+    pageOpen_ = false;
+    ++pagesWritten_;
+    const int contents = writer_->reserve();
+    writer_->stream(contents, " /Filter /FlateDecode", deflate(content_));
+    std::string fonts;
+    for (const std::size_t font : pageFonts_) {
+        fonts.append("/F").append(std::to_string(font)).push_back(' ');
+        fonts.append(std::to_string(fonts_[font]->object)).append(" 0 R ");
+    }
+    pages_->addPage(writer_->reserve(), "/MediaBox [0 0 " + number(widthPt_) + " " +
+                                            number(heightPt_) + "] /Resources << /Font << " +
+                                            fonts + ">> >> /Contents " + std::to_string(contents) +
+                                            " 0 R");
+}
+
+// The font's number in the document (its resource name), counted on the page.
+std::size_t ArchiveDocument::fontIndex(const std::shared_ptr<const OpenTypeFont>& font) {
+    std::size_t index = 0;
+    while (index < fonts_.size() && fonts_[index]->font != font) {
+        ++index;
+    }
+    if (index == fonts_.size()) {
+        fonts_.push_back(std::make_unique<FontUse>());
+        fonts_.back()->font = font;
+        fonts_.back()->object = writer_->reserve();
+    }
+    pageFonts_.insert(index);
+    return index;
 }
 
 // The colour operator is written only when the colour changes.
@@ -308,7 +396,7 @@ void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const c
     if (current == colour) {
         return;
     }
-    std::string& content = pages_.back().content;
+    std::string& content = content_;
     appendNumber(content, colour.red);
     content.push_back(' ');
     appendNumber(content, colour.green);
@@ -319,44 +407,75 @@ void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const c
     current = colour;
 }
 
-void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, double sizeDots,
+void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
                                double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
                                bool hidden) {
     if (glyphs.empty() || sizeDots <= 0) {
         return;
     }
-    if (pages_.empty()) {
+    // Ink beside the page never prints, and the far end of a long value would need positions
+    // beyond the numbers PDF/A allows: only glyphs whose box reaches onto the page are written.
+    // A glyph's box: the face's bounding box, or its advance and line where those reach further.
+    const double scale = sizeDots / font->unitsPerEm();
+    const double top = std::max(font->yMax(), font->ascender()) * scale;
+    const double bottom = -std::min(font->yMin(), font->descender()) * scale;
+    const double pageWidth = widthPt_ / pointsPerDot_;
+    const double pageHeight = heightPt_ / pointsPerDot_;
+    if (y - top > pageHeight || y + bottom < 0) {
+        return;
+    }
+    std::vector<const PlacedGlyph*> shown;
+    shown.reserve(glyphs.size());
+    for (const PlacedGlyph& placed : glyphs) {
+        const double right =
+            std::max(font->xMax() * scale, thousandths(*font, placed.glyph) * sizeDots / 1000.0);
+        const double left = std::min(font->xMin() * scale, 0.0);
+        if (placed.x + right >= 0 && placed.x + left <= pageWidth) {
+            shown.push_back(&placed);
+        }
+    }
+    if (shown.empty()) {
+        return;
+    }
+    if (!pageOpen_) {
         beginPage();
     }
-    const int index = fontIndex(font);
-    FontUse& use = *fonts_[static_cast<std::size_t>(index)];
-    Page& page = pages_.back();
-    page.fonts.insert(index);
+    const std::size_t index = fontIndex(font);
+    FontUse& use = *fonts_[index];
     setColour(fill_, colour, "rg");
-    std::string& content = page.content;
+    std::string& content = content_;
     if (hidden) {
         content.append("/Span << /ActualText <> >> BDC\n");
     }
     content.append("BT\n/F").append(std::to_string(index)).push_back(' ');
     appendNumber(content, sizeDots);
-    content.append(" Tf\n1 0 0 -1 ");
-    appendNumber(content, glyphs.front().x);
-    content.push_back(' ');
-    appendNumber(content, y);
-    content.append(" Tm\n[<");
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        const PlacedGlyph& placed = glyphs[i];
+    content.append(" Tf\n");
+    const auto moveTo = [&content, y](double x) {
+        content.append("1 0 0 -1 ");
+        appendNumber(content, x);
+        content.push_back(' ');
+        appendNumber(content, y);
+        content.append(" Tm\n[<");
+    };
+    moveTo(shown.front()->x);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const PlacedGlyph& placed = *shown[i];
         const auto known = use.glyphs.try_emplace(placed.glyph).first;
         if (!hidden && known->second.empty()) {
             known->second = placed.text;
         }
         if (i > 0) {
-            // The file's width moves the pen; a glyph placed elsewhere takes an adjustment.
+            // The file's width moves the pen; a glyph placed elsewhere takes an adjustment, or a
+            // new position where the adjustment would be too large a number.
+            const PlacedGlyph& previous = *shown[i - 1];
             const double natural =
-                glyphs[i - 1].x + thousandths(*font, glyphs[i - 1].glyph) * sizeDots / 1000.0;
+                previous.x + thousandths(*font, previous.glyph) * sizeDots / 1000.0;
             const double adjustment =
                 std::round((natural - placed.x) * 1000000.0 / sizeDots) / 1000.0;
-            if (adjustment != 0) {
+            if (std::abs(adjustment) > kLargestNumber) {
+                content.append(">] TJ\n");
+                moveTo(placed.x);
+            } else if (adjustment != 0) {
                 content.append("> ");
                 appendNumber(content, adjustment);
                 content.append(" <");
@@ -372,210 +491,110 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const TrueTypeFont>& font, 
 
 void ArchiveDocument::line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
                            bool flatCaps) {
-    if (pages_.empty()) {
+    // Only the part that reaches onto the page (with the pen's width around it) is written.
+    const double margin = std::abs(widthDots);
+    const std::optional<Segment> clipped =
+        clipSegment({x1, y1, x2, y2}, -margin, -margin, widthPt_ / pointsPerDot_ + margin,
+                    heightPt_ / pointsPerDot_ + margin);
+    if (!clipped) {
+        return;
+    }
+    if (!pageOpen_) {
         beginPage();
     }
     setColour(stroke_, colour, "RG");
-    std::string& content = pages_.back().content;
+    std::string& content = content_;
     appendNumber(content, widthDots);
     content.append(flatCaps ? " w 0 J\n" : " w 2 J\n");
-    appendNumber(content, x1);
+    appendNumber(content, clipped->x1);
     content.push_back(' ');
-    appendNumber(content, y1);
+    appendNumber(content, clipped->y1);
     content.append(" m ");
-    appendNumber(content, x2);
+    appendNumber(content, clipped->x2);
     content.push_back(' ');
-    appendNumber(content, y2);
+    appendNumber(content, clipped->y2);
     content.append(" l S\n");
 }
 
-std::string ArchiveDocument::finish() {
-    if (pages_.empty()) {
-        beginPage();
+void ArchiveDocument::finish() {
+    if (pageOpen_ || pagesWritten_ == 0) {
+        if (!pageOpen_) {
+            beginPage();
+        }
+        endPage();
     }
-    const int pageCount = static_cast<int>(pages_.size());
-    const int firstFont = kFirstFree + kObjectsPerPage * pageCount;
-    const int objectCount = firstFont + kObjectsPerFont * static_cast<int>(fonts_.size()) - 1;
-    ObjectWriter writer(objectCount);
-
-    const Dates dates = datesOf(info_.created);
-    writer.dictionary(kCatalog,
-                      "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 "
-                      "0 R] >>");
-    {
-        std::string kids;
-        for (int i = 0; i < pageCount; ++i) {
-            kids.append(std::to_string(kFirstFree + kObjectsPerPage * i)).append(" 0 R ");
-        }
-        writer.dictionary(kPages, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                                      std::to_string(pageCount) + " >>");
+    for (const auto& use : fonts_) {
+        writeFont(*use);
     }
-    {
-        std::string properties;
-        for (const auto& [name, value] : info_.properties) {
-            properties.append(" /").append(kPropertyPrefix).append(name).append(" ");
-            properties.append(pdfTextStringOfUtf8(value));
-        }
-        writer.dictionary(kInfo, "<< /Title " + pdfTextString(info_.title) + " /Creator " +
-                                     pdfAsciiString(info_.creator) + " /Producer " +
-                                     pdfAsciiString(info_.creator) + " /CreationDate (" +
-                                     dates.pdf + ") /ModDate (" + dates.pdf + ")" + properties +
-                                     " >>");
+    pages_->finish();
+    writer_->finish(kCatalog, kInfo);
+}
+
+void ArchiveDocument::writeFont(const FontUse& use) {
+    const OpenTypeFont& font = *use.font;
+    const bool trueType = font.outlines() == Outlines::TrueType;
+    const int type0 = use.object;
+    const int cidFont = writer_->reserve();
+    const int descriptor = writer_->reserve();
+    const int program = writer_->reserve();
+    const int toUnicode = writer_->reserve();
+    const int cidSet = writer_->reserve();
+
+    std::set<std::uint16_t> used;
+    for (const auto& [glyph, text] : use.glyphs) {
+        used.insert(glyph);
     }
-    {
-        const std::string creator = xmlEscaped(info_.creator);
-        std::string xmp =
-            "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-            " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-            "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-            "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
-            xmlEscaped(utf8Of(info_.title)) +
-            "</rdf:li></rdf:Alt></dc:title>\n"
-            "  </rdf:Description>\n"
-            "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-            "xmp:CreatorTool=\"" +
-            creator + "\" xmp:CreateDate=\"" + dates.xmp + "\" xmp:ModifyDate=\"" + dates.xmp +
-            "\"/>\n"
-            "  <rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" "
-            "pdf:Producer=\"" +
-            creator +
-            "\"/>\n"
-            "  <rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
-            "pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n"
-            " </rdf:RDF>\n"
-            "</x:xmpmeta>\n"
-            "<?xpacket end=\"w\"?>";
-        // The metadata stays unfiltered, as PDF/A asks.
-        writer.stream(kMetadata, " /Type /Metadata /Subtype /XML", xmp);
+    const FontSubset subset = font.subset(used);
+    const std::set<std::uint16_t>& present = subset.glyphs;
+    const std::string name = subsetNameOf(font, present);
+
+    writer_->object(type0, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+                               " /Encoding /Identity-H /DescendantFonts [" +
+                               std::to_string(cidFont) + " 0 R] /ToUnicode " +
+                               std::to_string(toUnicode) + " 0 R >>");
+    std::map<std::uint16_t, double> glyphWidths;
+    for (const std::uint16_t glyph : present) {
+        glyphWidths.emplace(glyph, thousandths(font, glyph));
     }
-    writer.dictionary(kOutputIntent,
-                      "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) "
-                      "/Info (sRGB IEC61966-2.1) /RegistryName (http://www.color.org) "
-                      "/DestOutputProfile 6 0 R >>");
-    writer.stream(kProfile, " /N 3 /Filter /FlateDecode", compressedProfile());
+    const CidWidths widths = cidWidths(glyphWidths);
+    // TrueType glyphs are reached through the identity map; a bare CFF program of glyph-keyed
+    // outlines takes the CIDs as glyph ids itself.
+    std::string cidDictionary = "<< /Type /Font /Subtype ";
+    cidDictionary.append(trueType ? "/CIDFontType2" : "/CIDFontType0")
+        .append(" /BaseFont /")
+        .append(name)
+        .append(" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> ")
+        .append("/FontDescriptor ")
+        .append(std::to_string(descriptor))
+        .append(trueType ? " 0 R /CIDToGIDMap /Identity /DW " : " 0 R /DW ")
+        .append(number(widths.defaultWidth))
+        .append(" /W [")
+        .append(widths.array)
+        .append("] >>");
+    writer_->object(cidFont, cidDictionary);
+    const double scale = 1000.0 / font.unitsPerEm();
+    writer_->object(descriptor,
+                    "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [" +
+                        number(font.xMin() * scale) + " " + number(font.yMin() * scale) + " " +
+                        number(font.xMax() * scale) + " " + number(font.yMax() * scale) +
+                        "] /ItalicAngle " + number(font.italicAngle()) + " /Ascent " +
+                        number(font.ascender() * scale) + " /Descent " +
+                        number(font.descender() * scale) + " /CapHeight " +
+                        number(font.capHeight() * scale) + " /StemV 80 " +
+                        (trueType ? "/FontFile2 " : "/FontFile3 ") + std::to_string(program) +
+                        " 0 R /CIDSet " + std::to_string(cidSet) + " 0 R >>");
+    writer_->stream(
+        program,
+        trueType ? " /Length1 " + std::to_string(subset.program.size()) + " /Filter /FlateDecode"
+                 : std::string(" /Subtype /CIDFontType0C /Filter /FlateDecode"),
+        deflate(subset.program));
+    writer_->stream(toUnicode, " /Filter /FlateDecode", deflate(toUnicodeOf(use.glyphs)));
 
-    for (int i = 0; i < pageCount; ++i) {
-        const Page& page = pages_[static_cast<std::size_t>(i)];
-        const int object = kFirstFree + kObjectsPerPage * i;
-        std::string fonts;
-        for (const int font : page.fonts) {
-            fonts.append("/F").append(std::to_string(font)).push_back(' ');
-            fonts.append(std::to_string(firstFont + kObjectsPerFont * font)).append(" 0 R ");
-        }
-        writer.dictionary(object, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " +
-                                      number(widthPt_) + " " + number(heightPt_) +
-                                      "] /Resources << /Font << " + fonts + ">> >> /Contents " +
-                                      std::to_string(object + 1) + " 0 R >>");
-        writer.stream(object + 1, " /Filter /FlateDecode", deflate(page.content));
+    std::string bits(static_cast<std::size_t>(*present.rbegin()) / 8 + 1, '\0');
+    for (const std::uint16_t glyph : present) {
+        bits[glyph / 8] = static_cast<char>(bits[glyph / 8] | (0x80 >> (glyph % 8)));
     }
-
-    for (std::size_t i = 0; i < fonts_.size(); ++i) {
-        const FontUse& use = *fonts_[i];
-        const TrueTypeFont& font = *use.font;
-        const int type0 = firstFont + kObjectsPerFont * static_cast<int>(i);
-        const int cidFont = type0 + 1;
-        const int descriptor = type0 + 2;
-        const int program = type0 + 3;
-        const int toUnicode = type0 + 4;
-        const int cidSet = type0 + 5;
-
-        std::set<std::uint16_t> used;
-        for (const auto& [glyph, text] : use.glyphs) {
-            used.insert(glyph);
-        }
-        const std::set<std::uint16_t> present = font.withComponents(used);
-
-        // A subset's name carries a tag of six capitals that differs between subsets.
-        std::uint64_t hash = 0xcbf29ce484222325ULL;
-        for (const std::uint16_t glyph : present) {
-            hash = (hash ^ glyph) * 0x100000001b3ULL;
-        }
-        std::string name;
-        for (int k = 0; k < 6; ++k) {
-            name.push_back(static_cast<char>('A' + hash % 26));
-            hash /= 26;
-        }
-        name.append("+").append(font.postScriptName());
-
-        writer.dictionary(type0, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
-                                     " /Encoding /Identity-H /DescendantFonts [" +
-                                     std::to_string(cidFont) + " 0 R] /ToUnicode " +
-                                     std::to_string(toUnicode) + " 0 R >>");
-        std::string widths;
-        for (const std::uint16_t glyph : present) {
-            widths.append(std::to_string(glyph)).append(" [");
-            appendNumber(widths, thousandths(font, glyph));
-            widths.append("] ");
-        }
-        std::string cidDictionary = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /";
-        cidDictionary.append(name)
-            .append(" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> ")
-            .append("/FontDescriptor ")
-            .append(std::to_string(descriptor))
-            .append(" 0 R /CIDToGIDMap /Identity /W [")
-            .append(widths)
-            .append("] >>");
-        writer.dictionary(cidFont, cidDictionary);
-        const double scale = 1000.0 / font.unitsPerEm();
-        writer.dictionary(
-            descriptor,
-            "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [" +
-                number(font.xMin() * scale) + " " + number(font.yMin() * scale) + " " +
-                number(font.xMax() * scale) + " " + number(font.yMax() * scale) +
-                "] /ItalicAngle " + number(font.italicAngle()) + " /Ascent " +
-                number(font.ascender() * scale) + " /Descent " + number(font.descender() * scale) +
-                " /CapHeight " + number(font.capHeight() * scale) + " /StemV 80 /FontFile2 " +
-                std::to_string(program) + " 0 R /CIDSet " + std::to_string(cidSet) + " 0 R >>");
-
-        const FontProgram bytes = font.program(present);
-        DeflateStream stream;
-        for (const FontPiece& piece : bytes.pieces) {
-            if (piece.shared != nullptr) {
-                stream.addShared(*piece.shared);
-            } else {
-                stream.add(piece.fresh);
-            }
-        }
-        writer.stream(program,
-                      " /Length1 " + std::to_string(bytes.length) + " /Filter /FlateDecode",
-                      stream.finish());
-
-        std::string cmap =
-            "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-            "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-            "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-            "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-        std::vector<std::pair<std::uint16_t, const std::u16string*>> mapped;
-        for (const auto& [glyph, text] : use.glyphs) {
-            if (!text.empty()) {
-                mapped.emplace_back(glyph, &text);
-            }
-        }
-        for (std::size_t start = 0; start < mapped.size(); start += 100) {
-            const std::size_t end = std::min(mapped.size(), start + 100);
-            cmap.append(std::to_string(end - start)).append(" beginbfchar\n");
-            for (std::size_t k = start; k < end; ++k) {
-                cmap.push_back('<');
-                appendHex4(cmap, mapped[k].first);
-                cmap.append("> <");
-                for (const char16_t c : *mapped[k].second) {
-                    appendHex4(cmap, c);
-                }
-                cmap.append(">\n");
-            }
-            cmap.append("endbfchar\n");
-        }
-        cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
-        writer.stream(toUnicode, " /Filter /FlateDecode", deflate(cmap));
-
-        std::string bits(static_cast<std::size_t>(*present.rbegin()) / 8 + 1, '\0');
-        for (const std::uint16_t glyph : present) {
-            bits[glyph / 8] = static_cast<char>(bits[glyph / 8] | (0x80 >> (glyph % 8)));
-        }
-        writer.stream(cidSet, " /Filter /FlateDecode", deflate(bits));
-    }
-    return writer.finish(kCatalog, kInfo);
+    writer_->stream(cidSet, " /Filter /FlateDecode", deflate(bits));
 }
 
 }  // namespace rk::pdf

@@ -1,10 +1,10 @@
 #pragma once
-// A PDF/A-1b file built page by page from glyph runs and rules: TrueType fonts embedded as
-// subsets with their text layer, the sRGB output intent, the identification in the metadata.
-// Coordinates are device dots from the page's top left edge.
+// A PDF/A-1b file built page by page from glyph runs and rules: fonts embedded as subsets with
+// their text layer, the sRGB output intent, the identification in the metadata. The file is
+// written as it grows: each page goes out compressed when it ends, and only the fonts wait for
+// the end. Coordinates are device dots from the page's top left edge.
 #include <cstdint>
 #include <ctime>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "reportkit/pdf/DocumentProperties.h"
-#include "reportkit/pdf/TrueTypeFont.h"
+#include "reportkit/pdf/ObjectWriter.h"
+#include "reportkit/pdf/OpenTypeFont.h"
 
 namespace rk::pdf {
+
+class PageTree;
 
 struct DocumentInfo {
     std::u16string title;
@@ -40,39 +43,46 @@ struct PlacedGlyph {
 
 class ArchiveDocument {
 public:
-    // pageWidthPt, pageHeightPt: the media box; dotsPerInch: the device's resolution.
-    ArchiveDocument(double pageWidthPt, double pageHeightPt, double dotsPerInch, DocumentInfo info);
+    // pageWidthPt, pageHeightPt: the media box; dotsPerInch: the device's resolution; out
+    // receives the file's bytes in order.
+    ArchiveDocument(double pageWidthPt, double pageHeightPt, double dotsPerInch, DocumentInfo info,
+                    ByteSink out);
     ~ArchiveDocument();
     ArchiveDocument(const ArchiveDocument&) = delete;
     ArchiveDocument& operator=(const ArchiveDocument&) = delete;
 
-    // Starts the next page (the first one too).
+    // Ends the page before (if any) and starts the next one.
     void beginPage();
     // Glyphs of one font on one baseline y, sizeDots the font's pixel size. hidden glyphs paint
-    // but are left out of the text layer (an overprint that makes a face bold).
-    void glyphRun(const std::shared_ptr<const TrueTypeFont>& font, double sizeDots, double y,
+    // but are left out of the text layer (an overprint that makes a face bold). Glyphs whose ink
+    // lies wholly beside the page are not written.
+    void glyphRun(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots, double y,
                   const std::vector<PlacedGlyph>& glyphs, Rgb colour, bool hidden = false);
+    // A rule; the part of it beside the page is not written.
     void line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
               bool flatCaps);
-    // The whole file.
-    std::string finish();
+    // Ends the last page and writes the fonts, the page tree and the cross-references.
+    void finish();
 
 private:
     struct FontUse;
-    struct Page {
-        std::string content;
-        std::set<int> fonts;
-    };
 
-    int fontIndex(const std::shared_ptr<const TrueTypeFont>& font);
+    void endPage();
+    std::size_t fontIndex(const std::shared_ptr<const OpenTypeFont>& font);
     void setColour(std::optional<Rgb>& current, Rgb colour, const char* setOperator);
+    void writeFont(const FontUse& use);
 
     double widthPt_;
     double heightPt_;
     double pointsPerDot_;
-    DocumentInfo info_;
-    std::vector<Page> pages_;
+    std::unique_ptr<ObjectWriter> writer_;
+    std::unique_ptr<PageTree> pages_;
     std::vector<std::unique_ptr<FontUse>> fonts_;
+    // The page being drawn: its content and the fonts it uses (by index).
+    bool pageOpen_ = false;
+    int pagesWritten_ = 0;
+    std::string content_;
+    std::set<std::size_t> pageFonts_;
     // The page's current fill and stroke colours, once set.
     std::optional<Rgb> fill_;
     std::optional<Rgb> stroke_;

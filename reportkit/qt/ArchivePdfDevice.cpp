@@ -27,11 +27,11 @@ constexpr double kPointsPerInch = 72;
 // the text is left to Qt's writer (device dots; a 26.6 fixed-point step is 1/64).
 constexpr double kLayoutTolerance = 0.05;
 
-// A face's font program, shared by every document of the process: its glyph outlines are
-// compressed on first use and then copied. An empty pointer: the face has no TrueType outlines.
-std::shared_ptr<const pdf::TrueTypeFont> programOf(const QRawFont& raw) {
+// A face's font program, shared by every document of the process: read and prepared for
+// subsetting once. An empty pointer: the face has neither TrueType nor CFF outlines.
+std::shared_ptr<const pdf::OpenTypeFont> programOf(const QRawFont& raw) {
     static std::mutex mutex;
-    static std::map<QString, std::shared_ptr<const pdf::TrueTypeFont>> programs;
+    static std::map<QString, std::shared_ptr<const pdf::OpenTypeFont>> programs;
     const QString key = raw.familyName() + u'|' + raw.styleName() + u'|' +
                         QString::fromLatin1(raw.fontTable("head").toHex());
     const std::lock_guard lock(mutex);
@@ -39,9 +39,9 @@ std::shared_ptr<const pdf::TrueTypeFont> programOf(const QRawFont& raw) {
     if (found != programs.end()) {
         return found->second;
     }
-    std::shared_ptr<const pdf::TrueTypeFont> program;
+    std::shared_ptr<const pdf::OpenTypeFont> program;
     try {
-        program = std::make_shared<const pdf::TrueTypeFont>([&raw](std::string_view tag) {
+        program = std::make_shared<const pdf::OpenTypeFont>([&raw](std::string_view tag) {
             auto bytes =
                 std::make_shared<const QByteArray>(raw.fontTable(std::string(tag).c_str()));
             return pdf::FontTable{bytes, std::string_view(bytes->constData(),
@@ -68,7 +68,7 @@ bool faceIsBold(const QRawFont& raw) {
 struct Face {
     QRawFont raw;
     bool programLoaded = false;
-    std::shared_ptr<const pdf::TrueTypeFont> program;
+    std::shared_ptr<const pdf::OpenTypeFont> program;
     bool synthesizeBold = false;
 };
 
@@ -80,9 +80,10 @@ pdf::Rgb rgbOf(const QColor& colour) {
 
 class ArchivePdfDevice::Engine : public QPaintEngine {
 public:
-    Engine(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info)
+    Engine(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info, pdf::ByteSink out)
         : QPaintEngine(QPaintEngine::AllFeatures),
-          document_(pagePoints.width(), pagePoints.height(), dotsPerInch, std::move(info)) {
+          document_(pagePoints.width(), pagePoints.height(), dotsPerInch, std::move(info),
+                    std::move(out)) {
         document_.beginPage();
     }
 
@@ -140,7 +141,7 @@ public:
 
     void newPage() { document_.beginPage(); }
     bool unsupported() const { return unsupported_; }
-    std::string finish() { return document_.finish(); }
+    void finish() { document_.finish(); }
 
 private:
     struct FaceSet {
@@ -344,10 +345,11 @@ void prepareArchiveFont(const QFont& font) {
     }
 }
 
-ArchivePdfDevice::ArchivePdfDevice(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info)
+ArchivePdfDevice::ArchivePdfDevice(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info,
+                                   pdf::ByteSink out)
     : pagePoints_(pagePoints),
       dotsPerInch_(dotsPerInch),
-      engine_(std::make_unique<Engine>(pagePoints, dotsPerInch, std::move(info))) {}
+      engine_(std::make_unique<Engine>(pagePoints, dotsPerInch, std::move(info), std::move(out))) {}
 
 ArchivePdfDevice::~ArchivePdfDevice() = default;
 
@@ -363,8 +365,8 @@ bool ArchivePdfDevice::unsupported() const {
     return engine_->unsupported();
 }
 
-std::string ArchivePdfDevice::finish() {
-    return engine_->finish();
+void ArchivePdfDevice::finish() {
+    engine_->finish();
 }
 
 int ArchivePdfDevice::metric(PaintDeviceMetric metric) const {

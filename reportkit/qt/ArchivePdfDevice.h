@@ -1,9 +1,11 @@
 #pragma once
-// A paint device that writes PDF/A directly: glyph runs in embedded TrueType subsets whose
-// glyph outlines are compressed once per process, and rules. Text lands where Qt's own PDF
-// writer puts it (the same font engines place the glyphs). Anything else painted on it
-// (pictures, paths, clipping, a character none of the font's faces holds, a face without
-// TrueType outlines) marks the document as one for Qt's writer instead.
+// A paint device that writes PDF/A directly: glyph runs in embedded font subsets (TrueType or
+// CFF outlines), and rules. Text lands where Qt's own PDF writer puts it (the same font engines
+// place the glyphs). The file goes out as it grows, each page when the next begins. Anything
+// else painted on it (pictures, paths, clipping, a character beyond the Basic Multilingual
+// Plane, a face without outlines it can embed) marks the document as one for Qt's writer
+// instead; a character none of the font's faces holds the page sink has replaced by the geta
+// mark before.
 #include <QFont>
 #include <QPaintDevice>
 #include <QSizeF>
@@ -20,7 +22,8 @@ void prepareArchiveFont(const QFont& font);
 
 class ArchivePdfDevice : public QPaintDevice {
 public:
-    ArchivePdfDevice(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info);
+    // out receives the file's bytes in order.
+    ArchivePdfDevice(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info, pdf::ByteSink out);
     ~ArchivePdfDevice() override;
     ArchivePdfDevice(const ArchivePdfDevice&) = delete;
     ArchivePdfDevice& operator=(const ArchivePdfDevice&) = delete;
@@ -29,8 +32,8 @@ public:
     void newPage();
     // True once something was painted that this device does not write.
     bool unsupported() const;
-    // The whole file, once the painter has ended.
-    std::string finish();
+    // Writes the rest of the file, once the painter has ended.
+    void finish();
 
 protected:
     int metric(PaintDeviceMetric metric) const override;

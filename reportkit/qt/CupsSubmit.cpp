@@ -147,12 +147,14 @@ struct CupsDestination::RequestClock {
     bool timedOut = false;
     bool stopped = false;
     bool ignoreStop = false;
+    // Kept from a stop's cuts: a job the spooler has created is sent whole.
+    bool shielded = false;
     int socketPlace = -1;  // in openSockets
 
     http_t* http = nullptr;
 
     void arm(std::chrono::milliseconds limit = kRequestTimeLimit) {
-        if (http != nullptr) {
+        if (http != nullptr && !shielded) {
             updateSocket(socketPlace, http);
         }
         deadline = std::chrono::steady_clock::now() + limit;
@@ -172,8 +174,10 @@ struct CupsDestination::RequestClock {
 
     static int keepWaiting(http_t* /*http*/, void* data) {
         auto* clock = static_cast<RequestClock*>(data);
-        updateSocket(clock->socketPlace, clock->http);
-        if (!clock->ignoreStop && stopRequested()) {
+        if (!clock->shielded) {
+            updateSocket(clock->socketPlace, clock->http);
+        }
+        if (!clock->ignoreStop && !clock->shielded && stopRequested()) {
             clock->stopped = true;
             return 0;
         }
@@ -374,6 +378,18 @@ int CupsDestination::submitPdf(QIODevice& pdf, const std::string& jobName,
     if (jobId <= 0) {
         refused(0);
     }
+    // A job the spooler has made is sent whole, a stop or not: cut half way it would stay
+    // behind at the spooler while its document counted as not sent. The time limit still holds.
+    struct Shield {
+        RequestClock& clock;
+        explicit Shield(RequestClock& c) : clock(c) {
+            clock.shielded = true;
+            forgetSocket(clock.socketPlace);
+        }
+        ~Shield() { clock.shielded = false; }
+        Shield(const Shield&) = delete;
+        Shield& operator=(const Shield&) = delete;
+    } shield(*clock_);
     clock_->arm();
     if (cupsStartDocument(http_, name_.c_str(), jobId, title, CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE) {

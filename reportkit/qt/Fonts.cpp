@@ -10,11 +10,13 @@ namespace rk::qt {
 
 namespace {
 
-// Free Song faces, closest first: SungtiL has SimSun's look and widths (half-em digits, one-em
-// CJK) but covers GB2312 only; UMing fills most of the GBK extension. Noto CJK is left out on
-// purpose: Qt's PDFs of it read back wrong characters from the text layer.
+// Free faces, closest first: SungtiL has SimSun's look and widths (half-em digits, one-em CJK)
+// but covers GB2312 only; UMing fills most of the GBK extension; WenQuanYi Zen Hei, a Hei face
+// rather than a Song one, holds the rest of GBK, so that no character of a data file is left
+// without a face. Noto CJK is left out on purpose: Qt's PDFs of it read back wrong characters
+// from the text layer.
 QStringList songFaces() {
-    return {u"AR PL SungtiL GB"_s, u"AR PL UMing CN"_s};
+    return {u"AR PL SungtiL GB"_s, u"AR PL UMing CN"_s, u"WenQuanYi Zen Hei"_s};
 }
 
 void substituteWhereMissing(const QStringList& installed, const QString& family,

@@ -8,7 +8,8 @@
 namespace rk::qt {
 
 // Registers Qt font substitutions ("宋体", "新宋体", "SimSun", "NSimSun" -> AR PL SungtiL GB, then
-// AR PL UMing CN; "MS Sans Serif" likewise). Needs a QGuiApplication. Idempotent.
+// AR PL UMing CN, then WenQuanYi Zen Hei; "MS Sans Serif" likewise). Needs a QGuiApplication.
+// Idempotent.
 void installFontSubstitutions();
 
 // The QFont that prints a FontSpec (point size, bold, no hinting differences between devices).

@@ -47,6 +47,7 @@ void PainterSink::selectFont(const FontSpec& face) {
     const QFont font(toQFont(face), painter_.device());
     painter_.setFont(font);
     currentAscent_ = QFontMetricsF(font, painter_.device()).ascent();
+    marker_.emplace(font);
     currentSpec_ = face;
     haveFont_ = true;
 }
@@ -60,7 +61,7 @@ void PainterSink::drawText(const TextItem& item) {
     // applied the alignment, so the text starts exactly at textLeftMm.
     const QPointF baseline((item.textLeftMm + offsetMm_.x()) * dotsPerMm_,
                            (item.lineTopMm + offsetMm_.y()) * dotsPerMm_ + currentAscent_);
-    painter_.drawText(baseline, QString::fromStdU16String(item.text));
+    painter_.drawText(baseline, marker_->marked(QString::fromStdU16String(item.text)));
 }
 
 void PainterSink::drawLine(const LineItem& line) {

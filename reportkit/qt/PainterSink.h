@@ -4,8 +4,10 @@
 #include <QFont>
 #include <QPainter>
 #include <functional>
+#include <optional>
 
 #include "reportkit/core/PageSink.h"
+#include "reportkit/qt/MissingCharacters.h"
 
 namespace rk::qt {
 
@@ -43,6 +45,7 @@ private:
     bool haveFont_ = false;
     FontSpec currentSpec_;
     double currentAscent_ = 0;
+    std::optional<MissingCharacterMarker> marker_;
 };
 
 }  // namespace rk::qt

@@ -13,10 +13,10 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "reportkit/OutputError.h"
-#include "reportkit/core/PageRecording.h"
 #include "reportkit/pdf/PropertiesFile.h"
 #include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
@@ -60,10 +60,39 @@ std::string replacedFile(const std::string& path) {
     return target;
 }
 
+// Between bands: the page being laid out is told to pageBegun (once each, over both renderings
+// of a document that goes to Qt's writer), and the rendering stops on a cancel, a failed write,
+// or stop.
+class BandCheck {
+public:
+    BandCheck(const std::function<bool()>& cancelled, const std::function<void(int)>& pageBegun)
+        : cancelled_(cancelled), pageBegun_(pageBegun) {}
+
+    std::function<bool()> forSink(const PainterSink*& sink, const QFileDevice& file,
+                                  std::function<bool()> stop = {}) {
+        return [this, &sink, &file, stop = std::move(stop)] {
+            const int page = sink->pagesBegun() + 1;
+            if (pageBegun_ && page > pagesReported_) {
+                pagesReported_ = page;
+                pageBegun_(page);
+            }
+            return (cancelled_ && cancelled_()) || file.error() != QFileDevice::NoError ||
+                   (stop && stop());
+        };
+    }
+
+private:
+    const std::function<bool()>& cancelled_;
+    const std::function<void(int)>& pageBegun_;
+    int pagesReported_ = 0;
+};
+
 // Qt's own writer: takes everything (pictures behind the values, any glyph Qt can draw).
-void paintWithQt(const PageRecording& pages, const Report& report, QIODevice& file,
-                 const std::string& path, QPointF offsetMm, const PageBackground* background) {
-    QPdfWriter writer(&file);
+// out is file itself or a buffer for it.
+RenderResult renderWithQt(Report& report, QIODevice& out, const QFileDevice& file,
+                          const std::string& path, const TextMeasurer& measurer, BandCheck& check,
+                          QPointF offsetMm, const PageBackground* background) {
+    QPdfWriter writer(&out);
     writer.setResolution(kPdfDotsPerInch);
     writer.setPageLayout(fullPageLayout(report.page));
     writer.setTitle(QString::fromStdU16String(report.title));
@@ -74,76 +103,97 @@ void paintWithQt(const PageRecording& pages, const Report& report, QIODevice& fi
     if (!painter.begin(&writer)) {
         cannotWrite(path, file.errorString().toStdString());
     }
+    const PainterSink* self = nullptr;
     PainterSink sink(
-        painter, [&writer] { writer.newPage(); }, {}, offsetMm, background);
-    pages.replay(sink);
+        painter, [&writer] { writer.newPage(); }, check.forSink(self, file), offsetMm, background);
+    self = &sink;
+    const RenderResult result = Renderer::render(report, sink, measurer);
     if (!painter.end()) {
         cannotWrite(path, file.errorString().toStdString());
     }
+    return result;
 }
 
-// The archive writer: the same painting, written directly. Empty when the pages hold something
-// it does not write.
-std::optional<std::string> paintArchive(const PageRecording& pages, const Report& report,
-                                        QPointF offsetMm) {
+// The archive writer: the same painting, written directly into file page by page. Empty when
+// the pages hold something it does not write; the rendering then stops at the next band and
+// what was written is of no use.
+std::optional<RenderResult> renderArchive(Report& report, QFileDevice& file,
+                                          const TextMeasurer& measurer, BandCheck& check,
+                                          QPointF offsetMm) {
     const QSizeF points = fullPageLayout(report.page).pageSize().sizePoints();
     ArchivePdfDevice device(
         points, kPdfDotsPerInch,
-        {report.title, kCreator.toStdString(), std::time(nullptr), report.properties});
+        {report.title, kCreator.toStdString(), std::time(nullptr), report.properties},
+        [&file](std::string_view bytes) {
+            // A failed write is remembered by the file and stops the
+            // rendering at the next band.
+            if (file.error() == QFileDevice::NoError) {
+                file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+            }
+        });
     QPainter painter;
     if (!painter.begin(&device)) {
         return std::nullopt;
     }
+    const PainterSink* self = nullptr;
     PainterSink sink(
-        painter, [&device] { device.newPage(); }, {}, offsetMm);
-    pages.replay(sink);
+        painter, [&device] { device.newPage(); },
+        check.forSink(self, file, [&device] { return device.unsupported(); }), offsetMm);
+    self = &sink;
+    const RenderResult result = Renderer::render(report, sink, measurer);
     painter.end();
     if (device.unsupported()) {
         return std::nullopt;
     }
-    return device.finish();
+    device.finish();
+    return result;
 }
 
-// The whole document as a PDF: our own writer's file, or Qt's with the document's properties
-// added. path names the file in messages.
-std::string render(Report& report, const std::string& path, const std::function<bool()>& cancelled,
-                   const std::function<void(int page)>& pageBegun, QPointF offsetMm,
-                   const PageBackground* background, bool archiveWriter, RenderResult& result) {
-    // Laid out once; the renderer asks between bands, and the page it lays out then is the one
-    // after those already finished.
-    int pagesReported = 0;
-    PageRecording pages([&](int page) {
-        if (pageBegun && page > pagesReported) {
-            pagesReported = page;
-            pageBegun(page);
-        }
-        return cancelled && cancelled();
-    });
+// The document into file, from where it stands; path names it in messages. A document the
+// archive writer gave up on part way is written again by Qt's writer into the file restart
+// gives, which holds nothing of the first attempt. Empty when a write failed (the file says
+// why).
+std::optional<RenderResult> render(Report& report, QFileDevice& file,
+                                   const std::function<QFileDevice&()>& restart,
+                                   const std::string& path, const std::function<bool()>& cancelled,
+                                   const std::function<void(int page)>& pageBegun, QPointF offsetMm,
+                                   const PageBackground* background, bool archiveWriter) {
+    // Each writer takes the pages as they are laid out, so that nothing of the document but
+    // the page at hand is held. A document the archive writer cannot take is laid out once more
+    // for Qt's writer.
+    BandCheck check(cancelled, pageBegun);
     const QtTextMeasurer measurer(kPdfDotsPerInch);
-    result = Renderer::render(report, pages, measurer);
-
-    std::optional<std::string> archive;
+    QFileDevice* out = &file;
+    std::optional<RenderResult> result;
     if (archiveWriter && background == nullptr) {
-        archive = paintArchive(pages, report, offsetMm);
+        result = renderArchive(report, *out, measurer, check, offsetMm);
+        if (!result && out->error() == QFileDevice::NoError) {
+            out = &restart();
+        }
     }
-    if (archive) {
-        return std::move(*archive);
-    }
-    QByteArray qtPdf;
-    QBuffer buffer(&qtPdf);
-    buffer.open(QIODevice::WriteOnly);
-    paintWithQt(pages, report, buffer, path, offsetMm, background);
-    std::string painted = qtPdf.toStdString();
-    // Qt's writer has no place for the document's properties: they are added to its file
-    // before it reaches the disk.
-    if (!report.properties.empty()) {
+    if (!result && out->error() == QFileDevice::NoError && report.properties.empty()) {
+        result = renderWithQt(report, *out, *out, path, measurer, check, offsetMm, background);
+    } else if (!result && out->error() == QFileDevice::NoError) {
+        // Qt's writer has no place for the document's properties: they are added to its file
+        // before it reaches the disk.
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        result = renderWithQt(report, buffer, *out, path, measurer, check, offsetMm, background);
+        std::string bytes;
         try {
-            painted = pdf::withProperties(painted, report.properties);
+            bytes = pdf::withProperties(buffer.data().toStdString(), report.properties);
         } catch (const std::exception& error) {
             cannotWrite(path, error.what());
         }
+        if (out->write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size())) {
+            cannotWrite(path, out->errorString().toStdString());
+        }
     }
-    return painted;
+    if (out->error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return result;
 }
 
 RenderResult write(Report& report, const std::string& path, ExistingFile existing,
@@ -156,28 +206,43 @@ RenderResult write(Report& report, const std::string& path, ExistingFile existin
     // document under that name stays whole until it is replaced, or for good when it is not to be
     // replaced. A new document gets the permissions of any new file, a replaced one keeps those of
     // the old. Made before the pages are laid out: a folder that takes no file fails at once.
-    std::optional<PublishedFile> file;
+    std::optional<PublishedFile> published;
     try {
-        file.emplace(existing == ExistingFile::Replace ? replacedFile(path) : path);
+        published.emplace(existing == ExistingFile::Replace ? replacedFile(path) : path);
     } catch (const std::system_error& error) {
         cannotWrite(path, error.code().message());
     }
-    RenderResult result;
-    const std::string bytes =
-        render(report, path, cancelled, pageBegun, offsetMm, background, archiveWriter, result);
-    if (bytes.empty()) {
+    QFile file;
+    if (!file.open(published->descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered,
+                   QFileDevice::DontCloseHandle)) {
+        cannotWrite(path, file.errorString().toStdString());
+    }
+    // A document the archive writer gives up on is written anew from the file's start.
+    auto restart = [&]() -> QFileDevice& {
+        if (!file.seek(0) || !file.resize(0)) {
+            cannotWrite(path, file.errorString().toStdString());
+        }
+        return file;
+    };
+    const std::optional<RenderResult> result = render(
+        report, file, restart, path, cancelled, pageBegun, offsetMm, background, archiveWriter);
+    // A write that failed on the way (a full disk) is remembered by the file.
+    if (!result || !file.flush() || file.error() != QFileDevice::NoError) {
+        cannotWrite(path, file.errorString().toStdString());
+    }
+    if (file.size() == 0) {
         cannotWrite(path, "nothing was written");
     }
+    file.close();
     try {
-        file->write(bytes.data(), bytes.size());
-        file->publish(existing);
+        published->publish(existing);
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::file_exists && existing == ExistingFile::Refuse) {
             throw OutputExists("PDF file " + path + " already exists");
         }
         cannotWrite(path, error.code().message());
     }
-    return result;
+    return *result;
 }
 
 std::string localBytes(const QString& path) {
@@ -201,15 +266,20 @@ RenderResult writePdf(Report& report, const std::string& path, ExistingFile exis
 RenderResult writePdf(Report& report, QFileDevice& file, const std::function<bool()>& cancelled,
                       const std::function<void(int page)>& pageBegun, QPointF offsetMm) {
     const std::string name = "(rendered pages)";
-    RenderResult result;
-    const std::string bytes =
-        render(report, name, cancelled, pageBegun, offsetMm, nullptr, true, result);
-    const auto size = static_cast<qint64>(bytes.size());
-    if (file.write(bytes.data(), size) != size || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
+    // A document the archive writer gives up on is written anew from where this one began.
+    const qint64 start = file.pos();
+    auto restart = [&]() -> QFileDevice& {
+        if (!file.seek(start) || !file.resize(start)) {
+            cannotWrite(name, file.errorString().toStdString());
+        }
+        return file;
+    };
+    const std::optional<RenderResult> result =
+        render(report, file, restart, name, cancelled, pageBegun, offsetMm, nullptr, true);
+    if (!result || !file.flush() || file.error() != QFileDevice::NoError) {
         cannotWrite(name, file.errorString().toStdString());
     }
-    return result;
+    return *result;
 }
 
 RenderResult writePdfWithQtWriter(Report& report, const QString& path) {

@@ -24,6 +24,8 @@ public:
 
     // Throws std::system_error with the errno of the write that failed (ENOSPC on a full disk).
     void write(const char* data, std::size_t size);
+    // The file, open for writing, for a writer of its own; it stays this object's.
+    int descriptor() const { return fd_; }
     // On the disk, then under the name. Throws std::system_error: EEXIST when existing is Refuse
     // and the name is taken, which another process may do at the same moment: of two, one wins.
     void publish(ExistingFile existing);

@@ -7,6 +7,7 @@
 
 #include "reportkit/core/Units.h"
 #include "reportkit/qt/Fonts.h"
+#include "reportkit/qt/MissingCharacters.h"
 
 namespace rk::qt {
 
@@ -17,6 +18,8 @@ constexpr double kMetresPerInch = 0.0254;
 struct QtTextMeasurer::Metrics {
     FontSpec face;
     QFontMetricsF metrics;
+    // Measured as printed: a character no face holds as the mark that stands for it.
+    MissingCharacterMarker marker;
 };
 
 // A report uses a handful of fonts, so a short list searched from the most recent entry beats
@@ -49,7 +52,9 @@ const QtTextMeasurer::Metrics& QtTextMeasurer::metricsFor(const FontSpec& font) 
             return cache.fonts[i];
         }
     }
-    cache.fonts.push_back(Metrics{font, QFontMetricsF(toQFont(font), &cache.device)});
+    const QFont qfont = toQFont(font);
+    cache.fonts.push_back(
+        Metrics{font, QFontMetricsF(qfont, &cache.device), MissingCharacterMarker(qfont)});
     cache.last = cache.fonts.size() - 1;
     return cache.fonts.back();
 }
@@ -60,7 +65,8 @@ double QtTextMeasurer::advanceMm(const FontSpec& font, std::u16string_view text)
     }
     const QString qtext = QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
                                                static_cast<qsizetype>(text.size()));
-    return metricsFor(font).metrics.horizontalAdvance(qtext) * kMmPerInch / dpi_;
+    const Metrics& metrics = metricsFor(font);
+    return metrics.metrics.horizontalAdvance(metrics.marker.marked(qtext)) * kMmPerInch / dpi_;
 }
 
 double QtTextMeasurer::lineHeightMm(const FontSpec& font) const {

@@ -70,13 +70,14 @@ TEST_P(ContentTest, PrintsTheCertificateAndDeletesTheDataFile) {
 INSTANTIATE_TEST_SUITE_P(
     DataFile, ContentTest,
     ::testing::Values(
-        // A byte that is not GBK prints as the replacement character, and only that byte.
+        // A byte that is not GBK prints as the mark for a missing character, and only that
+        // byte.
         ContentCase{
             "InvalidGbk",
             withByte(dataFile("0", "0",
                               recordLine({"1", "", "", "", "", "", "张~三丰", ""}, ',', '"')),
                      '\xff'),
-            {"张\uFFFD三丰"}},
+            {"张〓三丰"}},
         ContentCase{
             "LineOf10000Bytes", dataFile("0", "0", longRecord()), {kCustomerName, "F000123456"}},
         ContentCase{"EmptyFile", "", kInitialCaptions},

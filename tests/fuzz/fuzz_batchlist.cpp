@@ -1,6 +1,6 @@
 // Arbitrary bytes as a batch's list: every entry is a trimmed, non-empty path, its PDF name lies
-// in the folder, a repeated PDF name points back at the first entry that has it, and every
-// result line is one line of valid UTF-8.
+// in the folder unless the line was refused, a repeated PDF name points back at the first entry
+// that has it, and every result line is one line of valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,12 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto entries = readBatchList(text, dir);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const BatchEntry& entry = entries[i];
-        FUZZ_CHECK(!entry.path.empty());
         FUZZ_CHECK(entry.path.find('\n') == std::string::npos);
-        FUZZ_CHECK(static_cast<unsigned char>(entry.path.front()) > 32);
-        FUZZ_CHECK(static_cast<unsigned char>(entry.path.back()) > 32);
-        FUZZ_CHECK(entry.pdfPath.starts_with("out/") && entry.pdfPath.ends_with(".pdf"));
-        FUZZ_CHECK(entry.pdfPath.find('/', 4) == std::string::npos);
+        // A refused line (one holding a NUL byte, even nothing but one) names no file.
+        if (entry.refusal) {
+            FUZZ_CHECK(!entry.refusal->empty() && !entry.sameOutputAs);
+        } else {
+            FUZZ_CHECK(!entry.path.empty());
+            FUZZ_CHECK(static_cast<unsigned char>(entry.path.front()) > 32);
+            FUZZ_CHECK(static_cast<unsigned char>(entry.path.back()) > 32);
+            FUZZ_CHECK(entry.pdfPath.starts_with("out/") && entry.pdfPath.ends_with(".pdf"));
+            FUZZ_CHECK(entry.pdfPath.find('/', 4) == std::string::npos);
+        }
         if (entry.sameOutputAs) {
             FUZZ_CHECK(*entry.sameOutputAs < i);
             FUZZ_CHECK(entries[*entry.sameOutputAs].pdfPath == entry.pdfPath);

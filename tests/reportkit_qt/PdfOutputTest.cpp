@@ -173,21 +173,18 @@ TEST_F(PdfOutputTest, SongFacesAreSubstitutedAndEmbedded) {
     EXPECT_TRUE(info.contains(QRegularExpression(uR"(Page size:\s+595(\.\d+)? x 842)"_s)));
 }
 
-// Text the program's own writer cannot place as Qt would (here a character no installed face
-// holds) sends the whole document through Qt's writer, which draws what it can.
-TEST_F(PdfOutputTest, TextOutsideTheSongFacesGoesThroughQtsWriter) {
+// A character no installed face holds (here a Thai one) is printed as the geta mark, and the
+// document stays with the program's own PDF/A writer.
+TEST_F(PdfOutputTest, TextOutsideEveryFaceIsMarkedAndStaysWithTheArchiveWriter) {
     struct Case {
         const char16_t* text;
-        const char* producer;
-        const char16_t* readBack;  // Qt's notdef box leaves no text
+        const char16_t* readBack;
     };
-    for (const Case& c :
-         {Case{u"售价100元", "ZediRararCY", u"售价100元"}, Case{u"售价100ก", "Qt", u"售价100"}}) {
+    for (const Case& c : {Case{u"售价100元", u"售价100元"}, Case{u"售价100ก", u"售价100〓"}}) {
         OneLineReport report(c.text);
         rk::qt::writePdf(report, path_);
         const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
-        EXPECT_TRUE(
-            info.contains(QRegularExpression(u"Producer:\\s+"_s + QString::fromUtf8(c.producer))))
+        EXPECT_TRUE(info.contains(QRegularExpression(u"Producer:\\s+ZediRararCY"_s)))
             << info.toStdString();
         const std::vector<PdfWord> words = test_support::readPdfWords(path_.toStdString());
         ASSERT_EQ(words.size(), 1U);
@@ -195,16 +192,103 @@ TEST_F(PdfOutputTest, TextOutsideTheSongFacesGoesThroughQtsWriter) {
     }
 }
 
-// What the file records of its document comes back as it was put in, whichever writer wrote it,
-// and Qt's file keeps its PDF/A identification after the properties were added.
+// Pages whose text the program's own writer takes, until a later page brings a character it
+// does not (outside the Basic Multilingual Plane).
+class LateQtTextReport : public rk::Report {
+public:
+    static constexpr int kPages = 3;
+
+    LateQtTextReport() {
+        title = u"late";
+        rk::Band& detail = addBand("detail", rk::BandKind::Detail);
+        detail.height = 200;
+        detail.forceNewPage = true;
+        rk::Label line;
+        line.name = "line";
+        line.left = 300;
+        line.top = 100;
+        line.font = kSong11;
+        detail.addLabel(line);
+    }
+    bool hasNeedData() const override { return true; }
+    void beforePrint(bool&) override { served_ = 0; }
+    void needData(bool& moreData) override { moreData = served_++ < kPages; }
+    void bandBeforePrint(rk::Band& band, const rk::PageInfo& page, bool&) override {
+        band.findLabel("line")->caption =
+            page.pageNumber < kPages ? u"第" + std::u16string(1, u'0' + page.pageNumber) + u"页"
+                                     : u"末页\U0001F600";
+    }
+
+private:
+    int served_ = 0;
+};
+
+// The document is laid out once more for Qt's writer, which writes every page; progress counts
+// each page once.
+TEST_F(PdfOutputTest, ALatePageForQtsWriterRewritesTheWholeDocument) {
+    LateQtTextReport report;
+    std::vector<int> begun;
+    const rk::RenderResult result =
+        rk::qt::writePdf(report, path_, {}, [&begun](int page) { begun.push_back(page); });
+    EXPECT_EQ(result.pages, LateQtTextReport::kPages);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(begun, (std::vector<int>{1, 2, 3}));
+    const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Producer:\\s+Qt"_s))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+3\n"_s))) << info.toStdString();
+    const std::vector<PdfWord> words = test_support::readPdfWords(path_.toStdString());
+    for (const int page : {1, 2}) {
+        const std::string text = "第" + std::to_string(page) + "页";
+        EXPECT_EQ(test_support::wordsOnPage(words, page, text).size(), 1U) << text;
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{u"report.pdf"_s});
+}
+
+// Into an open file (the pages for the spooler) the same: Qt's writer starts over where the
+// document began, so nothing the archive writer wrote before it stays, and the properties are
+// still added.
+TEST_F(PdfOutputTest, ALatePageForQtsWriterRewritesAnOpenFileFromWhereItBegan) {
+    LateQtTextReport report;
+    report.properties = {{"kind", "statement"}};
+    QFile file(path_);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    std::vector<int> begun;
+    const rk::RenderResult result =
+        rk::qt::writePdf(report, file, {}, [&begun](int page) { begun.push_back(page); }, {});
+    file.close();
+    EXPECT_EQ(result.pages, LateQtTextReport::kPages);
+    EXPECT_EQ(begun, (std::vector<int>{1, 2, 3}));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF-"));
+    EXPECT_FALSE(bytes.contains("/Producer (ZediRararCY)"));
+    const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Producer:\\s+Qt"_s))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(u"Pages:\\s+3\n"_s))) << info.toStdString();
+    const rk::pdf::PropertiesRead read = rk::pdf::readProperties(path_.toStdString());
+    ASSERT_TRUE(read.readable) << read.error;
+    EXPECT_EQ(read.properties, (std::map<std::string, std::string>{{"kind", "statement"}}));
+}
+
+// What the file records of its document comes back as it was put in, whichever writer wrote it
+// (a character beyond the Basic Multilingual Plane is Qt's writer's), and Qt's file keeps its
+// PDF/A identification after the properties were added.
 TEST_F(PdfOutputTest, PropertiesComeBackFromEitherWriter) {
     const rk::pdf::DocumentProperties properties = {
         {"kind", "certificate"}, {"fund_account", "基金/0 01"}, {"data_sha256", "ab(c)\\"}};
-    for (const char16_t* text : {u"售价100元", u"售价100ก"}) {
-        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
-        OneLineReport report(text);
+    struct Case {
+        const char16_t* text;
+        const char* producer;
+    };
+    for (const Case& c : {Case{u"售价100元", "ZediRararCY"}, Case{u"售价100\U0001F600", "Qt"}}) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        OneLineReport report(c.text);
         report.properties = properties;
         rk::qt::writePdf(report, path_);
+        const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
+        EXPECT_TRUE(
+            info.contains(QRegularExpression(u"Producer:\\s+"_s + QString::fromUtf8(c.producer))))
+            << info.toStdString();
         const rk::pdf::PropertiesRead read = rk::pdf::readProperties(path_.toStdString());
         ASSERT_TRUE(read.readable) << read.error;
         EXPECT_EQ(read.properties,

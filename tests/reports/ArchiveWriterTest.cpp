@@ -2,6 +2,7 @@
 // the same faces embedded, and pages that look the same.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 
 #include "CertificateCases.h"
 #include "StatementJob.h"
+#include "driver/Gbk.h"
 #include "driver/WrapBox.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reports/CalibrationSheet.h"
@@ -113,6 +115,15 @@ std::vector<Case> cases() {
                                           {{7, u"张€伟"}, {10, u"880012345678"}})}));
          },
          1},
+        // 刏, 匃 and 厈 are in GBK's extension but in neither AR PL face: the third face draws
+        // them. FE42 and FE43 are in no face at all: both writers draw the mark 〓 instead.
+        {"CharactersOnlyTheThirdFaceHas",
+         [](Keep& keep) -> rk::Report& {
+             return certificate(keep, certificate_test::jobLines({certificate_test::customerRecord(
+                                          {{7, u"王刏匃厈明" + zedi::decodeGbk("\xfe\x42\xfe\x43")},
+                                           {10, u"880012345678"}})}));
+         },
+         1},
         {"StatementSample",
          [](Keep& keep) -> rk::Report& {
              auto job = std::make_shared<statement_test::StatementJob>(
@@ -173,6 +184,12 @@ TEST_P(ArchiveWriter, SameWordsAtTheSamePlaces) {
 TEST_P(ArchiveWriter, SameFacesEmbedded) {
     EXPECT_EQ(faces(own_), faces(qt_));
     EXPECT_EQ(faces(own_).find(" no"), std::string::npos) << faces(own_);
+}
+
+// Font programs compressed whole, pages compressed alone: the archive copy costs no more disk
+// than Qt's.
+TEST_P(ArchiveWriter, NoLargerThanQtsFile) {
+    EXPECT_LE(QFileInfo(own_).size(), QFileInfo(qt_).size());
 }
 
 // Outlines, bold overprint and rules alike: at 100 dpi hardly a pixel differs.

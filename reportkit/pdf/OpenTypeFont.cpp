@@ -1,0 +1,227 @@
+#include "reportkit/pdf/OpenTypeFont.h"
+
+#include <harfbuzz/hb-subset.h>
+#include <harfbuzz/hb.h>
+
+#include <span>
+
+namespace rk::pdf {
+
+namespace {
+
+std::uint16_t u16(std::string_view b, std::size_t at) {
+    if (at + 2 > b.size()) {
+        throw FontError("font table too short");
+    }
+    return static_cast<std::uint16_t>((static_cast<unsigned char>(b[at]) << 8) |
+                                      static_cast<unsigned char>(b[at + 1]));
+}
+
+std::int16_t i16(std::string_view b, std::size_t at) {
+    return static_cast<std::int16_t>(u16(b, at));
+}
+
+std::uint32_t u32(std::string_view b, std::size_t at) {
+    return (static_cast<std::uint32_t>(u16(b, at)) << 16) | u16(b, at + 2);
+}
+
+std::string pdfNameOf(std::string_view name) {
+    std::string out;
+    for (const char c : name) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_') {
+            out.push_back(c);
+        }
+    }
+    return out.empty() ? std::string("Font") : out;
+}
+
+// nameID 6 from the name table: a Windows (UTF-16BE) record, else a Macintosh one.
+std::string postScriptNameOf(std::string_view name) {
+    if (name.size() < 6) {
+        return {};
+    }
+    const std::uint16_t count = u16(name, 2);
+    const std::uint16_t strings = u16(name, 4);
+    std::string mac;
+    for (std::uint16_t i = 0; i < count; ++i) {
+        const std::size_t rec = 6 + 12 * static_cast<std::size_t>(i);
+        if (rec + 12 > name.size()) {
+            break;
+        }
+        if (u16(name, rec + 6) != 6) {
+            continue;
+        }
+        const std::uint16_t platform = u16(name, rec);
+        const std::size_t length = u16(name, rec + 8);
+        const std::size_t offset = strings + static_cast<std::size_t>(u16(name, rec + 10));
+        if (offset + length > name.size()) {
+            continue;
+        }
+        const std::string_view text = name.substr(offset, length);
+        if (platform == 3 || platform == 0) {
+            std::string ascii;
+            for (std::size_t k = 1; k < text.size(); k += 2) {
+                ascii.push_back(text[k - 1] == 0 ? text[k] : '?');
+            }
+            return ascii;
+        }
+        if (platform == 1 && mac.empty()) {
+            mac = std::string(text);
+        }
+    }
+    return mac;
+}
+
+hb_tag_t tagOf(std::string_view tag) {
+    return HB_TAG(tag[0], tag[1], tag[2], tag[3]);
+}
+
+// The tables a PDF's font program holds, by outlines. The character maps, names and layout
+// tables stay out: a PDF reaches the glyphs by number and takes the names from its own
+// dictionaries.
+constexpr std::string_view kTrueTypeTables[] = {"head", "hhea", "maxp", "hmtx", "loca",
+                                                "glyf", "cvt ", "fpgm", "prep"};
+constexpr std::string_view kCffTables[] = {"head", "hhea", "maxp", "hmtx", "CFF "};
+
+}  // namespace
+
+// The face as HarfBuzz holds it for subsetting, prepared once: every document's subset starts
+// from it.
+struct OpenTypeFont::Source {
+    hb_face_t* face = nullptr;
+    ~Source() { hb_face_destroy(face); }
+};
+
+OpenTypeFont::OpenTypeFont(const std::function<FontTable(std::string_view tag)>& table) {
+    auto bytesOf = [&table](std::string_view tag) { return std::string(table(tag).bytes); };
+    const std::string head = bytesOf("head");
+    const std::string hhea = bytesOf("hhea");
+    const std::string maxp = bytesOf("maxp");
+    const std::string hmtx = bytesOf("hmtx");
+    if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || hmtx.empty()) {
+        throw FontError("not an OpenType face with metrics");
+    }
+    if (!table("glyf").bytes.empty() && !table("loca").bytes.empty()) {
+        outlines_ = Outlines::TrueType;
+    } else if (!table("CFF ").bytes.empty()) {
+        outlines_ = Outlines::Cff;
+    } else {
+        throw FontError("font has neither TrueType nor CFF outlines");
+    }
+    unitsPerEm_ = u16(head, 18);
+    if (unitsPerEm_ == 0) {
+        throw FontError("font has no em size");
+    }
+    xMin_ = i16(head, 36);
+    yMin_ = i16(head, 38);
+    xMax_ = i16(head, 40);
+    yMax_ = i16(head, 42);
+    bold_ = (u16(head, 44) & 1U) != 0;
+    ascender_ = i16(hhea, 4);
+    descender_ = i16(hhea, 6);
+    capHeight_ = ascender_;
+    glyphCount_ = u16(maxp, 4);
+
+    const std::size_t metrics = u16(hhea, 34);
+    if (metrics == 0 || hmtx.size() < metrics * 4) {
+        throw FontError("font's metrics too short");
+    }
+    advances_.resize(metrics);
+    for (std::size_t i = 0; i < metrics; ++i) {
+        advances_[i] = u16(hmtx, 4 * i);
+    }
+    if (const std::string post = bytesOf("post"); post.size() >= 16) {
+        italicAngle_ = static_cast<std::int32_t>(u32(post, 4)) / 65536.0;
+        fixedPitch_ = u32(post, 12) != 0;
+    }
+    if (const std::string os2 = bytesOf("OS/2"); os2.size() >= 90 && u16(os2, 0) >= 2) {
+        capHeight_ = i16(os2, 88);
+    }
+    postScriptName_ = pdfNameOf(postScriptNameOf(bytesOf("name")));
+
+    // The embedded tables gathered into one font file that HarfBuzz reads; the face's own
+    // buffers are let go once it is built.
+    hb_face_t* builder = hb_face_builder_create();
+    const std::span<const std::string_view> tags =
+        outlines_ == Outlines::TrueType ? std::span<const std::string_view>(kTrueTypeTables)
+                                        : std::span<const std::string_view>(kCffTables);
+    for (const std::string_view tag : tags) {
+        const FontTable bytes = table(tag);
+        if (bytes.bytes.empty()) {
+            continue;
+        }
+        auto* owner = new std::shared_ptr<const void>(bytes.owner);
+        hb_blob_t* blob = hb_blob_create(
+            bytes.bytes.data(), static_cast<unsigned>(bytes.bytes.size()), HB_MEMORY_MODE_READONLY,
+            owner, [](void* data) { delete static_cast<std::shared_ptr<const void>*>(data); });
+        hb_face_builder_add_table(builder, tagOf(tag), blob);
+        hb_blob_destroy(blob);
+    }
+    hb_blob_t* file = hb_face_reference_blob(builder);
+    hb_face_destroy(builder);
+    hb_face_t* face = hb_face_create(file, 0);
+    hb_blob_destroy(file);
+    source_ = std::make_unique<Source>();
+    source_->face = hb_subset_preprocess(face);
+    hb_face_destroy(face);
+    if (hb_face_get_glyph_count(source_->face) == 0) {
+        throw FontError("font has no glyphs");
+    }
+}
+
+OpenTypeFont::~OpenTypeFont() = default;
+
+int OpenTypeFont::advanceWidth(std::uint16_t glyph) const {
+    return glyph < advances_.size() ? advances_[glyph] : advances_.back();
+}
+
+FontSubset OpenTypeFont::subset(const std::set<std::uint16_t>& glyphs) const {
+    hb_subset_input_t* input = hb_subset_input_create_or_fail();
+    if (input == nullptr) {
+        throw FontError("cannot subset the font: out of memory");
+    }
+    hb_set_t* wanted = hb_subset_input_glyph_set(input);
+    hb_set_add(wanted, 0);
+    for (const std::uint16_t glyph : glyphs) {
+        if (glyph < glyphCount_) {
+            hb_set_add(wanted, glyph);
+        }
+    }
+    // Glyph numbers stay, so the content's CIDs are the font's glyph ids; glyph 0 keeps its
+    // outline, which readers draw for a code the font lacks.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(source_->face, input);
+    hb_subset_input_destroy(input);
+    if (plan == nullptr) {
+        throw FontError("cannot subset the font");
+    }
+    FontSubset out;
+    const hb_map_t* kept = hb_subset_plan_old_to_new_glyph_mapping(plan);
+    // HarfBuzz 6 cannot walk a map: the glyphs are looked up in order until all are found.
+    const unsigned count = hb_map_get_population(kept);
+    for (unsigned glyph = 0; out.glyphs.size() < count && glyph < 0x10000U; ++glyph) {
+        if (hb_map_has(kept, glyph)) {
+            out.glyphs.insert(static_cast<std::uint16_t>(glyph));
+        }
+    }
+    hb_face_t* subset = hb_subset_plan_execute_or_fail(plan);
+    hb_subset_plan_destroy(plan);
+    if (subset == nullptr) {
+        throw FontError("cannot subset the font");
+    }
+    hb_blob_t* blob = outlines_ == Outlines::TrueType
+                          ? hb_face_reference_blob(subset)
+                          : hb_face_reference_table(subset, HB_TAG('C', 'F', 'F', ' '));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    out.program.assign(data, length);
+    hb_blob_destroy(blob);
+    hb_face_destroy(subset);
+    if (out.program.empty()) {
+        throw FontError("cannot subset the font");
+    }
+    return out;
+}
+
+}  // namespace rk::pdf

@@ -1,0 +1,87 @@
+#pragma once
+// One OpenType face as a PDF embeds it: its metrics, and font programs that hold only the glyphs
+// a document uses, made by HarfBuzz's subsetter. Glyphs keep their numbers, so a document's glyph
+// ids are its CIDs. Faces with TrueType outlines give whole TrueType programs; faces with CFF
+// outlines give their bare CFF table, as PDF 1.4 embeds a CID-keyed font.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rk::pdf {
+
+class FontError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A table of a face: its bytes, kept alive by owner (the outlines are megabytes and are not
+// copied on the way in).
+struct FontTable {
+    std::shared_ptr<const void> owner;
+    std::string_view bytes;
+};
+
+enum class Outlines { TrueType, Cff };
+
+// A document's font program and the glyphs it holds (those asked for, the glyphs composites
+// among them are built from, and glyph 0).
+struct FontSubset {
+    std::string program;
+    std::set<std::uint16_t> glyphs;
+};
+
+class OpenTypeFont {
+public:
+    // table returns the face's table of that tag ("glyf"), empty when it has none. Throws
+    // FontError when the face has neither TrueType nor CFF outlines or a table it needs is
+    // malformed.
+    explicit OpenTypeFont(const std::function<FontTable(std::string_view tag)>& table);
+    ~OpenTypeFont();
+    OpenTypeFont(const OpenTypeFont&) = delete;
+    OpenTypeFont& operator=(const OpenTypeFont&) = delete;
+
+    Outlines outlines() const { return outlines_; }
+    int unitsPerEm() const { return unitsPerEm_; }
+    int glyphCount() const { return glyphCount_; }
+    // In font units.
+    int advanceWidth(std::uint16_t glyph) const;
+    int ascender() const { return ascender_; }
+    int descender() const { return descender_; }
+    int capHeight() const { return capHeight_; }
+    int xMin() const { return xMin_; }
+    int yMin() const { return yMin_; }
+    int xMax() const { return xMax_; }
+    int yMax() const { return yMax_; }
+    double italicAngle() const { return italicAngle_; }
+    bool isBold() const { return bold_; }
+    bool isFixedPitch() const { return fixedPitch_; }
+    // The PostScript name, reduced to the characters a PDF name takes plainly.
+    const std::string& postScriptName() const { return postScriptName_; }
+
+    // The font program of these glyphs, uncompressed. Any thread.
+    FontSubset subset(const std::set<std::uint16_t>& glyphs) const;
+
+private:
+    struct Source;
+
+    Outlines outlines_ = Outlines::TrueType;
+    int unitsPerEm_ = 1000;
+    int glyphCount_ = 0;
+    int ascender_ = 0;
+    int descender_ = 0;
+    int capHeight_ = 0;
+    int xMin_ = 0, yMin_ = 0, xMax_ = 0, yMax_ = 0;
+    double italicAngle_ = 0;
+    bool bold_ = false;
+    bool fixedPitch_ = false;
+    std::string postScriptName_;
+    std::vector<std::uint16_t> advances_;
+    std::unique_ptr<Source> source_;
+};
+
+}  // namespace rk::pdf

@@ -1,0 +1,205 @@
+// Font programs for a document: only its glyphs (and their components) at their own numbers,
+// drawn as the face draws them, in a file whose checksums hold.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "SystemFont.h"
+#include "reportkit/pdf/OpenTypeFont.h"
+
+namespace {
+
+using system_font::FacePtr;
+using system_font::get16;
+using system_font::get32;
+
+std::uint32_t checksum(std::string_view bytes) {
+    std::string padded(bytes);
+    padded.resize((padded.size() + 3) / 4 * 4, '\0');
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < padded.size(); i += 4) {
+        sum += get32(padded, i);
+    }
+    return sum;
+}
+
+// The tables of a font file by tag, each checked against its directory entry.
+std::set<std::string> tagsOf(const std::string& file) {
+    std::set<std::string> out;
+    const std::uint32_t count = get16(file, 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t entry = 12 + 16 * i;
+        const std::string tag = file.substr(entry, 4);
+        const std::uint32_t offset = get32(file, entry + 8);
+        const std::uint32_t length = get32(file, entry + 12);
+        EXPECT_EQ(offset % 4, 0U) << tag;
+        EXPECT_LE(offset + length, file.size()) << tag;
+        std::string forSum = file.substr(offset, length);
+        if (tag == "head") {
+            forSum.replace(8, 4, 4, '\0');
+        }
+        EXPECT_EQ(get32(file, entry + 4), checksum(forSum)) << tag;
+        out.insert(tag);
+    }
+    return out;
+}
+
+// The subset as HarfBuzz reads it: a TrueType program is a font file; a bare CFF program is
+// put back among the face's metrics.
+FacePtr subsetFace(const rk::pdf::FontSubset& subset, rk::pdf::Outlines outlines,
+                   const FacePtr& source) {
+    if (outlines == rk::pdf::Outlines::TrueType) {
+        hb_blob_t* blob =
+            hb_blob_create(subset.program.data(), static_cast<unsigned>(subset.program.size()),
+                           HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+        FacePtr face(hb_face_create(blob, 0), hb_face_destroy);
+        hb_blob_destroy(blob);
+        return face;
+    }
+    // HarfBuzz reads a CFF program only when the glyph count agrees with it: the program's
+    // glyphs run up to the highest one kept.
+    std::string maxp = system_font::tableOf(source.get(), "maxp");
+    const unsigned count = *subset.glyphs.rbegin() + 1U;
+    maxp[4] = static_cast<char>(count >> 8);
+    maxp[5] = static_cast<char>(count & 0xff);
+    hb_face_t* builder = hb_face_builder_create();
+    for (const std::string tag : {"head", "hhea", "maxp", "hmtx", "CFF "}) {
+        const std::string bytes = tag == "CFF "   ? subset.program
+                                  : tag == "maxp" ? maxp
+                                                  : system_font::tableOf(source.get(), tag);
+        hb_blob_t* blob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()),
+                                         HB_MEMORY_MODE_DUPLICATE, nullptr, nullptr);
+        hb_face_builder_add_table(builder, system_font::tagOf(tag), blob);
+        hb_blob_destroy(blob);
+    }
+    hb_blob_t* file = hb_face_reference_blob(builder);
+    hb_face_destroy(builder);
+    FacePtr face(hb_face_create(file, 0), hb_face_destroy);
+    hb_blob_destroy(file);
+    return face;
+}
+
+hb_glyph_extents_t extentsOf(hb_font_t* font, hb_codepoint_t glyph) {
+    hb_glyph_extents_t extents{};
+    hb_font_get_glyph_extents(font, glyph, &extents);
+    return extents;
+}
+
+bool operator==(const hb_glyph_extents_t& a, const hb_glyph_extents_t& b) {
+    return a.x_bearing == b.x_bearing && a.y_bearing == b.y_bearing && a.width == b.width &&
+           a.height == b.height;
+}
+
+struct FaceCase {
+    const char* name;
+    std::string path;
+    rk::pdf::Outlines outlines;
+    std::u32string text;   // drawn by the document
+    std::u32string other;  // in the face, not in the document
+};
+
+class OpenTypeFontSubset : public testing::TestWithParam<FaceCase> {};
+
+TEST_P(OpenTypeFontSubset, DrawsTheDocumentsGlyphsAtTheirNumbersAndNoOthers) {
+    const FaceCase& c = GetParam();
+    const FacePtr source = system_font::faceOf(c.path);
+    const auto sourceFont = system_font::fontOf(source);
+    const auto font = system_font::load(c.path);
+    ASSERT_EQ(font->outlines(), c.outlines);
+
+    std::set<std::uint16_t> wanted;
+    for (const char32_t ch : c.text) {
+        wanted.insert(system_font::glyphOf(sourceFont, ch));
+    }
+    ASSERT_FALSE(wanted.count(0)) << "the face lacks a character of the test";
+    const rk::pdf::FontSubset subset = font->subset(wanted);
+    EXPECT_TRUE(subset.glyphs.count(0));
+    for (const std::uint16_t glyph : wanted) {
+        EXPECT_TRUE(subset.glyphs.count(glyph)) << glyph;
+    }
+    EXPECT_LT(subset.glyphs.size(), wanted.size() + 4);
+
+    const FacePtr own = subsetFace(subset, c.outlines, source);
+    const auto ownFont = system_font::fontOf(own);
+    EXPECT_EQ(hb_face_get_upem(own.get()), hb_face_get_upem(source.get()));
+    for (const std::uint16_t glyph : wanted) {
+        EXPECT_TRUE(extentsOf(ownFont.get(), glyph) == extentsOf(sourceFont.get(), glyph))
+            << "glyph " << glyph << " drawn differently";
+    }
+    for (const char32_t ch : c.other) {
+        const std::uint16_t glyph = system_font::glyphOf(sourceFont, ch);
+        ASSERT_NE(extentsOf(sourceFont.get(), glyph).width, 0);
+        EXPECT_EQ(extentsOf(ownFont.get(), glyph).width, 0) << "glyph " << glyph << " kept";
+    }
+    // Far smaller than the face: only these outlines are in it.
+    const std::string outlinesTable = system_font::tableOf(
+        source.get(), c.outlines == rk::pdf::Outlines::TrueType ? "glyf" : "CFF ");
+    EXPECT_LT(subset.program.size(), outlinesTable.size() / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, OpenTypeFontSubset,
+                         testing::Values(FaceCase{"TrueType", system_font::kSungti,
+                                                  rk::pdf::Outlines::TrueType, U"开放式基金Ab1",
+                                                  U"对账单Z9"},
+                                         FaceCase{"Cff", system_font::kNimbusCff,
+                                                  rk::pdf::Outlines::Cff, U"Ab1\u00e9", U"Z9%"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OpenTypeFont, ATrueTypeProgramIsAWholeFontFileOfTheEmbeddedTables) {
+    const auto font = system_font::load(system_font::kSungti);
+    const rk::pdf::FontSubset subset = font->subset({10, 20, 30});
+    EXPECT_EQ(checksum(subset.program), 0xB1B0AFBAU) << "whole-file checksum adjustment";
+    EXPECT_EQ(tagsOf(subset.program), (std::set<std::string>{"cvt ", "fpgm", "glyf", "head", "hhea",
+                                                             "hmtx", "loca", "maxp", "prep"}));
+}
+
+TEST(OpenTypeFont, ACompositeBringsItsComponents) {
+    const FacePtr source = system_font::faceOf(system_font::kDejaVu);
+    const auto sourceFont = system_font::fontOf(source);
+    const std::uint16_t composite = system_font::glyphOf(sourceFont, U'\u00e9');
+    // Its first component, read from the face's own outline record.
+    const std::string head = system_font::tableOf(source.get(), "head");
+    const std::string loca = system_font::tableOf(source.get(), "loca");
+    const std::string glyf = system_font::tableOf(source.get(), "glyf");
+    ASSERT_EQ(get16(head, 50), 1U) << "long offsets expected";
+    const std::string record = glyf.substr(get32(loca, 4 * composite));
+    ASSERT_EQ(get16(record, 0), 0xffffU) << "not a composite";
+    const auto component = static_cast<std::uint16_t>(get16(record, 12));
+
+    const auto font = system_font::load(system_font::kDejaVu);
+    const rk::pdf::FontSubset subset = font->subset({composite});
+    EXPECT_TRUE(subset.glyphs.count(component));
+    const FacePtr own = subsetFace(subset, rk::pdf::Outlines::TrueType, source);
+    EXPECT_TRUE(extentsOf(system_font::fontOf(own).get(), composite) ==
+                extentsOf(sourceFont.get(), composite));
+}
+
+TEST(OpenTypeFont, ReadsTheMetricsHarfBuzzReads) {
+    for (const std::string& path :
+         {system_font::kSungti, system_font::kDejaVu, system_font::kNimbusCff}) {
+        SCOPED_TRACE(path);
+        const FacePtr source = system_font::faceOf(path);
+        const auto sourceFont = system_font::fontOf(source);
+        const auto font = system_font::load(path);
+        EXPECT_EQ(font->unitsPerEm(), static_cast<int>(hb_face_get_upem(source.get())));
+        EXPECT_EQ(font->glyphCount(), static_cast<int>(hb_face_get_glyph_count(source.get())));
+        for (const char32_t c : U"A1 i") {
+            const std::uint16_t glyph = system_font::glyphOf(sourceFont, c);
+            EXPECT_EQ(font->advanceWidth(glyph),
+                      hb_font_get_glyph_h_advance(sourceFont.get(), glyph));
+        }
+        EXPECT_FALSE(font->postScriptName().empty());
+    }
+}
+
+TEST(OpenTypeFont, RefusesAFaceItCannotEmbed) {
+    using system_font::sourceOf;
+    for (const auto& source :
+         {sourceOf(system_font::kSungti, {"hmtx"}), sourceOf(system_font::kSungti, {"glyf"}),
+          sourceOf(system_font::kNimbusCff, {"CFF "}), sourceOf(system_font::kDejaVu, {"head"})}) {
+        EXPECT_THROW(rk::pdf::OpenTypeFont{source}, rk::pdf::FontError);
+    }
+}
+
+}  // namespace
