@@ -85,7 +85,9 @@ done
 # only the package's dependencies cannot start it.
 libraries=$(ldd "$work/unpacked$program") || fail "$program in the package is no program ldd can read"
 while read -r soname; do
-    path=$(awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }' <<<"$libraries")
+    # The dynamic loader is listed by its path alone, without "=>".
+    path=$(awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }
+        $2 != "=>" && substr($1, length($1) - length(so)) == "/" so { print $1 }' <<<"$libraries")
     [ -n "$path" ] || fail "$soname does not resolve on this machine"
     lib_package=$(owner "$path") || fail "no package owns $path"
     declared "$lib_package" || fail "$soname comes from $lib_package, which Depends does not name"
