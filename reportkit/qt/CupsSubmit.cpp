@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -149,6 +150,10 @@ struct CupsDestination::RequestClock {
     bool ignoreStop = false;
     // Kept from a stop's cuts: a job the spooler has created is sent whole.
     bool shielded = false;
+    // The request that creates the job: a stop gives it a moment to answer rather than cutting
+    // it, since a cut could come after the spooler made the job but before its number arrived.
+    bool creating = false;
+    bool stopSeen = false;
     int socketPlace = -1;  // in openSockets
 
     http_t* http = nullptr;
@@ -160,6 +165,7 @@ struct CupsDestination::RequestClock {
         deadline = std::chrono::steady_clock::now() + limit;
         timedOut = false;
         stopped = false;
+        stopSeen = false;
     }
 
     // The request failed: why, when the clock was the cause.
@@ -177,12 +183,17 @@ struct CupsDestination::RequestClock {
         if (!clock->shielded) {
             updateSocket(clock->socketPlace, clock->http);
         }
+        const auto now = std::chrono::steady_clock::now();
         if (!clock->ignoreStop && !clock->shielded && stopRequested()) {
             clock->stopped = true;
             return 0;
         }
-        if (std::chrono::steady_clock::now() >= clock->deadline) {
-            clock->timedOut = true;
+        if (clock->creating && !clock->stopSeen && stopRequested()) {
+            clock->stopSeen = true;
+            clock->deadline = std::min(clock->deadline, now + kCancelOnStopLimit);
+        }
+        if (now >= clock->deadline) {
+            (clock->stopSeen ? clock->stopped : clock->timedOut) = true;
             return 0;
         }
         return 1;
@@ -372,24 +383,34 @@ int CupsDestination::submitPdf(QIODevice& pdf, const std::string& jobName,
     const char* title = jobName.empty() ? nullptr : jobName.c_str();
 
     const JobOptions options(a4MediaName(), inputSlot);
-    clock_->arm();
-    const int jobId =
-        cupsCreateJob(http_, name_.c_str(), title, options.count(), options.options());
-    if (jobId <= 0) {
-        refused(0);
-    }
     // A job the spooler has made is sent whole, a stop or not: cut half way it would stay
     // behind at the spooler while its document counted as not sent. The time limit still holds.
+    // The shield is up before the job is asked for, so that no cut falls between the spooler
+    // making it and its number reaching us; once stopping, no job is asked for.
     struct Shield {
         RequestClock& clock;
         explicit Shield(RequestClock& c) : clock(c) {
             clock.shielded = true;
             forgetSocket(clock.socketPlace);
         }
-        ~Shield() { clock.shielded = false; }
+        ~Shield() {
+            clock.shielded = false;
+            clock.creating = false;
+        }
         Shield(const Shield&) = delete;
         Shield& operator=(const Shield&) = delete;
     } shield(*clock_);
+    if (stopRequested()) {
+        throw SpoolerRequestStopped("cannot print: stopped before the spooler was asked");
+    }
+    clock_->arm();
+    clock_->creating = true;
+    const int jobId =
+        cupsCreateJob(http_, name_.c_str(), title, options.count(), options.options());
+    clock_->creating = false;
+    if (jobId <= 0) {
+        refused(0);
+    }
     clock_->arm();
     if (cupsStartDocument(http_, name_.c_str(), jobId, title, CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE) {
