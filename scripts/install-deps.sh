@@ -12,8 +12,8 @@ packages=(
   # faces the PDF writer's tests embed besides the Song ones: a TrueType one with composite
   # glyphs and a CFF one
   fonts-dejavu-core fonts-urw-base35
-  # the PDF writer's font subsets and the reprint's page transformation
-  libharfbuzz-dev libqpdf-dev
+  # the PDF writer's font subsets, its compression and the reprint's page transformation
+  libharfbuzz-dev libdeflate-dev libqpdf-dev
   # the data file's digest a PDF records
   libssl-dev
   # whether a display that is set answers before Qt starts on it

@@ -1,42 +1,43 @@
 #include "reportkit/pdf/Deflate.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
+#include <new>
 #include <stdexcept>
 
 namespace rk::pdf {
 
 namespace {
 
-// One compressor a thread, reset between uses: setting one up costs more than compressing a
-// page's content.
+// zlib's own level 6 ratio: libdeflate reaches it (a little smaller) in a fifth of zlib's time,
+// and every stream here is compressed whole in one call, which is what libdeflate does.
+constexpr int kLevel = 6;
+
+// One compressor a thread: setting one up costs more than compressing a page's content.
 class Deflater {
 public:
-    Deflater() {
-        if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK) {
-            throw std::runtime_error("deflate: cannot start");
+    Deflater() : compressor_(libdeflate_alloc_compressor(kLevel)) {
+        if (compressor_ == nullptr) {
+            throw std::bad_alloc();
         }
     }
-    ~Deflater() { deflateEnd(&z_); }
+    ~Deflater() { libdeflate_free_compressor(compressor_); }
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
     std::string compress(std::string_view raw) {
-        deflateReset(&z_);
-        std::string out(deflateBound(&z_, static_cast<uLong>(raw.size())), '\0');
-        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
-        z_.avail_in = static_cast<uInt>(raw.size());
-        z_.next_out = reinterpret_cast<Bytef*>(out.data());
-        z_.avail_out = static_cast<uInt>(out.size());
-        if (::deflate(&z_, Z_FINISH) != Z_STREAM_END) {
+        std::string out(libdeflate_zlib_compress_bound(compressor_, raw.size()), '\0');
+        const std::size_t size =
+            libdeflate_zlib_compress(compressor_, raw.data(), raw.size(), out.data(), out.size());
+        if (size == 0) {
             throw std::runtime_error("deflate: output too small");
         }
-        out.resize(out.size() - z_.avail_out);
+        out.resize(size);
         return out;
     }
 
 private:
-    z_stream z_{};
+    libdeflate_compressor* compressor_;
 };
 
 }  // namespace

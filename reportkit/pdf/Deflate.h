@@ -1,5 +1,5 @@
 #pragma once
-// zlib streams for PDF (FlateDecode).
+// zlib streams for PDF (FlateDecode), made by libdeflate.
 #include <string>
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #include "reportkit/pdf/ObjectWriter.h"
 
+#include <libdeflate.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -35,10 +35,8 @@ void ObjectWriter::write(std::string_view bytes) {
         flush();
     }
     if (bytes.size() >= kBufferSize) {
-        crc_ = static_cast<std::uint32_t>(crc32(crc_, reinterpret_cast<const Bytef*>(bytes.data()),
-                                                static_cast<uInt>(bytes.size())));
-        adler_ = static_cast<std::uint32_t>(adler32(
-            adler_, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
+        crc_ = libdeflate_crc32(crc_, bytes.data(), bytes.size());
+        adler_ = libdeflate_adler32(adler_, bytes.data(), bytes.size());
         out_(bytes);
     } else {
         buffer_.append(bytes);
@@ -50,10 +48,8 @@ void ObjectWriter::flush() {
     if (buffer_.empty()) {
         return;
     }
-    const auto* bytes = reinterpret_cast<const Bytef*>(buffer_.data());
-    const auto size = static_cast<uInt>(buffer_.size());
-    crc_ = static_cast<std::uint32_t>(crc32(crc_, bytes, size));
-    adler_ = static_cast<std::uint32_t>(adler32(adler_, bytes, size));
+    crc_ = libdeflate_crc32(crc_, buffer_.data(), buffer_.size());
+    adler_ = libdeflate_adler32(adler_, buffer_.data(), buffer_.size());
     out_(buffer_);
     buffer_.clear();
 }
