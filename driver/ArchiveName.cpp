@@ -62,7 +62,7 @@ Text fundAccountOf(const DataLines& lines, ReportKind kind, char16_t delimiter, 
     Text account;
     const auto last = static_cast<std::ptrdiff_t>(lines.count()) - 1;
     for (std::ptrdiff_t i = 4; i <= last; ++i) {
-        const TextView line = lines.line(i);
+        const Text line = lines.line(i);
         if (recordKind(line) != u'1') {
             continue;
         }

@@ -43,11 +43,17 @@ std::string readAll(const std::string& path, FileIdentity* identity) {
 
 }  // namespace
 
-// Line ends are kept as 32-bit offsets into the decoded text, which is never longer in
-// characters than the file is in bytes.
+// Lines are kept as 32-bit offsets into the file's bytes.
 static_assert(DataLines::kCapacityBytes <= UINT32_MAX);
 
 DataLines DataLines::fromBytes(std::string_view bytes) {
+    if (bytes.size() > kCapacityBytes) {
+        throwCapacity();
+    }
+    return fromOwnedBytes(std::string(bytes));
+}
+
+DataLines DataLines::fromOwnedBytes(std::string bytes) {
     if (bytes.size() > kCapacityBytes) {
         throwCapacity();
     }
@@ -57,11 +63,11 @@ DataLines DataLines::fromBytes(std::string_view bytes) {
         breaks += bytes[i] == '\n' ||
                   (bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n'));
     }
+    result.starts_.reserve(breaks + 1);
     result.ends_.reserve(breaks + 1);
-    result.text_.reserve(bytes.size());
 
     // CR and LF never occur inside a GBK double-byte character (trail bytes are 0x40 and up),
-    // nor does NUL, so the file is split on bytes before each line is decoded.
+    // nor does NUL, so the file is split on bytes and each line decoded on its own.
     std::size_t start = 0;
     const std::size_t size = bytes.size();
     while (start < size) {
@@ -73,10 +79,8 @@ DataLines DataLines::fromBytes(std::string_view bytes) {
             throw JobError("Data file holds a NUL byte in line " +
                            std::to_string(result.ends_.size() + 1));
         }
-        if (end > start) {
-            result.text_ += decodeGbk(bytes.substr(start, end - start));
-        }
-        result.ends_.push_back(static_cast<std::uint32_t>(result.text_.size()));
+        result.starts_.push_back(static_cast<std::uint32_t>(start));
+        result.ends_.push_back(static_cast<std::uint32_t>(end));
         if (end == size) {
             break;
         }
@@ -85,29 +89,30 @@ DataLines DataLines::fromBytes(std::string_view bytes) {
             ++start;
         }
     }
+    result.bytes_ = std::move(bytes);
     return result;
 }
 
 DataLines DataLines::load(const std::string& path, FileIdentity* identity, std::string* sha256) {
-    const std::string bytes = readAll(path, identity);
+    std::string bytes = readAll(path, identity);
     if (sha256 != nullptr) {
         *sha256 = sha256Hex(bytes);
     }
-    return fromBytes(bytes);
+    return fromOwnedBytes(std::move(bytes));
 }
 
-TextView DataLines::line(std::ptrdiff_t index) const {
+Text DataLines::line(std::ptrdiff_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= ends_.size()) {
         return {};
     }
     const auto at = static_cast<std::size_t>(index);
-    const std::size_t begin = at == 0 ? 0 : ends_[at - 1];
-    return TextView(text_).substr(begin, ends_[at] - begin);
+    return decodeGbk(std::string_view(bytes_).substr(starts_[at], ends_[at] - starts_[at]));
 }
 
 void DataLines::clear() {
     // Swapped out, so that the memory goes back, not only the content.
-    Text().swap(text_);
+    std::string().swap(bytes_);
+    std::vector<std::uint32_t>().swap(starts_);
     std::vector<std::uint32_t>().swap(ends_);
 }
 

@@ -33,17 +33,21 @@ public:
 
     std::size_t count() const { return ends_.size(); }
 
-    // Line at index; an index below 0 or at or past the end reads as an empty text. The view
-    // stays valid as long as the line store is neither changed nor cleared.
-    TextView line(std::ptrdiff_t index) const;
+    // Line at index, decoded from GBK; an index below 0 or at or past the end reads as an
+    // empty text.
+    Text line(std::ptrdiff_t index) const;
 
     // Frees the lines (the line store is destroyed after output).
     void clear();
 
 private:
-    // All lines one after the other, without their breaks, and where each one ends: a file of
-    // empty lines costs four bytes a line, not a string each.
-    Text text_;
+    static DataLines fromOwnedBytes(std::string bytes);
+
+    // The file's bytes as read, and where each line starts and ends in them: a line is decoded
+    // when it is asked for, so a large file costs its size once rather than twice over as
+    // UTF-16 text, and a file of empty lines costs eight bytes a line, not a string each.
+    std::string bytes_;
+    std::vector<std::uint32_t> starts_;
     std::vector<std::uint32_t> ends_;
 };
 

@@ -115,7 +115,7 @@ void TfrmZediRararJJZHQRS::QuickRepBeforePrint(bool& printReport) {
     // Every customer record in turn: a label shows the value of the last record that delivered
     // its field.
     for (std::ptrdiff_t i = FFirstLine; i <= FLastLine; ++i) {
-        const TextView line = FLines->line(i);
+        const Text line = FLines->line(i);
         if (recordKind(line) != u'1') {
             continue;
         }

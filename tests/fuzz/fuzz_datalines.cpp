@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(lines.line(static_cast<std::ptrdiff_t>(lines.count())).empty());
 
     for (std::size_t i = 0; i < lines.count(); ++i) {
-        const TextView line = lines.line(static_cast<std::ptrdiff_t>(i));
+        const Text line = lines.line(static_cast<std::ptrdiff_t>(i));
         FUZZ_CHECK(line.find_first_of(u"\r\n") == TextView::npos);
         (void)recordKind(line);
         (void)encodeGbk(line);
