@@ -289,9 +289,10 @@ std::string toUnicodeOf(const std::map<std::uint16_t, std::u16string>& glyphs) {
 }
 
 // A subset's name carries a tag of six capitals that differs between subsets.
-std::string subsetNameOf(const OpenTypeFont& font, const std::set<std::uint16_t>& glyphs) {
+std::string subsetNameOf(const OpenTypeFont& font,
+                         const std::map<std::uint16_t, std::uint16_t>& glyphs) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const std::uint16_t glyph : glyphs) {
+    for (const auto& [glyph, programId] : glyphs) {
         hash = (hash ^ glyph) * 0x100000001b3ULL;
     }
     std::string name;
@@ -539,13 +540,14 @@ void ArchiveDocument::writeFont(const FontUse& use) {
     const int program = writer_->reserve();
     const int toUnicode = writer_->reserve();
     const int cidSet = writer_->reserve();
+    const int cidToGid = trueType ? writer_->reserve() : 0;
 
     std::set<std::uint16_t> used;
     for (const auto& [glyph, text] : use.glyphs) {
         used.insert(glyph);
     }
     const FontSubset subset = font.subset(used);
-    const std::set<std::uint16_t>& present = subset.glyphs;
+    const std::map<std::uint16_t, std::uint16_t>& present = subset.glyphs;
     const std::string name = subsetNameOf(font, present);
 
     writer_->object(type0, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
@@ -553,12 +555,12 @@ void ArchiveDocument::writeFont(const FontUse& use) {
                                std::to_string(cidFont) + " 0 R] /ToUnicode " +
                                std::to_string(toUnicode) + " 0 R >>");
     std::map<std::uint16_t, double> glyphWidths;
-    for (const std::uint16_t glyph : present) {
+    for (const auto& [glyph, programId] : present) {
         glyphWidths.emplace(glyph, thousandths(font, glyph));
     }
     const CidWidths widths = cidWidths(glyphWidths);
-    // TrueType glyphs are reached through the identity map; a bare CFF program of glyph-keyed
-    // outlines takes the CIDs as glyph ids itself.
+    // TrueType glyphs are reached through the map from CIDs to the program's glyph ids; a bare
+    // CFF program of glyph-keyed outlines takes the CIDs as glyph ids itself.
     std::string cidDictionary = "<< /Type /Font /Subtype ";
     cidDictionary.append(trueType ? "/CIDFontType2" : "/CIDFontType0")
         .append(" /BaseFont /")
@@ -566,7 +568,8 @@ void ArchiveDocument::writeFont(const FontUse& use) {
         .append(" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> ")
         .append("/FontDescriptor ")
         .append(std::to_string(descriptor))
-        .append(trueType ? " 0 R /CIDToGIDMap /Identity /DW " : " 0 R /DW ")
+        .append(trueType ? " 0 R /CIDToGIDMap " + std::to_string(cidToGid) + " 0 R /DW "
+                         : std::string(" 0 R /DW "))
         .append(number(widths.defaultWidth))
         .append(" /W [")
         .append(widths.array)
@@ -590,11 +593,21 @@ void ArchiveDocument::writeFont(const FontUse& use) {
         deflate(subset.program));
     writer_->stream(toUnicode, " /Filter /FlateDecode", deflate(toUnicodeOf(use.glyphs)));
 
-    std::string bits(static_cast<std::size_t>(*present.rbegin()) / 8 + 1, '\0');
-    for (const std::uint16_t glyph : present) {
+    const std::size_t highest = present.rbegin()->first;
+    std::string bits(highest / 8 + 1, '\0');
+    for (const auto& [glyph, programId] : present) {
         bits[glyph / 8] = static_cast<char>(bits[glyph / 8] | (0x80 >> (glyph % 8)));
     }
     writer_->stream(cidSet, " /Filter /FlateDecode", deflate(bits));
+    if (trueType) {
+        // Two bytes a CID up to the highest, big-endian; a CID the document never shows reads 0.
+        std::string map(2 * (highest + 1), '\0');
+        for (const auto& [glyph, programId] : present) {
+            map[2 * glyph] = static_cast<char>(programId >> 8);
+            map[2 * glyph + 1] = static_cast<char>(programId & 0xff);
+        }
+        writer_->stream(cidToGid, " /Filter /FlateDecode", deflate(map));
+    }
 }
 
 }  // namespace rk::pdf

@@ -188,21 +188,26 @@ FontSubset OpenTypeFont::subset(const std::set<std::uint16_t>& glyphs) const {
             hb_set_add(wanted, glyph);
         }
     }
-    // Glyph numbers stay, so the content's CIDs are the font's glyph ids; glyph 0 keeps its
-    // outline, which readers draw for a code the font lacks.
-    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
+    // A TrueType program is reached through a CIDToGIDMap, so its glyphs are numbered anew; a
+    // bare CFF program takes the CIDs as glyph ids itself, so its glyphs keep their numbers.
+    // Glyph 0 keeps its outline, which readers draw for a code the font lacks.
+    const unsigned keepNumbers =
+        outlines_ == Outlines::Cff ? unsigned{HB_SUBSET_FLAGS_RETAIN_GIDS} : 0U;
+    hb_subset_input_set_flags(input, keepNumbers | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
     hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(source_->face, input);
     hb_subset_input_destroy(input);
     if (plan == nullptr) {
         throw FontError("cannot subset the font");
     }
     FontSubset out;
-    const hb_map_t* kept = hb_subset_plan_old_to_new_glyph_mapping(plan);
-    // HarfBuzz 6 cannot walk a map: the glyphs are looked up in order until all are found.
-    const unsigned count = hb_map_get_population(kept);
-    for (unsigned glyph = 0; out.glyphs.size() < count && glyph < 0x10000U; ++glyph) {
-        if (hb_map_has(kept, glyph)) {
-            out.glyphs.insert(static_cast<std::uint16_t>(glyph));
+    // HarfBuzz 6 cannot walk a map: the program's glyphs are looked up in order until all are
+    // found (with kept numbers, some numbers below the highest hold no glyph).
+    const hb_map_t* faceIdOf = hb_subset_plan_new_to_old_glyph_mapping(plan);
+    const unsigned count = hb_map_get_population(faceIdOf);
+    for (unsigned id = 0; out.glyphs.size() < count && id < 0x10000U; ++id) {
+        const hb_codepoint_t faceId = hb_map_get(faceIdOf, id);
+        if (faceId != HB_MAP_VALUE_INVALID && faceId < 0x10000U) {
+            out.glyphs.emplace(static_cast<std::uint16_t>(faceId), static_cast<std::uint16_t>(id));
         }
     }
     hb_face_t* subset = hb_subset_plan_execute_or_fail(plan);

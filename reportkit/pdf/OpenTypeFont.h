@@ -1,10 +1,13 @@
 #pragma once
 // One OpenType face as a PDF embeds it: its metrics, and font programs that hold only the glyphs
-// a document uses, made by HarfBuzz's subsetter. Glyphs keep their numbers, so a document's glyph
-// ids are its CIDs. Faces with TrueType outlines give whole TrueType programs; faces with CFF
-// outlines give their bare CFF table, as PDF 1.4 embeds a CID-keyed font.
+// a document uses, made by HarfBuzz's subsetter. A document's CIDs are the face's glyph ids.
+// Faces with TrueType outlines give whole TrueType programs whose glyphs are numbered anew from 0
+// (so that the program carries no metrics and offsets for the glyphs it leaves out); faces with
+// CFF outlines give their bare CFF table, as PDF 1.4 embeds a CID-keyed font, with the glyphs at
+// their own numbers.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -29,10 +32,11 @@ struct FontTable {
 enum class Outlines { TrueType, Cff };
 
 // A document's font program and the glyphs it holds (those asked for, the glyphs composites
-// among them are built from, and glyph 0).
+// among them are built from, and glyph 0): each glyph's id in the face, with its id in the
+// program.
 struct FontSubset {
     std::string program;
-    std::set<std::uint16_t> glyphs;
+    std::map<std::uint16_t, std::uint16_t> glyphs;
 };
 
 class OpenTypeFont {

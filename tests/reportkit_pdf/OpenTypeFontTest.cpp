@@ -1,5 +1,5 @@
-// Font programs for a document: only its glyphs (and their components) at their own numbers,
-// drawn as the face draws them, in a file whose checksums hold.
+// Font programs for a document: only its glyphs (and their components), drawn as the face draws
+// them, in a file whose checksums hold.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -60,7 +60,7 @@ FacePtr subsetFace(const rk::pdf::FontSubset& subset, rk::pdf::Outlines outlines
     // HarfBuzz reads a CFF program only when the glyph count agrees with it: the program's
     // glyphs run up to the highest one kept.
     std::string maxp = system_font::tableOf(source.get(), "maxp");
-    const unsigned count = *subset.glyphs.rbegin() + 1U;
+    const unsigned count = subset.glyphs.rbegin()->second + 1U;
     maxp[4] = static_cast<char>(count >> 8);
     maxp[5] = static_cast<char>(count & 0xff);
     hb_face_t* builder = hb_face_builder_create();
@@ -101,7 +101,7 @@ struct FaceCase {
 
 class OpenTypeFontSubset : public testing::TestWithParam<FaceCase> {};
 
-TEST_P(OpenTypeFontSubset, DrawsTheDocumentsGlyphsAtTheirNumbersAndNoOthers) {
+TEST_P(OpenTypeFontSubset, DrawsTheDocumentsGlyphsAndNoOthers) {
     const FaceCase& c = GetParam();
     const FacePtr source = system_font::faceOf(c.path);
     const auto sourceFont = system_font::fontOf(source);
@@ -124,13 +124,26 @@ TEST_P(OpenTypeFontSubset, DrawsTheDocumentsGlyphsAtTheirNumbersAndNoOthers) {
     const auto ownFont = system_font::fontOf(own);
     EXPECT_EQ(hb_face_get_upem(own.get()), hb_face_get_upem(source.get()));
     for (const std::uint16_t glyph : wanted) {
-        EXPECT_TRUE(extentsOf(ownFont.get(), glyph) == extentsOf(sourceFont.get(), glyph))
+        EXPECT_TRUE(extentsOf(ownFont.get(), subset.glyphs.at(glyph)) ==
+                    extentsOf(sourceFont.get(), glyph))
             << "glyph " << glyph << " drawn differently";
+    }
+    // A TrueType program numbers its glyphs anew and holds no others; a CFF program keeps the
+    // face's numbers.
+    if (c.outlines == rk::pdf::Outlines::TrueType) {
+        EXPECT_EQ(hb_face_get_glyph_count(own.get()), subset.glyphs.size());
+    } else {
+        for (const auto& [glyph, programId] : subset.glyphs) {
+            EXPECT_EQ(programId, glyph);
+        }
     }
     for (const char32_t ch : c.other) {
         const std::uint16_t glyph = system_font::glyphOf(sourceFont, ch);
         ASSERT_NE(extentsOf(sourceFont.get(), glyph).width, 0);
-        EXPECT_EQ(extentsOf(ownFont.get(), glyph).width, 0) << "glyph " << glyph << " kept";
+        EXPECT_FALSE(subset.glyphs.count(glyph)) << "glyph " << glyph << " kept";
+        if (c.outlines == rk::pdf::Outlines::Cff) {
+            EXPECT_EQ(extentsOf(ownFont.get(), glyph).width, 0) << "glyph " << glyph << " kept";
+        }
     }
     // Far smaller than the face: only these outlines are in it.
     const std::string outlinesTable = system_font::tableOf(
@@ -171,7 +184,7 @@ TEST(OpenTypeFont, ACompositeBringsItsComponents) {
     const rk::pdf::FontSubset subset = font->subset({composite});
     EXPECT_TRUE(subset.glyphs.count(component));
     const FacePtr own = subsetFace(subset, rk::pdf::Outlines::TrueType, source);
-    EXPECT_TRUE(extentsOf(system_font::fontOf(own).get(), composite) ==
+    EXPECT_TRUE(extentsOf(system_font::fontOf(own).get(), subset.glyphs.at(composite)) ==
                 extentsOf(sourceFont.get(), composite));
 }
 
