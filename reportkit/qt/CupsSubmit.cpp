@@ -211,14 +211,17 @@ void interruptSpoolerRequests() noexcept {
 void setSpoolerStopCheck(std::function<bool()> stop) {
     stopCheck() = std::move(stop);
     // Once stopping, the connections are cut again and again for a while: libcups makes a cut
-    // connection anew and waits another second for its first answer.
+    // connection anew, more than once, and waits another second for its first answer each
+    // time. Each new connection waits for the next cut, so the cuts come close together: on a
+    // busy machine every wake-up of this thread comes late.
     std::thread([] {
         while (!stopRequested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        for (int i = 0; i < 300; ++i) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
             interruptSpoolerRequests();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }).detach();
 }

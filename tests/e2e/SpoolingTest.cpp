@@ -2,6 +2,7 @@
 // printer has printed them, batches that the spooler's limits never fail, a spooler that does
 // not answer, and nothing left behind in the temporary folder.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -377,6 +378,11 @@ public:
     FrozenSpooler(const FrozenSpooler&) = delete;
     FrozenSpooler& operator=(const FrozenSpooler&) = delete;
     bool ready() const { return ready_; }
+    // Whether a client has connected (and so waits for an answer) within the time.
+    bool clientWaits(std::chrono::milliseconds within) const {
+        pollfd listening{fd_, POLLIN, 0};
+        return ::poll(&listening, 1, static_cast<int>(within.count())) == 1;
+    }
 
 private:
     fs::path socket_;
@@ -428,8 +434,12 @@ TEST_P(InterruptTest, ABatchEndsWithinASecondAndKeepsItsDataFiles) {
         args.insert(args.begin(), "--wait");
     }
     RunningProgram program(args, dir.path(), {{"CUPS_SERVER", socket}});
+    // The stop comes while the batch waits for the spooler, not while it is still starting,
+    // which takes longer than a second on a busy machine.
     if (spooler) {
         ASSERT_TRUE(waitForActiveJobs(*spooler, 3));
+    } else {
+        ASSERT_TRUE(frozen->clientWaits(std::chrono::seconds(60)));
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_TRUE(program.running());
