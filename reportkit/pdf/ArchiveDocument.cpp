@@ -289,11 +289,11 @@ std::string toUnicodeOf(const std::map<std::uint16_t, std::u16string>& glyphs) {
 }
 
 // A subset's name carries a tag of six capitals that differs between subsets.
-std::string subsetNameOf(const OpenTypeFont& font,
-                         const std::map<std::uint16_t, std::uint16_t>& glyphs) {
+template <typename Shown>
+std::string subsetNameOf(const OpenTypeFont& font, const std::map<std::uint16_t, Shown>& cids) {
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const auto& [glyph, programId] : glyphs) {
-        hash = (hash ^ glyph) * 0x100000001b3ULL;
+    for (const auto& [cid, shown] : cids) {
+        hash = (hash ^ cid) * 0x100000001b3ULL;
     }
     std::string name;
     for (int k = 0; k < 6; ++k) {
@@ -308,7 +308,11 @@ std::string subsetNameOf(const OpenTypeFont& font,
 struct ArchiveDocument::FontUse {
     std::shared_ptr<const OpenTypeFont> font;
     int object = 0;  // the Type0 font the pages name
+    // Each CID shown and the text it stands for. A CID below the face's glyph count is that
+    // glyph; the others are overprinted glyphs.
     std::map<std::uint16_t, std::u16string> glyphs;
+    // Glyphs drawn twice (a face made bold), by glyph and shift in font units, and their CIDs.
+    std::map<std::pair<std::uint16_t, int>, std::uint16_t> overprints;
 };
 
 ArchiveDocument::ArchiveDocument(double pageWidthPt, double pageHeightPt, double dotsPerInch,
@@ -410,10 +414,41 @@ void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const c
 
 void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
                                double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
-                               bool hidden) {
+                               double overprintDots) {
     if (glyphs.empty() || sizeDots <= 0) {
         return;
     }
+    if (overprintDots == 0) {
+        showGlyphs(font, sizeDots, y, glyphs, colour, 0, false);
+        return;
+    }
+    if (font->outlines() == Outlines::TrueType) {
+        const int units = std::max(
+            1, static_cast<int>(std::lround(overprintDots * font->unitsPerEm() / sizeDots)));
+        // The CIDs past the face's glyph ids run out only for a face of nearly 65,536 glyphs.
+        const FontUse& use = *fonts_[fontIndex(font)];
+        std::size_t added = 0;
+        for (const PlacedGlyph& glyph : glyphs) {
+            added += use.overprints.count({glyph.glyph, units}) == 0 ? 1 : 0;
+        }
+        if (static_cast<std::size_t>(font->glyphCount()) + use.overprints.size() + added <=
+            0xffff) {
+            showGlyphs(font, sizeDots, y, glyphs, colour, units, false);
+            return;
+        }
+    }
+    // A CFF program holds no glyph drawn of two others: the second pass is a run of its own.
+    showGlyphs(font, sizeDots, y, glyphs, colour, 0, false);
+    std::vector<PlacedGlyph> shifted = glyphs;
+    for (PlacedGlyph& glyph : shifted) {
+        glyph.x -= overprintDots;
+    }
+    showGlyphs(font, sizeDots, y, shifted, colour, 0, true);
+}
+
+void ArchiveDocument::showGlyphs(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
+                                 double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
+                                 int overprintUnits, bool hidden) {
     // Ink beside the page never prints, and the far end of a long value would need positions
     // beyond the numbers PDF/A allows: only glyphs whose box reaches onto the page are written.
     // A glyph's box: the face's bounding box, or its advance and line where those reach further.
@@ -430,7 +465,7 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, 
     for (const PlacedGlyph& placed : glyphs) {
         const double right =
             std::max(font->xMax() * scale, thousandths(*font, placed.glyph) * sizeDots / 1000.0);
-        const double left = std::min(font->xMin() * scale, 0.0);
+        const double left = std::min(font->xMin() * scale, 0.0) - overprintUnits * scale;
         if (placed.x + right >= 0 && placed.x + left <= pageWidth) {
             shown.push_back(&placed);
         }
@@ -461,7 +496,13 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, 
     moveTo(shown.front()->x);
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const PlacedGlyph& placed = *shown[i];
-        const auto known = use.glyphs.try_emplace(placed.glyph).first;
+        std::uint16_t cid = placed.glyph;
+        if (overprintUnits != 0) {
+            const auto next = static_cast<std::uint16_t>(use.font->glyphCount() +
+                                                         static_cast<int>(use.overprints.size()));
+            cid = use.overprints.try_emplace({placed.glyph, overprintUnits}, next).first->second;
+        }
+        const auto known = use.glyphs.try_emplace(cid).first;
         if (!hidden && known->second.empty()) {
             known->second = placed.text;
         }
@@ -482,7 +523,7 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, 
                 content.append(" <");
             }
         }
-        appendHex4(content, placed.glyph);
+        appendHex4(content, cid);
     }
     content.append(">] TJ\nET\n");
     if (hidden) {
@@ -543,11 +584,31 @@ void ArchiveDocument::writeFont(const FontUse& use) {
     const int cidToGid = trueType ? writer_->reserve() : 0;
 
     std::set<std::uint16_t> used;
-    for (const auto& [glyph, text] : use.glyphs) {
-        used.insert(glyph);
+    for (const auto& [cid, text] : use.glyphs) {
+        if (cid < font.glyphCount()) {
+            used.insert(cid);
+        }
     }
-    const FontSubset subset = font.subset(used);
-    const std::map<std::uint16_t, std::uint16_t>& present = subset.glyphs;
+    std::vector<Overprint> overprints;
+    std::vector<std::uint16_t> overprintCids;
+    for (const auto& [overprint, cid] : use.overprints) {
+        overprints.push_back({overprint.first, overprint.second});
+        overprintCids.push_back(cid);
+    }
+    const FontSubset subset = font.subset(used, overprints);
+    // Every CID the font holds, with the program's glyph it shows and the face's glyph whose
+    // width it has.
+    struct Shown {
+        std::uint16_t programGlyph;
+        std::uint16_t faceGlyph;
+    };
+    std::map<std::uint16_t, Shown> present;
+    for (const auto& [glyph, programGlyph] : subset.glyphs) {
+        present.emplace(glyph, Shown{programGlyph, glyph});
+    }
+    for (std::size_t i = 0; i < overprints.size(); ++i) {
+        present.emplace(overprintCids[i], Shown{subset.overprinted[i], overprints[i].glyph});
+    }
     const std::string name = subsetNameOf(font, present);
 
     writer_->object(type0, "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
@@ -555,8 +616,8 @@ void ArchiveDocument::writeFont(const FontUse& use) {
                                std::to_string(cidFont) + " 0 R] /ToUnicode " +
                                std::to_string(toUnicode) + " 0 R >>");
     std::map<std::uint16_t, double> glyphWidths;
-    for (const auto& [glyph, programId] : present) {
-        glyphWidths.emplace(glyph, thousandths(font, glyph));
+    for (const auto& [cid, shown] : present) {
+        glyphWidths.emplace(cid, thousandths(font, shown.faceGlyph));
     }
     const CidWidths widths = cidWidths(glyphWidths);
     // TrueType glyphs are reached through the map from CIDs to the program's glyph ids; a bare
@@ -595,16 +656,16 @@ void ArchiveDocument::writeFont(const FontUse& use) {
 
     const std::size_t highest = present.rbegin()->first;
     std::string bits(highest / 8 + 1, '\0');
-    for (const auto& [glyph, programId] : present) {
-        bits[glyph / 8] = static_cast<char>(bits[glyph / 8] | (0x80 >> (glyph % 8)));
+    for (const auto& [cid, shown] : present) {
+        bits[cid / 8] = static_cast<char>(bits[cid / 8] | (0x80 >> (cid % 8)));
     }
     writer_->stream(cidSet, " /Filter /FlateDecode", deflate(bits));
     if (trueType) {
         // Two bytes a CID up to the highest, big-endian; a CID the document never shows reads 0.
         std::string map(2 * (highest + 1), '\0');
-        for (const auto& [glyph, programId] : present) {
-            map[2 * glyph] = static_cast<char>(programId >> 8);
-            map[2 * glyph + 1] = static_cast<char>(programId & 0xff);
+        for (const auto& [cid, shown] : present) {
+            map[2 * cid] = static_cast<char>(shown.programGlyph >> 8);
+            map[2 * cid + 1] = static_cast<char>(shown.programGlyph & 0xff);
         }
         writer_->stream(cidToGid, " /Filter /FlateDecode", deflate(map));
     }

@@ -53,11 +53,14 @@ public:
 
     // Ends the page before (if any) and starts the next one.
     void beginPage();
-    // Glyphs of one font on one baseline y, sizeDots the font's pixel size. hidden glyphs paint
-    // but are left out of the text layer (an overprint that makes a face bold). Glyphs whose ink
-    // lies wholly beside the page are not written.
+    // Glyphs of one font on one baseline y, sizeDots the font's pixel size. overprintDots makes
+    // the face bold as Qt's writer does: each glyph drawn once more that far to the left. The
+    // text layer holds the glyphs once: in a TrueType face both passes are one glyph of the
+    // font program, shown under a CID of its own past the face's glyph ids; a CFF face's second
+    // pass is a run left out of the text layer. Glyphs whose ink lies wholly beside the page are
+    // not written.
     void glyphRun(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots, double y,
-                  const std::vector<PlacedGlyph>& glyphs, Rgb colour, bool hidden = false);
+                  const std::vector<PlacedGlyph>& glyphs, Rgb colour, double overprintDots = 0);
     // A rule; the part of it beside the page is not written.
     void line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
               bool flatCaps);
@@ -68,6 +71,9 @@ private:
     struct FontUse;
 
     void endPage();
+    void showGlyphs(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots, double y,
+                    const std::vector<PlacedGlyph>& glyphs, Rgb colour, int overprintUnits,
+                    bool hidden);
     std::size_t fontIndex(const std::shared_ptr<const OpenTypeFont>& font);
     void setColour(std::optional<Rgb>& current, Rgb colour, const char* setOperator);
     void writeFont(const FontUse& use);

@@ -4,6 +4,9 @@
 #include <harfbuzz/hb.h>
 
 #include <span>
+#include <vector>
+
+#include "reportkit/pdf/OverprintGlyphs.h"
 
 namespace rk::pdf {
 
@@ -176,7 +179,11 @@ int OpenTypeFont::advanceWidth(std::uint16_t glyph) const {
     return glyph < advances_.size() ? advances_[glyph] : advances_.back();
 }
 
-FontSubset OpenTypeFont::subset(const std::set<std::uint16_t>& glyphs) const {
+FontSubset OpenTypeFont::subset(const std::set<std::uint16_t>& glyphs,
+                                const std::vector<Overprint>& overprints) const {
+    if (!overprints.empty() && outlines_ != Outlines::TrueType) {
+        throw FontError("only a TrueType face is drawn with an overprint");
+    }
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (input == nullptr) {
         throw FontError("cannot subset the font: out of memory");
@@ -186,6 +193,11 @@ FontSubset OpenTypeFont::subset(const std::set<std::uint16_t>& glyphs) const {
     for (const std::uint16_t glyph : glyphs) {
         if (glyph < glyphCount_) {
             hb_set_add(wanted, glyph);
+        }
+    }
+    for (const Overprint& overprint : overprints) {
+        if (overprint.glyph < glyphCount_) {
+            hb_set_add(wanted, overprint.glyph);
         }
     }
     // A TrueType program is reached through a CIDToGIDMap, so its glyphs are numbered anew; a
@@ -225,6 +237,17 @@ FontSubset OpenTypeFont::subset(const std::set<std::uint16_t>& glyphs) const {
     hb_face_destroy(subset);
     if (out.program.empty()) {
         throw FontError("cannot subset the font");
+    }
+    if (!overprints.empty()) {
+        std::vector<Overprint> inProgram;
+        inProgram.reserve(overprints.size());
+        for (const Overprint& overprint : overprints) {
+            const auto kept = out.glyphs.find(overprint.glyph);
+            // A glyph the face lacks is drawn as glyph 0.
+            inProgram.push_back(
+                {kept != out.glyphs.end() ? kept->second : std::uint16_t{0}, overprint.shiftUnits});
+        }
+        out.program = addOverprintGlyphs(out.program, inProgram, out.overprinted);
     }
     return out;
 }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "reportkit/pdf/OverprintGlyphs.h"
+
 namespace rk::pdf {
 
 class FontError : public std::runtime_error {
@@ -33,10 +35,11 @@ enum class Outlines { TrueType, Cff };
 
 // A document's font program and the glyphs it holds (those asked for, the glyphs composites
 // among them are built from, and glyph 0): each glyph's id in the face, with its id in the
-// program.
+// program; and the program's glyph that draws each overprint asked for, in their order.
 struct FontSubset {
     std::string program;
     std::map<std::uint16_t, std::uint16_t> glyphs;
+    std::vector<std::uint16_t> overprinted;
 };
 
 class OpenTypeFont {
@@ -67,8 +70,11 @@ public:
     // The PostScript name, reduced to the characters a PDF name takes plainly.
     const std::string& postScriptName() const { return postScriptName_; }
 
-    // The font program of these glyphs, uncompressed. Any thread.
-    FontSubset subset(const std::set<std::uint16_t>& glyphs) const;
+    // The font program of these glyphs, uncompressed. Any thread. overprints (glyph ids in the
+    // face; TrueType faces only) are glyphs drawn as Qt's writer makes a face bold, each by a
+    // glyph of its own in the program.
+    FontSubset subset(const std::set<std::uint16_t>& glyphs,
+                      const std::vector<Overprint>& overprints = {}) const;
 
 private:
     struct Source;

@@ -307,17 +307,10 @@ void ArchivePdfDevice::Engine::drawTextItem(const QPointF& p, const QTextItem& i
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const Face& face = (*faces)[runs[r].face];
         const double size = face.raw.pixelSize();
-        document_.glyphRun(face.program, size, baseline, placedRuns[r], colour);
-        if (face.synthesizeBold) {
-            // A face without a bold cut is made bold as Qt's writer makes it: the glyphs once
-            // more, half a rule's width to the left, left out of the text layer.
-            std::vector<pdf::PlacedGlyph> shifted = placedRuns[r];
-            const double shift = 0.5 * face.raw.lineThickness();
-            for (pdf::PlacedGlyph& glyph : shifted) {
-                glyph.x -= shift;
-            }
-            document_.glyphRun(face.program, size, baseline, shifted, colour, true);
-        }
+        // A face without a bold cut is made bold as Qt's writer makes it: the glyphs once more,
+        // half a rule's width to the left.
+        document_.glyphRun(face.program, size, baseline, placedRuns[r], colour,
+                           face.synthesizeBold ? 0.5 * face.raw.lineThickness() : 0.0);
     }
 }
 

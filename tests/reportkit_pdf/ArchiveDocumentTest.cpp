@@ -49,12 +49,11 @@ std::string writeDocument(const std::function<void(rk::pdf::ArchiveDocument&)>& 
     return file;
 }
 
-// Two pages: "AB基金" with a bold overprint left out of the text layer, then "C" and a rule.
+// Two pages: "AB基金" made bold by an overprint, then "C" and a rule.
 std::string twoPages() {
     const Glyphs song(system_font::kSungti);
     return writeDocument([&song](rk::pdf::ArchiveDocument& document) {
-        document.glyphRun(song.font, 200, 1000, song.run(u"AB基金", 1000, 200), kBlack);
-        document.glyphRun(song.font, 200, 1000, song.run(u"AB基金", 990, 200), kBlack, true);
+        document.glyphRun(song.font, 200, 1000, song.run(u"AB基金", 1000, 200), kBlack, 10);
         document.beginPage();
         document.glyphRun(song.font, 200, 2000, song.run(u"C", 1000, 200), kBlack);
         document.line(100, 100, 2000, 100, 4, kBlack, true);

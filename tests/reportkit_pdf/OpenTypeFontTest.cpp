@@ -188,6 +188,45 @@ TEST(OpenTypeFont, ACompositeBringsItsComponents) {
                 extentsOf(sourceFont.get(), composite));
 }
 
+// A face made bold: each glyph drawn where it stands and once more to the left, as one glyph of
+// the program with the glyph's advance, whether the glyph is also shown plain or not.
+TEST(OpenTypeFont, AnOverprintIsOneGlyphThatDrawsBothPasses) {
+    const FacePtr source = system_font::faceOf(system_font::kSungti);
+    const auto sourceFont = system_font::fontOf(source);
+    const std::uint16_t plainToo = system_font::glyphOf(sourceFont, U'A');
+    const std::uint16_t onlyBold = system_font::glyphOf(sourceFont, U'基');
+    constexpr int kShift = 40;
+    const auto font = system_font::load(system_font::kSungti);
+    const rk::pdf::FontSubset subset =
+        font->subset({plainToo}, {{plainToo, kShift}, {onlyBold, kShift}});
+    ASSERT_EQ(subset.overprinted.size(), 2U);
+    EXPECT_EQ(checksum(subset.program), 0xB1B0AFBAU) << "whole-file checksum adjustment";
+    tagsOf(subset.program);
+
+    const FacePtr own = subsetFace(subset, rk::pdf::Outlines::TrueType, source);
+    const auto ownFont = system_font::fontOf(own);
+    EXPECT_EQ(hb_face_get_glyph_count(own.get()), subset.glyphs.size() + 2);
+    const std::uint16_t faceGlyphs[] = {plainToo, onlyBold};
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const hb_glyph_extents_t plain = extentsOf(sourceFont.get(), faceGlyphs[i]);
+        const hb_glyph_extents_t bold = extentsOf(ownFont.get(), subset.overprinted[i]);
+        EXPECT_EQ(bold.x_bearing, plain.x_bearing - kShift);
+        EXPECT_EQ(bold.width, plain.width + kShift);
+        EXPECT_EQ(bold.y_bearing, plain.y_bearing);
+        EXPECT_EQ(bold.height, plain.height);
+        EXPECT_EQ(hb_font_get_glyph_h_advance(ownFont.get(), subset.overprinted[i]),
+                  hb_font_get_glyph_h_advance(sourceFont.get(), faceGlyphs[i]));
+    }
+    // The plain glyph is still there as it was.
+    EXPECT_TRUE(extentsOf(ownFont.get(), subset.glyphs.at(plainToo)) ==
+                extentsOf(sourceFont.get(), plainToo));
+
+    // A bare CFF program cannot hold such a glyph.
+    EXPECT_THROW(system_font::load(system_font::kNimbusCff)->subset({}, {{10, kShift}}),
+                 rk::pdf::FontError);
+}
+
 TEST(OpenTypeFont, ReadsTheMetricsHarfBuzzReads) {
     for (const std::string& path :
          {system_font::kSungti, system_font::kDejaVu, system_font::kNimbusCff}) {

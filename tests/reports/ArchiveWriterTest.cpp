@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -184,6 +185,32 @@ TEST_P(ArchiveWriter, SameWordsAtTheSamePlaces) {
 TEST_P(ArchiveWriter, SameFacesEmbedded) {
     EXPECT_EQ(faces(own_), faces(qt_));
     EXPECT_EQ(faces(own_).find(" no"), std::string::npos) << faces(own_);
+}
+
+// What a reader copies from a file: its characters but blanks, in code order, since readers
+// order lines and columns differently.
+std::u32string copiedCharacters(const QString& text) {
+    std::u32string out;
+    for (const char32_t c : text.toUcs4()) {
+        if (!QChar::isSpace(c)) {
+            out.push_back(c);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Bold text copies once in readers that know no ActualText span, as plain text does.
+TEST_P(ArchiveWriter, EveryReaderCopiesTheTextOnce) {
+    const std::u32string poppler = copiedCharacters(run(u"pdftotext"_s, {own_, u"-"_s}));
+    ASSERT_FALSE(poppler.empty());
+    EXPECT_TRUE(copiedCharacters(run(u"mutool"_s, {u"draw"_s, u"-q"_s, u"-F"_s, u"txt"_s, own_})) ==
+                poppler)
+        << "MuPDF";
+    EXPECT_TRUE(copiedCharacters(
+                    run(u"gs"_s, {u"-q"_s, u"-dNOPAUSE"_s, u"-dBATCH"_s, u"-sDEVICE=txtwrite"_s,
+                                  u"-sOutputFile=-"_s, own_})) == poppler)
+        << "Ghostscript";
 }
 
 // Font programs compressed whole, pages compressed alone: the archive copy costs no more disk
