@@ -6,27 +6,16 @@
 #include <span>
 #include <vector>
 
+#include "reportkit/pdf/FontBytes.h"
 #include "reportkit/pdf/OverprintGlyphs.h"
 
 namespace rk::pdf {
 
 namespace {
 
-std::uint16_t u16(std::string_view b, std::size_t at) {
-    if (at + 2 > b.size()) {
-        throw FontError("font table too short");
-    }
-    return static_cast<std::uint16_t>((static_cast<unsigned char>(b[at]) << 8) |
-                                      static_cast<unsigned char>(b[at + 1]));
-}
-
-std::int16_t i16(std::string_view b, std::size_t at) {
-    return static_cast<std::int16_t>(u16(b, at));
-}
-
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return (static_cast<std::uint32_t>(u16(b, at)) << 16) | u16(b, at + 2);
-}
+using font_bytes::i16;
+using font_bytes::u16;
+using font_bytes::u32;
 
 std::string pdfNameOf(std::string_view name) {
     std::string out;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "reportkit/pdf/FontBytes.h"
 #include "reportkit/pdf/OpenTypeFont.h"
 
 namespace rk::pdf {
@@ -17,21 +18,9 @@ constexpr std::uint16_t kMoreComponents = 0x0020;
 constexpr std::uint16_t kUseMyMetrics = 0x0200;
 constexpr std::uint16_t kOverlapCompound = 0x0400;
 
-std::uint16_t u16(std::string_view b, std::size_t at) {
-    if (at + 2 > b.size()) {
-        throw FontError("font program too short");
-    }
-    return static_cast<std::uint16_t>((static_cast<unsigned char>(b[at]) << 8) |
-                                      static_cast<unsigned char>(b[at + 1]));
-}
-
-std::int16_t i16(std::string_view b, std::size_t at) {
-    return static_cast<std::int16_t>(u16(b, at));
-}
-
-std::uint32_t u32(std::string_view b, std::size_t at) {
-    return (static_cast<std::uint32_t>(u16(b, at)) << 16) | u16(b, at + 2);
-}
+using font_bytes::i16;
+using font_bytes::u16;
+using font_bytes::u32;
 
 void put16(std::string& b, std::size_t at, int value) {
     b[at] = static_cast<char>((static_cast<unsigned>(value) >> 8) & 0xff);
