@@ -426,13 +426,18 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, 
         const int units = std::max(
             1, static_cast<int>(std::lround(overprintDots * font->unitsPerEm() / sizeDots)));
         // The CIDs past the face's glyph ids run out only for a face of nearly 65,536 glyphs.
-        const FontUse& use = *fonts_[fontIndex(font)];
-        std::size_t added = 0;
-        for (const PlacedGlyph& glyph : glyphs) {
-            added += use.overprints.count({glyph.glyph, units}) == 0 ? 1 : 0;
+        const auto use = std::find_if(fonts_.begin(), fonts_.end(),
+                                      [&font](const auto& known) { return known->font == font; });
+        std::size_t taken = 0;
+        std::size_t added = glyphs.size();
+        if (use != fonts_.end()) {
+            taken = (*use)->overprints.size();
+            added = 0;
+            for (const PlacedGlyph& glyph : glyphs) {
+                added += (*use)->overprints.count({glyph.glyph, units}) == 0 ? 1 : 0;
+            }
         }
-        if (static_cast<std::size_t>(font->glyphCount()) + use.overprints.size() + added <=
-            0xffff) {
+        if (static_cast<std::size_t>(font->glyphCount()) + taken + added <= 0xffff) {
             showGlyphs(font, sizeDots, y, glyphs, colour, units, false);
             return;
         }

@@ -159,6 +159,10 @@ TEST(ArchiveDocument, APageGoesOutWhenTheNextBegins) {
 TEST_F(ArchiveDocumentFile, PopplerReadsTheTextLayer) {
     const std::string& path = save(twoPages());
     EXPECT_EQ(commandOutput("pdftotext -layout " + path + " - 2>&1"), "AB基金\n\fC\n\f");
+    // The bold run is one run: a reader that knows no ActualText copies it once too.
+    const std::string mupdf = commandOutput("mutool draw -q -F txt " + path + " 2>&1");
+    EXPECT_NE(mupdf.find("AB基金"), std::string::npos) << mupdf;
+    EXPECT_EQ(mupdf.find("AB基金", mupdf.find("AB基金") + 1), std::string::npos) << mupdf;
     const std::string info = commandOutput("pdfinfo " + path + " 2>&1");
     EXPECT_NE(info.find("Title:           标题 (1)"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
@@ -172,11 +176,15 @@ TEST_F(ArchiveDocumentFile, EmbedsACffFace) {
     const Glyphs nimbus(system_font::kNimbusCff);
     const std::string& path = save(writeDocument([&nimbus](rk::pdf::ArchiveDocument& document) {
         document.glyphRun(nimbus.font, 200, 1000, nimbus.run(u"Fund 2026", 1000, 200), kBlack);
+        // Made bold: a CFF program holds no glyph of two others, so the second pass is a run of
+        // its own, left out of the text layer.
+        document.glyphRun(nimbus.font, 200, 2000, nimbus.run(u"Bold", 1000, 200), kBlack, 8);
     }));
     const std::string fonts = commandOutput("pdffonts " + path + " 2>&1");
     EXPECT_NE(fonts.find("CID Type 0C       Identity-H       yes yes yes"), std::string::npos)
         << fonts;
-    EXPECT_EQ(commandOutput("pdftotext -layout " + path + " - 2>&1"), "Fund 2026\n\f");
+    const std::string text = commandOutput("pdftotext " + path + " - 2>&1");
+    EXPECT_EQ(text, "Fund 2026\n\nBold\n\n\f");
     EXPECT_NE(commandOutput("mutool draw -F txt " + path + " 2>&1").find("Fund 2026"),
               std::string::npos);
     EXPECT_NE(commandOutput("qpdf --check " + path + " 2>&1").find("No syntax or stream"),
