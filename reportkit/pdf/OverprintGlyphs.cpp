@@ -120,8 +120,8 @@ std::string addOverprintGlyphs(std::string_view program, const std::vector<Overp
             compositePoints = std::max(compositePoints, 2 * points);
             compositeContours = std::max(compositeContours, 2 * contours);
         } else {
-            compositePoints = std::max(compositePoints, std::min(0xffff, 2 * u16(maxp, 10)));
-            compositeContours = std::max(compositeContours, std::min(0xffff, 2 * u16(maxp, 12)));
+            compositePoints = std::max(compositePoints, 2 * u16(maxp, 10));
+            compositeContours = std::max(compositeContours, 2 * u16(maxp, 12));
         }
         const int left = std::max(-0x8000, xMin - shiftUnits);
         std::string composite;
@@ -151,8 +151,8 @@ std::string addOverprintGlyphs(std::string_view program, const std::vector<Overp
     const std::size_t total = count + overprints.size();
     put16(head, 50, 1);
     put16(maxp, 4, static_cast<int>(total));
-    put16(maxp, 10, compositePoints);
-    put16(maxp, 12, compositeContours);
+    put16(maxp, 10, std::min(compositePoints, 0xffff));
+    put16(maxp, 12, std::min(compositeContours, 0xffff));
     put16(maxp, 28, std::max<int>(u16(maxp, 28), 2));
     put16(maxp, 30, std::min(0xffff, depth + 1));
     put16(hhea, 34, static_cast<int>(total));
