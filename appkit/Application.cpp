@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -43,6 +44,13 @@ void ensureRuntimeDir() {
     qputenv("XDG_RUNTIME_DIR", dir);
 }
 
+// A character of Chinese text: an ideograph, or CJK or full-width punctuation.
+bool isChinese(QChar c) {
+    const char16_t code = c.unicode();
+    return c.script() == QChar::Script_Han || (code >= 0x3000 && code <= 0x303F) ||
+           (code >= 0xFF00 && code <= 0xFFEF);
+}
+
 }  // namespace
 
 void prepareEnvironment() {
@@ -56,11 +64,28 @@ void prepareEnvironment() {
     ensureRuntimeDir();
 }
 
-QString errorBoxText(const QString& message) {
-    if (!message.isEmpty() && message.back().unicode() > u'.') {
-        return message + u'.';
+QString errorBoxText(const QString& message, const QString& fullStop) {
+    if (message.isEmpty()) {
+        return message;
+    }
+    const QChar last = message.back();
+    if (isChinese(last)) {
+        return u"。！？"_s.contains(last) ? message : message + u'。';
+    }
+    if (last.unicode() > u'.') {
+        return message + fullStop;
     }
     return message;
+}
+
+QString errorBoxMessage(const QString& message) {
+    const QString shown = translatedJobMessage(message);
+    // A message translated is in the interface's language, and ends with its full stop.
+    const QString fullStop =
+        shown == message
+            ? u"."_s
+            : QCoreApplication::translate("JobMessage", ".", "the full stop ending a sentence");
+    return errorBoxText(shown, fullStop);
 }
 
 Application::Application(int& argc, char** argv, const QString& title) {
@@ -119,8 +144,7 @@ void Application::showError(const QString& message) const {
     std::fprintf(stderr, "%s: %s\n", title().toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stderr);
     if (errorBox_ && rk::qt::hasDisplay()) {
-        QMessageBox box(QMessageBox::Critical, title(), errorBoxText(translatedJobMessage(message)),
-                        QMessageBox::Ok);
+        QMessageBox box(QMessageBox::Critical, title(), errorBoxMessage(message), QMessageBox::Ok);
         box.exec();
     }
 }

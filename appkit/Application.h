@@ -15,9 +15,15 @@ namespace appkit {
 // that does not answer) and gives root a private XDG_RUNTIME_DIR.
 void prepareEnvironment();
 
-// The error box text: a full stop is appended when the code of the message's last character is
-// higher than that of the full stop.
-QString errorBoxText(const QString& message);
+// The error box text, closed with the full stop of its language. A message that ends in Chinese
+// is a Chinese sentence: "。" is appended unless it ends in a Chinese full stop, question or
+// exclamation mark already. Any other message gets fullStop when the code of its last character
+// is higher than that of the ASCII full stop; fullStop is the interface language's own for a
+// message translated into it.
+QString errorBoxText(const QString& message, const QString& fullStop = QStringLiteral("."));
+// What the error box shows for a job's message: in the interface's language
+// (translatedJobMessage), closed with that language's full stop.
+QString errorBoxMessage(const QString& message);
 
 class Application {
 public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace zedi {
 
@@ -43,24 +44,64 @@ double distanceTo(const SheetBox& box, double x, double y) {
     return std::hypot(nx - x, ny - y);
 }
 
-// Whether the segment crosses the box (sampled finely: the boxes are millimetres large).
-bool segmentCrosses(double x1, double y1, double x2, double y2, const SheetBox& box) {
-    const double length = std::hypot(x2 - x1, y2 - y1);
-    const int steps = std::max(1, static_cast<int>(length / 0.1));
-    for (int i = 0; i <= steps; ++i) {
-        const double t = static_cast<double>(i) / steps;
-        if (box.contains(x1 + (x2 - x1) * t, y1 + (y2 - y1) * t)) {
-            return true;
-        }
-    }
-    return false;
-}
+// A line's width, the thickness of a crosshair arm's box.
+constexpr double kLineMm = 0.1;
 
 struct Leader {
     double x1, y1, x2, y2;
 };
 
+double cross(double ax, double ay, double bx, double by) {
+    return ax * by - ay * bx;
+}
+
+// Whether two leader lines meet anywhere but at a shared end.
+bool leadersMeet(const Leader& a, const Leader& b) {
+    const double d1 = cross(b.x2 - b.x1, b.y2 - b.y1, a.x1 - b.x1, a.y1 - b.y1);
+    const double d2 = cross(b.x2 - b.x1, b.y2 - b.y1, a.x2 - b.x1, a.y2 - b.y1);
+    const double d3 = cross(a.x2 - a.x1, a.y2 - a.y1, b.x1 - a.x1, b.y1 - a.y1);
+    const double d4 = cross(a.x2 - a.x1, a.y2 - a.y1, b.x2 - a.x1, b.y2 - a.y1);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
 }  // namespace
+
+SheetBox crossArm(double xMm, double yMm, bool across) {
+    if (across) {
+        return {xMm - kCrossArmMm, yMm - kLineMm / 2, 2 * kCrossArmMm, kLineMm};
+    }
+    return {xMm - kLineMm / 2, yMm - kCrossArmMm, kLineMm, 2 * kCrossArmMm};
+}
+
+bool segmentMeets(double x1, double y1, double x2, double y2, const SheetBox& box) {
+    // Liang-Barsky: the part of the segment within the box's slabs; running along an edge or
+    // touching a corner is not meeting it.
+    double from = 0;
+    double to = 1;
+    const double d[2] = {x2 - x1, y2 - y1};
+    const double start[2] = {x1, y1};
+    const double low[2] = {box.leftMm, box.topMm};
+    const double high[2] = {box.rightMm(), box.bottomMm()};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (start[axis] <= low[axis] || start[axis] >= high[axis]) {
+                return false;
+            }
+            continue;
+        }
+        double t1 = (low[axis] - start[axis]) / d[axis];
+        double t2 = (high[axis] - start[axis]) / d[axis];
+        if (t1 > t2) {
+            std::swap(t1, t2);
+        }
+        from = std::max(from, t1);
+        to = std::min(to, t2);
+        if (from >= to) {
+            return false;
+        }
+    }
+    return true;
+}
 
 bool SheetBox::overlaps(const SheetBox& other) const {
     return leftMm < other.rightMm() && other.leftMm < rightMm() && topMm < other.bottomMm() &&
@@ -85,10 +126,23 @@ SheetBox textExtent(const std::u16string& text, double points, double leftMm, do
 void placeCalibrationLabels(std::vector<CalibrationAnchor>& anchors, std::vector<SheetBox> taken,
                             double paperWidthMm, double paperHeightMm) {
     std::vector<Leader> leaders;
+    std::vector<SheetBox> names;  // the names placed so far
+    std::vector<SheetBox> arms;
+    for (const CalibrationAnchor& anchor : anchors) {
+        arms.push_back(crossArm(anchor.xMm, anchor.yMm, true));
+        arms.push_back(crossArm(anchor.xMm, anchor.yMm, false));
+    }
     const SheetBox paper{kPaperMarginMm, kPaperMarginMm, paperWidthMm - 2 * kPaperMarginMm,
                          paperHeightMm - 2 * kPaperMarginMm};
+    const auto inGroup = [&](const CalibrationAnchor& self) {
+        return std::any_of(anchors.begin(), anchors.end(), [&](const CalibrationAnchor& other) {
+            return &other != &self &&
+                   std::hypot(other.xMm - self.xMm, other.yMm - self.yMm) < kGroupMm;
+        });
+    };
 
-    const auto free = [&](const SheetBox& box, const CalibrationAnchor& self, bool withLeader) {
+    const auto free = [&](const SheetBox& box, const CalibrationAnchor& self, bool withLeader,
+                          bool grouped) {
         if (box.leftMm < paper.leftMm || box.topMm < paper.topMm ||
             box.rightMm() > paper.rightMm() || box.bottomMm() > paper.bottomMm()) {
             return false;
@@ -99,15 +153,21 @@ void placeCalibrationLabels(std::vector<CalibrationAnchor>& anchors, std::vector
                 return false;
             }
         }
-        for (const CalibrationAnchor& anchor : anchors) {
-            const SheetBox centre{anchor.xMm - kCentreMm, anchor.yMm - kCentreMm, 2 * kCentreMm,
-                                  2 * kCentreMm};
-            if (box.overlaps(centre)) {
+        if (grouped) {
+            const SheetBox apart = grown(box, kApartMm);
+            for (const SheetBox& other : names) {
+                if (apart.overlaps(other)) {
+                    return false;
+                }
+            }
+        }
+        for (const SheetBox& arm : arms) {
+            if (kept.overlaps(arm)) {
                 return false;
             }
         }
         for (const Leader& leader : leaders) {
-            if (segmentCrosses(leader.x1, leader.y1, leader.x2, leader.y2, kept)) {
+            if (segmentMeets(leader.x1, leader.y1, leader.x2, leader.y2, kept)) {
                 return false;
             }
         }
@@ -116,7 +176,23 @@ void placeCalibrationLabels(std::vector<CalibrationAnchor>& anchors, std::vector
             double ny = 0;
             nearestPoint(box, self.xMm, self.yMm, nx, ny);
             for (const SheetBox& other : taken) {
-                if (segmentCrosses(self.xMm, self.yMm, nx, ny, other)) {
+                if (segmentMeets(self.xMm, self.yMm, nx, ny, other)) {
+                    return false;
+                }
+            }
+            const Leader line{self.xMm, self.yMm, nx, ny};
+            for (const Leader& leader : leaders) {
+                if (leadersMeet(line, leader)) {
+                    return false;
+                }
+            }
+            // A line through another crosshair's centre would seem to start there (one that
+            // close to this crosshair's own centre cannot be kept out).
+            for (const CalibrationAnchor& other : anchors) {
+                const SheetBox centre{other.xMm - kCentreMm, other.yMm - kCentreMm, 2 * kCentreMm,
+                                      2 * kCentreMm};
+                if (&other != &self && !centre.contains(self.xMm, self.yMm) &&
+                    segmentMeets(self.xMm, self.yMm, nx, ny, centre)) {
                     return false;
                 }
             }
@@ -130,28 +206,33 @@ void placeCalibrationLabels(std::vector<CalibrationAnchor>& anchors, std::vector
         const double h = size.heightMm;
         const double x = anchor.xMm;
         const double y = anchor.yMm;
+        const bool grouped = inGroup(anchor);
         bool placed = false;
-        for (const SheetBox& beside : {SheetBox{x + kNameGapMm, y + kNameGapMm, w, h},
-                                       SheetBox{x + kNameGapMm, y - kNameGapMm - h, w, h},
-                                       SheetBox{x - kNameGapMm - w, y + kNameGapMm, w, h},
-                                       SheetBox{x - kNameGapMm - w, y - kNameGapMm - h, w, h}}) {
-            if (free(beside, anchor, false)) {
-                anchor.label = beside;
-                anchor.leader = false;
-                placed = true;
-                break;
+        if (!grouped) {
+            for (const SheetBox& beside :
+                 {SheetBox{x + kNameGapMm, y + kNameGapMm, w, h},
+                  SheetBox{x + kNameGapMm, y - kNameGapMm - h, w, h},
+                  SheetBox{x - kNameGapMm - w, y + kNameGapMm, w, h},
+                  SheetBox{x - kNameGapMm - w, y - kNameGapMm - h, w, h}}) {
+                if (free(beside, anchor, false, false)) {
+                    anchor.label = beside;
+                    anchor.leader = false;
+                    placed = true;
+                    break;
+                }
             }
         }
         if (!placed) {
             // Every spot of a grid around the crosshair, nearest first; to the right before the
-            // left at the same distance, as names are read.
+            // left at the same distance, as names are read. A group's names stand past the arms.
             std::vector<std::pair<double, SheetBox>> spots;
             const int reach = static_cast<int>(kFarthestMm / kSearchStepMm);
+            const double nearest = grouped ? kLeaderFromMm : 0.0;
             for (int i = -reach; i <= reach; ++i) {
                 for (int j = -reach; j <= reach; ++j) {
                     const SheetBox box{x + i * kSearchStepMm, y + j * kSearchStepMm, w, h};
                     const double distance = distanceTo(box, x, y);
-                    if (distance <= kFarthestMm) {
+                    if (distance <= kFarthestMm && distance >= nearest) {
                         spots.emplace_back(distance + (box.leftMm < x ? 0.01 : 0.0), box);
                     }
                 }
@@ -159,9 +240,9 @@ void placeCalibrationLabels(std::vector<CalibrationAnchor>& anchors, std::vector
             std::stable_sort(spots.begin(), spots.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             for (const auto& [distance, box] : spots) {
-                if (free(box, anchor, true)) {
+                if (free(box, anchor, true, grouped)) {
                     anchor.label = box;
-                    anchor.leader = distanceTo(box, x, y) > kBesideMm;
+                    anchor.leader = grouped || distanceTo(box, x, y) > kBesideMm;
                     placed = true;
                     break;
                 }
@@ -171,6 +252,7 @@ void placeCalibrationLabels(std::vector<CalibrationAnchor>& anchors, std::vector
             throw std::logic_error("the calibration sheet has no room for a field's name");
         }
         taken.push_back(anchor.label);
+        names.push_back(anchor.label);
         if (anchor.leader) {
             double nx = 0;
             double ny = 0;

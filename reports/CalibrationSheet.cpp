@@ -120,16 +120,37 @@ struct SheetText {
     double points;
 };
 
-// A number at the paper's far edge would stand off the paper: the last ones go unnumbered.
-std::vector<SheetText> fixedTexts(const rk::PageSetup& page) {
+// Whether a text's box stays clear of every crosshair's arms.
+bool clearOfCrosshairs(const SheetText& text, const std::vector<CalibrationAnchor>& anchors) {
+    const SheetBox box = textExtent(text.text, text.points, text.leftMm, text.topMm);
+    const SheetBox kept{box.leftMm - kClearanceMm, box.topMm - kClearanceMm,
+                        box.widthMm + 2 * kClearanceMm, box.heightMm + 2 * kClearanceMm};
+    return std::none_of(anchors.begin(), anchors.end(), [&](const CalibrationAnchor& anchor) {
+        return kept.overlaps(crossArm(anchor.xMm, anchor.yMm, true)) ||
+               kept.overlaps(crossArm(anchor.xMm, anchor.yMm, false));
+    });
+}
+
+// The rulers' numbers, each past its tick (right of it along the top, below it down the side),
+// or on the tick's other side where a crosshair's arm reaches the first spot. A number at the
+// paper's far edge would stand off the paper: the last ones go unnumbered.
+std::vector<SheetText> rulerNumbers(const rk::PageSetup& page,
+                                    const std::vector<CalibrationAnchor>& anchors) {
     std::vector<SheetText> texts;
+    const auto add = [&](const SheetText& past, const SheetText& before) {
+        texts.push_back(clearOfCrosshairs(past, anchors) ? past : before);
+    };
     for (int x = 10; x + 5 < static_cast<int>(page.paperWidthMm); x += 10) {
-        texts.push_back(
-            {ascii(std::to_string(x)), x + kRulerNumberGapMm, kRulerNumbersAtMm, kRulerPoints});
+        const std::u16string number = ascii(std::to_string(x));
+        const double width = textExtent(number, kRulerPoints, 0, 0).widthMm;
+        add({number, x + kRulerNumberGapMm, kRulerNumbersAtMm, kRulerPoints},
+            {number, x - kRulerNumberGapMm - width, kRulerNumbersAtMm, kRulerPoints});
     }
     for (int y = 10; y + 5 < static_cast<int>(page.paperHeightMm); y += 10) {
-        texts.push_back(
-            {ascii(std::to_string(y)), kRulerNumbersAtMm, y + kRulerNumberGapMm, kRulerPoints});
+        const std::u16string number = ascii(std::to_string(y));
+        const double height = textExtent(number, kRulerPoints, 0, 0).heightMm;
+        add({number, kRulerNumbersAtMm, y + kRulerNumberGapMm, kRulerPoints},
+            {number, kRulerNumbersAtMm, y - kRulerNumberGapMm - height, kRulerPoints});
     }
     return texts;
 }
@@ -179,7 +200,7 @@ std::vector<CalibrationAnchor> calibrationAnchors(CalibrationForm form) {
     const rk::PageSetup page;
     std::vector<CalibrationAnchor> anchors = unplacedAnchors(form);
     std::vector<SheetBox> taken = reserved(page);
-    for (const SheetText& number : fixedTexts(page)) {
+    for (const SheetText& number : rulerNumbers(page, anchors)) {
         taken.push_back(textExtent(number.text, number.points, number.leftMm, number.topMm));
     }
     placeCalibrationLabels(anchors, std::move(taken), page.paperWidthMm, page.paperHeightMm);
@@ -206,11 +227,14 @@ CalibrationSheet::CalibrationSheet(CalibrationForm form, const std::string& dest
     for (int y = 0; y <= static_cast<int>(page.paperHeightMm); ++y) {
         sheet.rules.push_back({0, double(y), tickLength(y), double(y), kThinMm});
     }
-    for (const SheetText& number : fixedTexts(page)) {
-        sheet.addLabel(text(number));
+    const std::vector<CalibrationAnchor> anchors = calibrationAnchors(form);
+    for (const SheetText& number : rulerNumbers(page, anchors)) {
+        rk::Label figure = text(number);
+        figure.name = "ruler number";
+        sheet.addLabel(std::move(figure));
     }
 
-    for (const CalibrationAnchor& anchor : calibrationAnchors(form)) {
+    for (const CalibrationAnchor& anchor : anchors) {
         sheet.rules.push_back(
             {anchor.xMm - kCrossArmMm, anchor.yMm, anchor.xMm + kCrossArmMm, anchor.yMm, kThinMm});
         sheet.rules.push_back(

@@ -35,7 +35,6 @@ public:
 
 // How the sheet draws things, shared with its tests.
 namespace calibration {
-inline constexpr double kCrossArmMm = 2.0;        // each arm of a crosshair
 inline constexpr double kRulerNumberGapMm = 0.5;  // a ruler's number starts past its tick
 inline constexpr double kRulerNumbersAtMm = 6.0;  // how far from the edge the numbers stand
 // What a PDF's sheet says for each offset.

@@ -1,5 +1,6 @@
 #include "reports/untZediRararJJJYDZD.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -274,6 +275,24 @@ void TfrmZediRararJJJYDZD::QuickRepNeedData(bool& moreData) {
     const bool lowerLeft = fillGrid({lines, FLastLine, kLowerRecord, FDelimiter, FQuoteChar},
                                     layout::lowerGrid(), FLowerCells, FLowerCursor);
     FMorePages = upperLeft || lowerLeft;
+}
+
+std::optional<int> TfrmZediRararJJJYDZD::countedPages() const {
+    if (!FLines) {
+        return std::nullopt;
+    }
+    std::ptrdiff_t upper = 0;
+    std::ptrdiff_t lower = 0;
+    for (std::ptrdiff_t index = FFirstLine; index <= FLastLine; ++index) {
+        const char16_t kind = recordKind(FLines->line(index));
+        upper += kind == kUpperRecord ? 1 : 0;
+        lower += kind == kLowerRecord ? 1 : 0;
+    }
+    const auto pagesFor = [](std::ptrdiff_t records, int rows) {
+        return (records + rows - 1) / rows;
+    };
+    return static_cast<int>(
+        std::max<std::ptrdiff_t>({1, pagesFor(upper, kUpperRows), pagesFor(lower, kLowerRows)}));
 }
 
 void TfrmZediRararJJJYDZD::QRBand2BeforePrint(const rk::PageInfo& page, bool& printBand) {

@@ -3,6 +3,7 @@
 // period on every page, and two grids of transaction rows, as many pages as the rows need.
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     bool hasNeedData() const override { return true; }
     void needData(bool& moreData) override { QuickRepNeedData(moreData); }
     void bandBeforePrint(rk::Band& band, const rk::PageInfo& page, bool& printBand) override;
+    // One page, and as many more as the longer grid's records need: each grid shows its own
+    // kind of record, its rows' worth a page. None before the data lines are handed over.
+    std::optional<int> countedPages() const override;
 
     // The cells, [row][column] from 0; null while not created.
     std::array<std::array<rk::Label*, kUpperColumns>, kUpperRows> FUpperCells{};

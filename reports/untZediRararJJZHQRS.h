@@ -2,6 +2,7 @@
 // The account certificate ("开放式基金  基金账户凭证"): one page, the customer record's values
 // at fixed positions on the pre-printed form.
 #include <cstddef>
+#include <optional>
 
 #include "driver/DataLines.h"
 #include "driver/Text.h"
@@ -27,6 +28,8 @@ public:
     // Fills the labels from every customer record, in file order.
     void QuickRepBeforePrint(bool& printReport);
     void beforePrint(bool& printReport) override { QuickRepBeforePrint(printReport); }
+    // The certificate is one page, whatever its records.
+    std::optional<int> countedPages() const override { return 1; }
 
 private:
     WrapBoxes& wrapBoxes_;

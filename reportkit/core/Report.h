@@ -2,6 +2,7 @@
 // A banded report: page setup, bands and the events a rendering raises. A report form derives
 // from it and overrides the events it handles.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,10 @@ public:
         (void)page;
         (void)printBand;
     }
+
+    // How many pages a rendering prints, counted from the report's data without laying anything
+    // out; none where only a rendering can tell.
+    virtual std::optional<int> countedPages() const { return std::nullopt; }
 
     // Counted by the renderer: how many renderings this report has begun.
     int renderings() const { return renderings_; }

@@ -50,6 +50,8 @@ constexpr double kMaxZoom = 4.0;
 constexpr double kZoomStep = 1.25;
 // Layout is measured at the printer's resolution so the preview breaks lines as paper does.
 constexpr int kLayoutDotsPerInch = 1200;
+// While following the newest page, how often its picture is painted.
+constexpr qint64 kFollowPaintEveryMs = 200;
 
 // The resolution a page is painted at for a zoom: a whole number of dots per inch.
 double paintedDotsPerInch(double zoom) {
@@ -171,7 +173,7 @@ PreviewWindow::PreviewWindow(Report& report, std::function<PrintedJob(Report&)> 
     next_ = command(u"nextPage"_s, tr("Next"), tr("Next page"), QKeySequence(Qt::Key_PageDown),
                     [this] { goTo(current_ + 1); });
     last_ = command(u"lastPage"_s, tr("Last"), tr("Last page"), QKeySequence(Qt::Key_End),
-                    [this] { goTo(pageCount() - 1); });
+                    [this] { goToLast(); });
     tools->addSeparator();
     zoomIn_ = command(u"zoomIn"_s, tr("Zoom in"), tr("Show the page larger"), QKeySequence::ZoomIn,
                       [this] { setZoom(zoom_ * kZoomStep); });
@@ -226,7 +228,18 @@ RenderResult PreviewWindow::renderPages() {
     Pages sink(*this);
     const QtTextMeasurer measurer(kLayoutDotsPerInch);
     const RaisedFlag rendering(rendering_, [this] { updateControls(); });
-    return Renderer::render(report_, sink, measurer);
+    RenderResult result;
+    {
+        const RaisedFlag layingOut(layingOut_, [this] { updateControls(); });
+        result = Renderer::render(report_, sink, measurer);
+    }
+    followLast_ = false;
+    // Following the newest page skips pictures that would be replaced at once: the page the
+    // window ends on is painted now.
+    if (shownPage_ != current_) {
+        showCurrentPage();
+    }
+    return result;
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
@@ -248,11 +261,26 @@ void PreviewWindow::addPage(PreviewPage page) {
     pages_.push_back(std::move(page));
     if (pages_.size() == 1) {
         showCurrentPage();
+    } else if (followLast_) {
+        current_ = pageCount() - 1;
+        // Painting every page as it arrives would slow the laying out down: a picture at most
+        // every so often, and the last one once the rendering ends.
+        if (!followPainted_.isValid() || followPainted_.hasExpired(kFollowPaintEveryMs)) {
+            showCurrentPage();
+            followPainted_.start();
+        }
     }
     updateControls();
 }
 
+void PreviewWindow::goToLast() {
+    goTo(pageCount() - 1);
+    followLast_ = layingOut_;
+    updateControls();
+}
+
 void PreviewWindow::goTo(int index) {
+    followLast_ = false;
     index = std::clamp(index, 0, std::max(0, pageCount() - 1));
     if (index == current_) {
         return;
@@ -294,8 +322,10 @@ void PreviewWindow::fit(Fit how) {
 void PreviewWindow::showCurrentPage() {
     if (pages_.empty()) {
         page_->clear();
+        shownPage_ = -1;
         return;
     }
+    shownPage_ = current_;
     page_->setPixmap(QPixmap::fromImage(
         paintPage(pages_[current_], report_.page, zoom_, background_ ? &*background_ : nullptr)));
     page_->adjustSize();
@@ -324,6 +354,7 @@ void PreviewWindow::printAgain() {
         return;
     } catch (const OutputCancelled&) {
         // Cancelled on purpose: nothing was sent, and nothing failed either.
+        printStatus_->setText(tr("Printing cancelled"));
         return;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
@@ -342,11 +373,19 @@ void PreviewWindow::printAgain() {
 
 void PreviewWindow::updateControls() {
     const int count = pageCount();
-    status_->setText(count == 0 ? QString() : tr("Page %1 of %2").arg(current_ + 1).arg(count));
+    // While laying out, the count is the pages so far: more may follow.
+    if (count == 0) {
+        status_->setText(layingOut_ ? tr("Laying out the pages…") : QString());
+    } else if (layingOut_) {
+        status_->setText(tr("Page %1 of %2+").arg(current_ + 1).arg(count));
+    } else {
+        status_->setText(tr("Page %1 of %2").arg(current_ + 1).arg(count));
+    }
     first_->setEnabled(current_ > 0);
     previous_->setEnabled(current_ > 0);
     next_->setEnabled(current_ + 1 < count);
-    last_->setEnabled(current_ + 1 < count);
+    // While laying out the last page is still to come: Last follows the pages until it is there.
+    last_->setEnabled(current_ + 1 < count || (layingOut_ && !followLast_));
     // The zoom the page is painted at, which is whole dots per inch.
     zoomStatus_->setText(
         tr("Zoom %1 %").arg(qRound(paintedDotsPerInch(zoom_) / kScreenDotsPerInch * 100)));
@@ -354,6 +393,13 @@ void PreviewWindow::updateControls() {
     zoomOut_->setEnabled(zoom_ > kMinZoom);
     // A second rendering may not start while the first is still running on the same report.
     printAction_->setEnabled(!rendering_ && static_cast<bool>(print_));
+    if (layingOut_) {
+        printAction_->setToolTip(tr("Printing is possible once every page is laid out"));
+    } else if (rendering_) {
+        printAction_->setToolTip(tr("The document is being printed"));
+    } else {
+        printAction_->setToolTip(tr("Print the document"));
+    }
 }
 
 }  // namespace rk::qt

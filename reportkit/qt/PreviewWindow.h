@@ -1,6 +1,7 @@
 #pragma once
 // The window behind previewReport: page pictures rendered one by one as the report renders,
 // shown one page at a time at a chosen zoom.
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <optional>
@@ -62,6 +63,8 @@ private:
 
     void addPage(PreviewPage page);
     void goTo(int index);
+    // The last page; while pages are still laid out, each new one as it comes.
+    void goToLast();
     // How the zoom follows the window: not at all, to its width, or to the whole page.
     enum class Fit { None, Width, Page };
 
@@ -83,6 +86,14 @@ private:
     Fit fit_ = Fit::None;
     // A rendering of the report runs: into the window, or for the printer from it.
     bool rendering_ = false;
+    // The window's own rendering runs: more pages may follow the last one on show.
+    bool layingOut_ = false;
+    // Last was asked for while laying out: the window stays on the newest page.
+    bool followLast_ = false;
+    // The page whose picture is on show; -1 for none.
+    int shownPage_ = -1;
+    // Since the newest page followed was last painted.
+    QElapsedTimer followPainted_;
     bool closed_ = false;
 
     std::optional<PageBackground> background_;

@@ -44,7 +44,7 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     UnnamedFile pages;
     const QString title = QString::fromStdU16String(report.title);
 
-    PrintProgress progress(title);
+    PrintProgress progress(title, report.countedPages());
     const RenderResult rendered = writePdf(
         report, pages.file(), [&progress] { return progress.cancelled(); },
         [&progress](int page) { progress.setPage(page); },

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProgressDialog>
+#include <algorithm>
 
 #include "reportkit/qt/Display.h"
 
@@ -9,14 +10,16 @@ using namespace Qt::StringLiterals;
 
 namespace rk::qt {
 
-PrintProgress::PrintProgress(const QString& title) {
+PrintProgress::PrintProgress(const QString& title, std::optional<int> pages)
+    : pages_(pages.value_or(0) > 0 ? *pages : 0) {
     if (!hasDisplay()) {
         return;
     }
     dialog_ = std::make_unique<QProgressDialog>();
     dialog_->setWindowTitle(title);
     dialog_->setCancelButtonText(QCoreApplication::translate("rk::qt::PrintProgress", "Cancel"));
-    dialog_->setRange(0, 0);  // the page count is not known before the last page
+    // Unknown, the page count is only known after the last page: a busy bar.
+    dialog_->setRange(0, pages_);
     dialog_->setMinimumDuration(0);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
@@ -31,16 +34,28 @@ PrintProgress::PrintProgress(const QString& title) {
 PrintProgress::~PrintProgress() = default;
 
 void PrintProgress::setPage(int page) {
-    if (dialog_) {
+    if (!dialog_) {
+        return;
+    }
+    if (pages_ == 0) {
         dialog_->setLabelText(
             QCoreApplication::translate("rk::qt::PrintProgress", "Printing page %1").arg(page));
+        return;
     }
+    dialog_->setLabelText(
+        QCoreApplication::translate("rk::qt::PrintProgress", "Printing page %1 of %2")
+            .arg(page)
+            .arg(pages_));
+    dialog_->setValue(std::clamp(page - 1, 0, pages_));
 }
 
 void PrintProgress::setWaiting() {
     if (dialog_) {
         dialog_->setLabelText(
             QCoreApplication::translate("rk::qt::PrintProgress", "Waiting for the printer"));
+        if (pages_ > 0) {
+            dialog_->setValue(pages_);  // every page is rendered and sent
+        }
         QCoreApplication::processEvents();
     }
 }

@@ -3,6 +3,7 @@
 // appears where there is a display; elsewhere it shows nothing and is never cancelled.
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QProgressDialog;
 
@@ -10,12 +11,14 @@ namespace rk::qt {
 
 class PrintProgress {
 public:
-    explicit PrintProgress(const QString& title);
+    // pages: how many pages the document has, when known before rendering: the window then
+    // shows "page n of m" over a bar that fills as they go; else the page alone and a busy bar.
+    explicit PrintProgress(const QString& title, std::optional<int> pages = std::nullopt);
     ~PrintProgress();
     PrintProgress(const PrintProgress&) = delete;
     PrintProgress& operator=(const PrintProgress&) = delete;
 
-    // "Printing page N".
+    // "Printing page N", or "Printing page N of M" with the pages before it done on the bar.
     void setPage(int page);
     // "Waiting for the printer": the job is sent and followed to its end.
     void setWaiting();
@@ -26,6 +29,7 @@ public:
 private:
     std::unique_ptr<QProgressDialog> dialog_;
     bool cancelled_ = false;
+    int pages_ = 0;  // 0: not known
 };
 
 }  // namespace rk::qt

@@ -20,6 +20,7 @@ namespace {
 struct BoxTextCase {
     const char16_t* message;
     const char16_t* shown;
+    const char16_t* fullStop = u".";  // the full stop of the interface's language
     friend void PrintTo(const BoxTextCase& c, std::ostream* os) {
         *os << '"' << QString::fromUtf16(c.message).toStdString() << '"';
     }
@@ -27,8 +28,9 @@ struct BoxTextCase {
 
 class ErrorBoxTextTest : public testing::TestWithParam<BoxTextCase> {};
 
-TEST_P(ErrorBoxTextTest, FullStopOnlyAfterCharactersAboveIt) {
-    EXPECT_EQ(appkit::errorBoxText(QString::fromUtf16(GetParam().message)),
+TEST_P(ErrorBoxTextTest, ASentenceEndsWithTheFullStopOfItsLanguageOnce) {
+    EXPECT_EQ(appkit::errorBoxText(QString::fromUtf16(GetParam().message),
+                                   QString::fromUtf16(GetParam().fullStop)),
               QString::fromUtf16(GetParam().shown));
 }
 
@@ -37,8 +39,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BoxTextCase{u"Cannot open file ", u"Cannot open file "},
                     BoxTextCase{u"Cannot open file /tmp/a.txt", u"Cannot open file /tmp/a.txt."},
                     BoxTextCase{u"Done.", u"Done."}, BoxTextCase{u"a-", u"a-"},
-                    BoxTextCase{u"a/", u"a/."}, BoxTextCase{u"数据文件", u"数据文件."},
-                    BoxTextCase{u"", u""}));
+                    BoxTextCase{u"a/", u"a/."}, BoxTextCase{u"", u""},
+                    // A Chinese sentence ends with the Chinese full stop, whatever the interface.
+                    BoxTextCase{u"数据文件", u"数据文件。"},
+                    BoxTextCase{u"无法打印：打印服务未运行", u"无法打印：打印服务未运行。", u"。"},
+                    BoxTextCase{u"无法打印。", u"无法打印。"},
+                    BoxTextCase{u"是否打印？", u"是否打印？"},
+                    // A translated message ending in a path takes the interface's full stop.
+                    BoxTextCase{u"无法打开文件 /tmp/a.txt", u"无法打开文件 /tmp/a.txt。", u"。"},
+                    BoxTextCase{u"Cannot open file /tmp/数据.txt",
+                                u"Cannot open file /tmp/数据.txt."}));
+
+// The box shows a message in the interface's language, closed with that language's full stop.
+TEST(ErrorBoxMessage, EndsWithTheFullStopOfTheLanguageItIsShownIn) {
+    QTranslator translator;
+    ASSERT_TRUE(translator.load(u"zedirararcy_zh_CN"_s, u":/i18n"_s));
+    const QString openFile = u"Cannot open file /tmp/a.txt"_s;
+    const QString noSpooler = u"cannot print: the print spooler is not running"_s;
+    EXPECT_EQ(appkit::errorBoxMessage(openFile), u"Cannot open file /tmp/a.txt."_s);
+    EXPECT_EQ(appkit::errorBoxMessage(noSpooler), noSpooler + u'.');
+    QCoreApplication::installTranslator(&translator);
+    const QString chineseOpenFile = appkit::errorBoxMessage(openFile);
+    const QString chineseNoSpooler = appkit::errorBoxMessage(noSpooler);
+    QCoreApplication::removeTranslator(&translator);
+    EXPECT_EQ(chineseOpenFile, u"无法打开文件 /tmp/a.txt。"_s);
+    EXPECT_EQ(chineseNoSpooler, u"无法打印：打印服务未运行。"_s);
+}
 
 // Sets or clears variables for one test and puts the old values back.
 class ScopedEnvironment {

@@ -212,15 +212,6 @@ TEST_F(PreviewOnDisplay, TheZoomReadoutShowsTheZoomInForce) {
     EXPECT_LT(readouts[6], readouts[5]);
 }
 
-TEST_F(PreviewOnDisplay, ACancelledPrintingLeavesTheWindowOpenAndIsNoFailure) {
-    startProbe({u"print-cancelled"_s});
-    const QStringList shown = finish().split(u'\n');
-    EXPECT_TRUE(shown.contains(u"open=yes"_s)) << shown.join(u'\n').toStdString();
-    EXPECT_TRUE(shown.contains(u"failed=no"_s)) << shown.join(u'\n').toStdString();
-    EXPECT_TRUE(shown.filter(u"told="_s).isEmpty()) << shown.join(u'\n').toStdString();
-    EXPECT_EQ(shown.last(), u"returned"_s);
-}
-
 TEST_F(PreviewOnDisplay, ClosingWhileRenderingStopsAndReturnsNormally) {
     startProbe({u"close-early"_s});
     EXPECT_EQ(finish(), u"returned pages=3"_s);
@@ -255,6 +246,10 @@ struct LanguageCase {
     const char* name;
     const char* locale;
     QStringList expected;  // lines the probe must report
+    QString pageOf;        // the paging status, page %1 of %2
+    QString cancelled;     // the status line after a cancelled printing
+    QString printLater;    // Print's tip while the pages are laid out
+    QString printNow;      // Print's tip once they are
 };
 void PrintTo(const LanguageCase& c, std::ostream* os) {
     *os << c.name;
@@ -276,6 +271,38 @@ TEST_P(PreviewLanguage, EveryTextOfTheWindowsIsInTheLocalesLanguage) {
     }
 }
 
+// A cancelled printing is no failure, and the status line says it was cancelled.
+TEST_P(PreviewLanguage, ACancelledPrintingLeavesTheWindowOpenAndSaysSo) {
+    startProbe({u"print-cancelled"_s}, QString::fromUtf8(GetParam().locale));
+    const QStringList shown = finish().split(u'\n');
+    EXPECT_TRUE(shown.contains(u"open=yes"_s)) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.contains(u"failed=no"_s)) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.filter(u"told="_s).isEmpty()) << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(shown.contains(u"printStatus="_s + GetParam().cancelled))
+        << shown.join(u'\n').toStdString();
+    EXPECT_EQ(shown.last(), u"returned"_s);
+}
+
+// While pages are laid out the window says more are coming and why Print is off; Last then
+// follows the pages to the real last one. Once done the count is final and Print is on.
+TEST_P(PreviewLanguage, SaysWhileLayingOutThatMorePagesFollowAndLastReachesTheEnd) {
+    startProbe({u"laying-out"_s}, QString::fromUtf8(GetParam().locale));
+    const QStringList shown = finish().split(u'\n');
+    const QString all = shown.join(u'\n');
+    const QString sofar = shown.filter(u"during pages="_s).value(0).mid(13);
+    ASSERT_GT(sofar.toInt(), 1) << all.toStdString();
+    EXPECT_TRUE(shown.contains(u"during status="_s + GetParam().pageOf.arg(1).arg(sofar + u'+')))
+        << all.toStdString();
+    EXPECT_TRUE(shown.contains(u"during print=off|"_s + GetParam().printLater))
+        << all.toStdString();
+    EXPECT_TRUE(shown.contains(u"during last="_s + sofar)) << all.toStdString();
+
+    EXPECT_TRUE(shown.contains(u"done status="_s + GetParam().pageOf.arg(40).arg(40)))
+        << all.toStdString();
+    EXPECT_TRUE(shown.contains(u"done current=40"_s)) << all.toStdString();
+    EXPECT_TRUE(shown.contains(u"done print=on|"_s + GetParam().printNow)) << all.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Locales, PreviewLanguage,
     testing::Values(
@@ -286,7 +313,11 @@ INSTANTIATE_TEST_SUITE_P(
                       u"action print=打印|打印此单据"_s, u"action close=关闭|关闭预览"_s,
                       u"action fitPage=整页|在窗口中显示整页"_s, u"zoomStatus=缩放 100 %"_s,
                       u"printStatus=已发送到 Forms，作业 7"_s, u"progress=正在打印第 1 页|取消"_s,
-                      u"box=确定"_s}},
+                      u"counted=正在打印第 2 页，共 5 页|1 of 5"_s, u"box=确定"_s},
+                     u"第 %1 页，共 %2 页"_s,
+                     u"打印已取消"_s,
+                     u"全部页面排版完成后才能打印"_s,
+                     u"打印此单据"_s},
         LanguageCase{
             "English",
             "C.UTF-8",
@@ -296,7 +327,12 @@ INSTANTIATE_TEST_SUITE_P(
              u"action print=Print|Print the document"_s, u"action close=Close|Close the preview"_s,
              u"action fitPage=Whole page|Show the whole page in the window"_s,
              u"zoomStatus=Zoom 100 %"_s, u"printStatus=Sent to Forms, job 7"_s,
-             u"progress=Printing page 1|Cancel"_s, u"box=OK"_s}}),
+             u"progress=Printing page 1|Cancel"_s, u"counted=Printing page 2 of 5|1 of 5"_s,
+             u"box=OK"_s},
+            u"Page %1 of %2"_s,
+            u"Printing cancelled"_s,
+            u"Printing is possible once every page is laid out"_s,
+            u"Print the document"_s}),
     [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -168,6 +168,80 @@ TEST_P(CalibrationSheetLayoutTest, EveryNameSitsBesideItsCrosshairOrIsJoinedToIt
     }
 }
 
+// Neither a name nor a ruler's number touches any crosshair's arm, and the rulers keep every
+// number.
+TEST_P(CalibrationSheetLayoutTest, NoNameOrRulerNumberTouchesACrosshair) {
+    const std::vector<CalibrationAnchor> anchors = calibrationAnchors(GetParam().form);
+    std::vector<rk::TextItem> texts = names();
+    const std::vector<rk::TextItem> numbers = sink_.itemsOf("ruler number");
+    EXPECT_EQ(numbers.size(), 20u + 29u);  // every 10 mm to 200 across and to 290 down
+    texts.insert(texts.end(), numbers.begin(), numbers.end());
+    for (const rk::TextItem& item : texts) {
+        for (const CalibrationAnchor& anchor : anchors) {
+            for (const bool across : {true, false}) {
+                EXPECT_FALSE(boxOf(item).overlaps(crossArm(anchor.xMm, anchor.yMm, across)))
+                    << utf8(item.text) << " and the crosshair of " << utf8(anchor.caption);
+            }
+        }
+    }
+}
+
+// Which crosshair a name belongs to is plain: a name beside a crosshair has no other crosshair
+// nearly as near, every name of a group of close crosshairs is joined to its own by a line
+// that crosses no other name and no other line, and no name stands far off.
+TEST_P(CalibrationSheetLayoutTest, EachNameIsPlainlyItsCrosshairs) {
+    const std::vector<CalibrationAnchor> anchors = calibrationAnchors(GetParam().form);
+    const std::vector<rk::TextItem> printed = names();
+    const auto distance = [](const SheetBox& box, double x, double y) {
+        return std::hypot(std::clamp(x, box.leftMm, box.rightMm()) - x,
+                          std::clamp(y, box.topMm, box.bottomMm()) - y);
+    };
+    const auto boxNamed = [&](const std::u16string& caption) {
+        const auto found = std::find_if(printed.begin(), printed.end(),
+                                        [&](const auto& item) { return item.text == caption; });
+        return found == printed.end() ? SheetBox{} : boxOf(*found);
+    };
+    int grouped = 0;
+    for (const CalibrationAnchor& anchor : anchors) {
+        SCOPED_TRACE(utf8(anchor.caption));
+        const SheetBox box = boxNamed(anchor.caption);
+        const double own = distance(box, anchor.xMm, anchor.yMm);
+        EXPECT_LE(own, 25.0);
+        bool inGroup = false;
+        for (const CalibrationAnchor& other : anchors) {
+            if (&other == &anchor) {
+                continue;
+            }
+            inGroup = inGroup || std::hypot(other.xMm - anchor.xMm, other.yMm - anchor.yMm) < 5.0;
+            if (!anchor.leader) {
+                EXPECT_GT(distance(box, other.xMm, other.yMm), own + 1.0) << utf8(other.caption);
+            }
+        }
+        if (inGroup) {
+            ++grouped;
+            EXPECT_TRUE(anchor.leader);
+            EXPECT_TRUE(leaderJoins(sink_.lines(), anchor.xMm, anchor.yMm, anchor.label));
+        }
+        if (!anchor.leader) {
+            continue;
+        }
+        const double toX = std::clamp(anchor.xMm, anchor.label.leftMm, anchor.label.rightMm());
+        const double toY = std::clamp(anchor.yMm, anchor.label.topMm, anchor.label.bottomMm());
+        for (const CalibrationAnchor& other : anchors) {
+            if (&other != &anchor) {
+                EXPECT_FALSE(
+                    segmentMeets(anchor.xMm, anchor.yMm, toX, toY, boxNamed(other.caption)))
+                    << "its line crosses " << utf8(other.caption);
+            }
+        }
+    }
+    // The certificate's two groups of three: 证件号码1/证件号码/证件号码2,
+    // 通讯地址1/通讯地址/通讯地址2.
+    if (GetParam().form == CalibrationForm::Certificate) {
+        EXPECT_GE(grouped, 6);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Forms, CalibrationSheetLayoutTest,
     ::testing::Values(SheetCase{"CertificateFontFree", CalibrationForm::Certificate, false},

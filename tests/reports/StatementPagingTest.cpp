@@ -1,6 +1,8 @@
 // Which records each page of the statement shows in its two grids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,6 +75,7 @@ TEST_P(StatementPaging, EveryRecordPrintsOnceInFileOrder) {
     const rk::RecordingSink sink = job.render();
 
     ASSERT_EQ(sink.pageCount(), static_cast<int>(c.pages.size()));
+    EXPECT_EQ(job.report.countedPages(), sink.pageCount());
     for (int page = 1; page <= sink.pageCount(); ++page) {
         const GridTexts upper = gridOnPage(sink, page, layout::upperGrid());
         const GridTexts lower = gridOnPage(sink, page, layout::lowerGrid());
@@ -107,5 +110,50 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name = info.param.file;
         return name.substr(0, name.find('.'));
     });
+
+// The pages counted from the records before rendering are the pages the rendering prints,
+// whichever grid runs longer and wherever a grid's last page ends.
+struct CountCase {
+    int upper;
+    int lower;
+};
+
+void PrintTo(const CountCase& c, std::ostream* os) {
+    *os << c.upper << " upper, " << c.lower << " lower";
+}
+
+std::string statementWith(const CountCase& c) {
+    std::string bytes = "1\r\n0\r\n20260101\r\n20261130\r\n\"1\",\"\",\"\",\"name\"\r\n";
+    // The two kinds interleaved, as a back office may write them.
+    for (int i = 0; i < std::max(c.upper, c.lower); ++i) {
+        if (i < c.lower) {
+            bytes += "\"3\",\"L" + std::to_string(i + 1) + "\"\r\n";
+        }
+        if (i < c.upper) {
+            bytes += "\"2\",\"U" + std::to_string(i + 1) + "\"\r\n";
+        }
+    }
+    return bytes;
+}
+
+class StatementPageCount : public testing::TestWithParam<CountCase> {};
+
+TEST_P(StatementPageCount, IsThePagesARenderingPrints) {
+    StatementJob job(statementWith(GetParam()));
+    const std::optional<int> counted = job.report.countedPages();
+    ASSERT_TRUE(counted.has_value());
+    EXPECT_EQ(*counted, job.render().pageCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, StatementPageCount,
+                         testing::Values(CountCase{0, 0}, CountCase{6, 12}, CountCase{7, 0},
+                                         CountCase{0, 13}, CountCase{61, 5}, CountCase{12, 145},
+                                         CountCase{18, 36}, CountCase{600, 1}));
+
+TEST(StatementPageCount, IsNotKnownBeforeTheDataLinesAreHandedOver) {
+    zedi::WrapBoxes boxes;
+    const zedi::TfrmZediRararJJJYDZD report(boxes);
+    EXPECT_FALSE(report.countedPages().has_value());
+}
 
 }  // namespace

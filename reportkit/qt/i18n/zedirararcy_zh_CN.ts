@@ -123,6 +123,26 @@
         <source>Zoom %1 %</source>
         <translation>缩放 %1 %</translation>
     </message>
+    <message>
+        <source>Page %1 of %2+</source>
+        <translation>第 %1 页，共 %2+ 页</translation>
+    </message>
+    <message>
+        <source>Laying out the pages…</source>
+        <translation>正在排版…</translation>
+    </message>
+    <message>
+        <source>Printing cancelled</source>
+        <translation>打印已取消</translation>
+    </message>
+    <message>
+        <source>Printing is possible once every page is laid out</source>
+        <translation>全部页面排版完成后才能打印</translation>
+    </message>
+    <message>
+        <source>The document is being printed</source>
+        <translation>正在打印此单据</translation>
+    </message>
 </context>
 <context>
     <name>rk::qt::PrintProgress</name>
@@ -138,9 +158,18 @@
         <source>Waiting for the printer</source>
         <translation>正在等待打印机</translation>
     </message>
+    <message>
+        <source>Printing page %1 of %2</source>
+        <translation>正在打印第 %1 页，共 %2 页</translation>
+    </message>
 </context>
 <context>
     <name>JobMessage</name>
+    <message>
+        <source>.</source>
+        <comment>the full stop ending a sentence</comment>
+        <translation>。</translation>
+    </message>
     <message>
         <source>Cannot open file %1</source>
         <translation>无法打开文件 %1</translation>

@@ -8,8 +8,12 @@
 //   zoom              3 pages; reports the zoom readout, the page picture's size and the room
 //                     for it after each zoom command
 //   print-cancelled   3 pages; Print is pressed and the printing is cancelled; reports whether
-//                     the window is still open and whether a failure was told, then closes it
+//                     the window is still open, whether a failure was told and the printing
+//                     status line, then closes it
 //   close-early       1000 pages; the window is closed while page 3 renders
+//   laying-out        40 pages; while page 20 is laid out reports the paging status, the page
+//                     count so far and the Print command's state and tip, then presses Last;
+//                     once all are in reports the same and the page on show
 //   background <pic>  3 pages over the picture <pic>; reports the status line's warning and the
 //                     colour of the page's top left corner, then closes the window
 //   texts             3 pages; reports every text a person reads in the window, in the printing
@@ -82,6 +86,9 @@ public:
     void bandBeforePrint(rk::Band&, const rk::PageInfo& page, bool&) override {
         label_->caption = u"第" + decimal(page.pageNumber) + u"页";
         lastPage = page.pageNumber;
+        if (onPage) {
+            onPage(page.pageNumber);
+        }
         if (page.pageNumber == closeOnPage_) {
             if (rk::qt::PreviewWindow* window = previewWindow()) {
                 window->close();
@@ -89,6 +96,7 @@ public:
         }
     }
     int lastPage = 0;
+    std::function<void(int page)> onPage;  // told as each page's band is about to print
 
 private:
     int pages_;
@@ -242,6 +250,7 @@ int main(int argc, char** argv) {
                 window.findChild<QAction*>(u"print"_s)->trigger();
                 say(u"open=%1"_s.arg(window.isVisible() ? u"yes"_s : u"no"_s));
                 say(u"failed=%1"_s.arg(window.lastPrintingFailed() ? u"yes"_s : u"no"_s));
+                say(u"printStatus=%1"_s.arg(window.findChild<QLabel*>(u"printStatus"_s)->text()));
                 window.close();
             });
             try {
@@ -289,6 +298,19 @@ int main(int argc, char** argv) {
                         }
                     }
                 }
+                {
+                    // With the pages counted beforehand: the page of how many, and a bar of
+                    // the pages done.
+                    rk::qt::PrintProgress progress(u"t"_s, 5);
+                    progress.setPage(2);
+                    for (QWidget* widget : QApplication::topLevelWidgets()) {
+                        if (auto* dialog = qobject_cast<QProgressDialog*>(widget)) {
+                            say(u"counted=%1|%2 of %3"_s.arg(dialog->labelText())
+                                    .arg(dialog->value())
+                                    .arg(dialog->maximum()));
+                        }
+                    }
+                }
                 QMessageBox box(QMessageBox::Critical, u"t"_s, u"m"_s, QMessageBox::Ok);
                 say(u"box=%1"_s.arg(box.button(QMessageBox::Ok)->text()));
                 say(u"zoomStatus=%1"_s.arg(window.findChild<QLabel*>(u"zoomStatus"_s)->text()));
@@ -299,6 +321,31 @@ int main(int argc, char** argv) {
             rk::qt::previewReport(report, [](rk::Report&) {
                 return rk::qt::PrintedJob{"Forms", 7};
             });
+        } else if (mode == u"laying-out"_s) {
+            PagedReport report(40, 0);
+            const auto tell = [](const QString& when, rk::qt::PreviewWindow& window) {
+                const QAction* print = window.findChild<QAction*>(u"print"_s);
+                say(u"%1 status=%2"_s.arg(when,
+                                          window.findChild<QLabel*>(u"pageStatus"_s)->text()));
+                say(u"%1 pages=%2"_s.arg(when).arg(window.pageCount()));
+                say(u"%1 current=%2"_s.arg(when).arg(window.currentPage()));
+                say(u"%1 print=%2|%3"_s.arg(when, print->isEnabled() ? u"on"_s : u"off"_s,
+                                            print->toolTip()));
+            };
+            report.onPage = [&tell](int page) {
+                rk::qt::PreviewWindow* window = previewWindow();
+                if (page != 20 || !window) {
+                    return;
+                }
+                tell(u"during"_s, *window);
+                window->findChild<QAction*>(u"lastPage"_s)->trigger();
+                say(u"during last=%1"_s.arg(window->currentPage()));
+            };
+            reportWhenReady(40, [&tell](rk::qt::PreviewWindow& window) {
+                tell(u"done"_s, window);
+                window.close();
+            });
+            rk::qt::previewReport(report, [](rk::Report&) { return rk::qt::PrintedJob{}; });
         } else if (mode == u"close-early"_s) {
             PagedReport report(1000, 3);
             rk::qt::previewReport(report);
