@@ -20,8 +20,6 @@ constexpr double kLineEms = 1.35;
 constexpr double kSearchStepMm = 0.5;
 // A name's nearest edge within this distance of its crosshair needs no leader line.
 constexpr double kBesideMm = 1.5;
-// A crosshair's centre, kept free of names.
-constexpr double kCentreMm = 0.6;
 
 bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
@@ -183,16 +181,6 @@ void placeCalibrationLabels(std::vector<CalibrationAnchor>& anchors, std::vector
             const Leader line{self.xMm, self.yMm, nx, ny};
             for (const Leader& leader : leaders) {
                 if (leadersMeet(line, leader)) {
-                    return false;
-                }
-            }
-            // A line through another crosshair's centre would seem to start there (one that
-            // close to this crosshair's own centre cannot be kept out).
-            for (const CalibrationAnchor& other : anchors) {
-                const SheetBox centre{other.xMm - kCentreMm, other.yMm - kCentreMm, 2 * kCentreMm,
-                                      2 * kCentreMm};
-                if (&other != &self && !centre.contains(self.xMm, self.yMm) &&
-                    segmentMeets(self.xMm, self.yMm, nx, ny, centre)) {
                     return false;
                 }
             }

@@ -56,7 +56,7 @@ inline constexpr double kPaperMarginMm = 3.0;  // no name closer to the paper's 
 // above, left below, left above) where that is free and the crosshair is not in a group, else
 // the free spot nearest the crosshair, joined to it by a leader line. taken: what the sheet
 // already shows there (rulers, notes); a name touches no crosshair's arm, no leader line crosses
-// a name, another leader line or another crosshair's centre. Throws std::logic_error when a name
+// a name or another leader line. Throws std::logic_error when a name
 // finds no room within kFarthestMm (the sheet would lose it).
 void placeCalibrationLabels(std::vector<CalibrationAnchor>& anchors, std::vector<SheetBox> taken,
                             double paperWidthMm, double paperHeightMm);
