@@ -38,7 +38,16 @@ demo: deps
 	$(BIN) --pdf $(DEMO_DIR)/statement.pdf $(DEMO_DIR)/statement.dat
 	@echo "Written: $(DEMO_DIR)/certificate.pdf $(DEMO_DIR)/statement.pdf"
 
-test: test-default test-sanitize fuzz test-package
+# Every stage runs even when one before it failed, so one run reports them all; it fails when
+# any of them did.
+TEST_STAGES := test-default test-sanitize fuzz test-package
+test:
+	@failed=""; \
+	for stage in $(TEST_STAGES); do \
+		$(MAKE) --no-print-directory $$stage || failed="$$failed $$stage"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make test: failed:$$failed" >&2; exit 1; fi; \
+	echo "make test: every stage passed ($(TEST_STAGES))"
 
 test-default: build
 	ctest --preset default -j $(JOBS)
@@ -69,6 +78,7 @@ bench: build
 	build/default/benchmarks/bench_statement
 	build/default/benchmarks/bench_outputs
 	benchmarks/run-times.sh
+	benchmarks/stop-times.sh
 
 clean:
 	rm -rf build

@@ -28,14 +28,49 @@ packages=(
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+# One question for all of them. A package is there once unpacked and configured; one whose
+# triggers have not run yet (another install runs them) works already.
+declare -A state=()
+while read -r name status; do
+  state[$name]=$status
+done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  case "${state[$p]:-}" in
+    installed | triggers-pending | triggers-awaited) ;;
+    *) missing+=("$p") ;;
+  esac
 done
+
+# Another install may hold the package manager's locks: wait for it rather than fail. apt-get
+# waits for the dpkg lock itself (DPkg::Lock::Timeout) but not for the package lists' lock.
+lock_timeout=600
+lists_lock=/var/lib/apt/lists/lock
+lock_held() { lslocks -n -o PATH 2>/dev/null | grep -qxF "$1"; }
+wait_for_lock() {
+  local deadline=$((SECONDS + lock_timeout))
+  lock_held "$1" && echo "Waiting for another package manager to release $1"
+  while lock_held "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || {
+      echo "install-deps: $1 is still held after $lock_timeout s" >&2
+      exit 1
+    }
+    sleep 1
+  done
+}
+apt_get() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=$lock_timeout "$@"; }
+
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  wait_for_lock "$lists_lock"
+  # Taken by another update between the look and the start: its failure says so, and the
+  # update runs again once the lock is free.
+  until apt_get update -qq; do
+    lock_held "$lists_lock" || exit 1
+    wait_for_lock "$lists_lock"
+  done
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 if ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
   echo "Generating the zh_CN.UTF-8 locale"

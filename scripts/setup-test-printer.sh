@@ -7,7 +7,8 @@
 #
 # Needs cups-daemon, cups-client and printer-driver-cups-pdf (`make deps` installs them) and
 # root for lpadmin (sudo is used when not run as root). Running it again is harmless. Remove
-# the queue with `sudo lpadmin -x ZediTestPDF`.
+# the queue as root with `lpadmin -x ZediTestPDF`. Every step that fails says so, with the
+# words of the tool that failed, and the script exits 1.
 set -euo pipefail
 
 queue=${1:-ZediTestPDF}
@@ -27,33 +28,60 @@ done
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 [ -f "$ppd" ] || { echo "setup-test-printer: $ppd is missing; run make deps first" >&2; exit 1; }
 
-# The spooler: started as this machine starts services, or by hand where nothing does (a
-# container without an init system).
-if ! lpstat -r >/dev/null 2>&1; then
-    if [ -d /run/systemd/system ]; then
-        $sudo systemctl start cups
-    elif command -v service >/dev/null && [ -x /etc/init.d/cups ]; then
-        $sudo service cups start >/dev/null
-    else
-        $sudo mkdir -p /run/cups
-        $sudo cupsd
+# step WHAT COMMAND...: runs the command quietly; when it fails, says that WHAT failed and what
+# the command said, and ends the script. What it says goes to a file, not a pipe: a daemon it
+# starts may keep its output open for ever.
+said=$(mktemp)
+trap 'rm -f "$said"' EXIT
+step() {
+    local what=$1 status=0 words
+    shift
+    "$@" >"$said" 2>&1 </dev/null || status=$?
+    if [ "$status" -ne 0 ]; then
+        words=$(cat "$said")
+        echo "setup-test-printer: cannot $what: ${words:-$1 exited with status $status}" >&2
+        exit 1
     fi
-    for _ in $(seq 50); do
-        lpstat -r >/dev/null 2>&1 && break
+}
+
+# Whether the scheduler answers. `lpstat -r` exits 0 whether it runs or not (only its words
+# differ, and they are translated); listing the jobs fails when nobody answers.
+scheduler_answers() { lpstat -o >/dev/null 2>&1; }
+
+# The scheduler: started as this machine starts services, or by hand where nothing does (a
+# container without an init system).
+if ! scheduler_answers; then
+    echo "setup-test-printer: the CUPS scheduler is not running; starting it"
+    if [ -d /run/systemd/system ]; then
+        step "start the CUPS scheduler (systemctl start cups)" $sudo systemctl start cups
+    elif command -v service >/dev/null && [ -x /etc/init.d/cups ]; then
+        step "start the CUPS scheduler (service cups start)" $sudo service cups start
+    else
+        step "make /run/cups for the CUPS scheduler" $sudo mkdir -p /run/cups
+        step "start the CUPS scheduler (cupsd)" $sudo cupsd
+    fi
+    for _ in $(seq 100); do
+        scheduler_answers && break
         sleep 0.1
     done
-    lpstat -r >/dev/null 2>&1 || { echo "setup-test-printer: CUPS did not start" >&2; exit 1; }
+    scheduler_answers || {
+        echo "setup-test-printer: the CUPS scheduler was started but does not answer after 10 s:" \
+            "$(lpstat -o 2>&1 >/dev/null)" >&2
+        exit 1
+    }
 fi
 
-# CUPS warns that printer drivers are deprecated; the queue works all the same.
-$sudo lpadmin -p "$queue" -E -v cups-pdf:/ -P "$ppd" 2>/dev/null
-$sudo cupsenable "$queue"
-$sudo cupsaccept "$queue"
-$sudo lpadmin -d "$queue"
+# lpadmin warns that printer drivers are deprecated even when it succeeds; the queue works all
+# the same, so its words are shown only when it fails.
+step "add the queue $queue" $sudo lpadmin -p "$queue" -E -v cups-pdf:/ -P "$ppd"
+step "enable $queue" $sudo cupsenable "$queue"
+step "let $queue accept jobs" $sudo cupsaccept "$queue"
+step "make $queue the default destination" $sudo lpadmin -d "$queue"
 
-default=$(lpstat -d | sed -n 's/^system default destination: //p')
+# lpstat's words are read as data here, in the untranslated locale.
+default=$(LC_ALL=C lpstat -d | sed -n 's/^system default destination: //p')
 [ "$default" = "$queue" ] || { echo "setup-test-printer: $queue did not become the default" >&2; exit 1; }
-lpstat -p "$queue" | grep -q enabled || { echo "setup-test-printer: $queue is not enabled" >&2; exit 1; }
+LC_ALL=C lpstat -p "$queue" | grep -q enabled || { echo "setup-test-printer: $queue is not enabled" >&2; exit 1; }
 
 # cups-pdf writes each job into the "Out" folder of its owner, ${HOME}/PDF unless changed.
 out=$(sed -n 's/^Out[[:space:]]\{1,\}//p' /etc/cups/cups-pdf.conf 2>/dev/null | tail -1)

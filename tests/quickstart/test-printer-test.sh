@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # scripts/setup-test-printer.sh against a private spooler (CUPS_SERVER points every CUPS tool
-# there): the queue exists, is enabled, accepting and the default, a second run changes
-# nothing, and the program then prints on it without being told where.
+# there), case by case: the scheduler running, stopped (the script starts it), the queue
+# already there (nothing changes), a scheduler that does not start and a queue lpadmin refuses
+# (the script says what failed, in the failing tool's words). Where the queue was set up, it
+# exists, is enabled, accepting and the default, and the program then prints on it without
+# being told where.
 set -euo pipefail
 program=$1
 root=$(pwd)
@@ -21,22 +24,83 @@ set -a
 . "$work/s/spooler.env"
 set +a
 
-queue=QuickStart
-for run in first second; do
-    told=$("$root/scripts/setup-test-printer.sh" "$queue") || fail "the $run run failed"
-    grep -q "^test printer $queue: ready and the default destination$" <<<"$told" ||
-        fail "the $run run says: $told"
-    grep -q "^jobs of .* land as PDF files in /" <<<"$told" || fail "no output folder in: $told"
+# The machine's ways of starting the scheduler (systemctl, service, cupsd by hand) stand in for
+# the private spooler's start, so the script starts that one and never the system's. Each start
+# is counted in $work/starts; with $work/start-fails there, a start fails as systemd's does.
+mkdir -p "$work/bin"
+cat >"$work/bin/start-scheduler" <<EOF
+#!/usr/bin/env bash
+echo "\$(basename "\$0") \$*" >>"$work/starts"
+if [ -e "$work/start-fails" ]; then
+    echo "Job for cups.service failed because the control process exited with error code." >&2
+    exit 1
+fi
+PATH="$PATH" exec "$root/tests/support/spooler.sh" start "$work/s" --no-printer >/dev/null
+EOF
+chmod 0755 "$work/bin/start-scheduler"
+for name in systemctl service cupsd; do
+    ln -s start-scheduler "$work/bin/$name"
 done
-[ "$(lpstat -d)" = "system default destination: $queue" ] || fail "not the default: $(lpstat -d)"
-lpstat -p "$queue" | grep -q "enabled" || fail "$queue is not enabled"
-lpstat -a "$queue" | grep -q "accepting requests" || fail "$queue does not accept jobs"
-[ "$(lpstat -v | grep -c .)" -eq 1 ] || fail "a second run added a queue: $(lpstat -v)"
+setup() { PATH="$work/bin:$PATH" "$root/scripts/setup-test-printer.sh" "$@"; }
+starts() { if [ -e "$work/starts" ]; then wc -l <"$work/starts"; else echo 0; fi; }
+stop_scheduler() { "$root/tests/support/spooler.sh" stop "$work/s" >/dev/null; }
 
-"$root/scripts/setup-test-printer.sh" 'bad name;x' >/dev/null 2>&1 && fail "a bad queue name was taken"
+# The queue is there as the README says, and the only one.
+check_queue() (
+    export LC_ALL=C
+    queue=$1
+    [ "$(lpstat -d)" = "system default destination: $queue" ] || fail "not the default: $(lpstat -d)"
+    lpstat -p "$queue" | grep -q "enabled" || fail "$queue is not enabled"
+    lpstat -a "$queue" | grep -q "accepting requests" || fail "$queue does not accept jobs"
+    [ "$(lpstat -v | grep -c .)" -eq 1 ] || fail "more than one queue: $(lpstat -v)"
+)
+
+# case NAME QUEUE BEFORE EXIT STARTS SAYS: BEFORE sets the scene (a function name or "-"); the
+# script is then run for QUEUE and must exit EXIT, have started the scheduler STARTS times, and
+# on failure say SAYS (an extended regular expression) on standard error.
+long_name=$(printf 'a%.0s' $(seq 200))
+cases=(
+    "SchedulerRunning|QuickStart|-|0|0|"
+    "SchedulerStopped|QuickStart|stop_scheduler|0|1|"
+    "QueueAlreadyThere|QuickStart|-|0|0|"
+    "LpadminRefusesTheQueue|$long_name|-|1|0|^setup-test-printer: cannot add the queue a+: lpadmin.+"
+    "SchedulerDoesNotStart|QuickStart|stop_scheduler_for_good|1|1|^setup-test-printer: cannot start the CUPS scheduler \(.*\): Job for cups.service failed"
+)
+stop_scheduler_for_good() {
+    stop_scheduler
+    touch "$work/start-fails"
+}
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name queue before exit_status start_count says <<<"$entry"
+    rm -f "$work/starts" "$work/start-fails"
+    [ "$before" = - ] || "$before"
+    status=0
+    setup "$queue" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq "$exit_status" ] ||
+        fail "$name: exited $status, not $exit_status: $(cat "$work/out" "$work/err")"
+    [ "$(starts)" -eq "$start_count" ] || fail "$name: the scheduler was started $(starts) times"
+    if [ "$exit_status" -eq 0 ]; then
+        grep -q "^test printer $queue: ready and the default destination$" "$work/out" ||
+            fail "$name: it says: $(cat "$work/out")"
+        grep -q "^jobs of .* land as PDF files in /" "$work/out" ||
+            fail "$name: no output folder in: $(cat "$work/out")"
+        [ ! -s "$work/err" ] || fail "$name: standard error holds: $(cat "$work/err")"
+        check_queue "$queue"
+    else
+        grep -qE "$says" "$work/err" || fail "$name: standard error holds: $(cat "$work/err")"
+    fi
+done
+# The failed start left the scheduler stopped: started again for what follows.
+"$root/tests/support/spooler.sh" start "$work/s" --no-printer >/dev/null
+set -a
+. "$work/s/spooler.env"
+set +a
+setup QuickStart >/dev/null || fail "the set-up after a restart failed"
+
+setup 'bad name;x' >/dev/null 2>&1 && fail "a bad queue name was taken"
 
 cp examples/certificate.dat "$work/job.dat"
 env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$work/job.dat" || fail "printing exited $?"
 [ ! -e "$work/job.dat" ] || fail "the data file was kept"
-lpstat -W all -o "$queue" | grep -q "^$queue-1 " || fail "no job reached $queue"
+LC_ALL=C lpstat -W all -o QuickStart | grep -q "^QuickStart-1 " || fail "no job reached QuickStart"
 echo "PASS"
