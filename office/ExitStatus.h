@@ -1,0 +1,12 @@
+#pragma once
+// The program's exit statuses: what a calling system branches on.
+
+namespace zedi {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitJobFailed = 1;
+inline constexpr int kExitUsage = 2;
+// The document is out but its data file is still there: do not print it again.
+inline constexpr int kExitDataFileKept = 3;
+
+}  // namespace zedi
