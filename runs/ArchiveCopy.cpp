@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "office/ArchiveName.h"
 #include "office/JobError.h"
 #include "office/WholeFile.h"
+#include "reportkit/pdf/PageDigest.h"
 #include "reportkit/qt/PdfOutput.h"
 
 namespace zedi {
@@ -64,9 +67,16 @@ void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
         throw JobError("cannot read the archive copy's pages: " +
                        pages.errorString().toStdString());
     }
-    staged_.emplace(
-        folder.stage(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                     archiveKindName(kind_), fundAccount_));
+    // The copy records a digest of its pages, so that a reprint prints only these pages as
+    // they were written.
+    std::string copy;
+    try {
+        copy = rk::pdf::withPageDigest(
+            std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& error) {
+        throw JobError(std::string("cannot digest the archive copy's pages: ") + error.what());
+    }
+    staged_.emplace(folder.stage(copy, archiveKindName(kind_), fundAccount_));
 }
 
 std::string PendingArchiveCopy::name() {

@@ -1,13 +1,20 @@
 #include "runs/Reprint.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFile>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 
+#include "driver/DataLines.h"
 #include "driver/Text.h"
 #include "office/ArchiveName.h"
 #include "office/BatchList.h"
@@ -15,6 +22,8 @@
 #include "office/PrintChoice.h"
 #include "office/Settings.h"
 #include "office/WaitForPrinter.h"
+#include "office/WholeFile.h"
+#include "reportkit/pdf/PageDigest.h"
 #include "reportkit/pdf/PageShift.h"
 #include "reportkit/pdf/PropertiesFile.h"
 #include "reports/JJJYDZDLayout.h"
@@ -27,33 +36,154 @@ namespace zedi {
 
 namespace {
 
-// The kind an archived copy records, or nothing when the file was not written by this program
-// as a copy of a document. Throws JobError for a file that is not a readable PDF.
-std::optional<ReportKind> archivedKindOf(const std::string& path) {
-    const rk::pdf::PropertiesRead read = rk::pdf::readProperties(path);
-    if (!read.readable) {
-        throw JobError(path + " is not a readable PDF file" +
-                       (read.error.empty() ? std::string() : ": " + read.error));
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+// The most pages a copy of each kind can have. A certificate is one page. A statement gets
+// another page only when a grid overflows, and each page takes six rows of its upper grid at
+// most; the shortest row is three bytes (two characters and a line end), so the largest data
+// file makes no more pages than this.
+constexpr long long kCertificatePages = 1;
+constexpr long long kStatementPages = DataLines::kCapacityBytes / 3 / 6 + 1;
+
+// What a copy can weigh: its fonts, colour profile and metadata once, and each page's drawing.
+// Both are many times what the fullest documents take (the fonts of the fullest certificate
+// and a page of a statement with every cell filled stay far below them), so that only a file
+// that is no copy reaches them.
+constexpr std::uint64_t kSharedBytes = 32 * kMiB;
+constexpr std::uint64_t kBytesPerPage = kMiB / 4;
+
+std::uint64_t largestCopyBytes(long long pages) {
+    return kSharedBytes + static_cast<std::uint64_t>(pages) * kBytesPerPage;
+}
+
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
     }
-    const auto kind = read.properties.find("kind");
-    if (kind == read.properties.end()) {
-        return std::nullopt;
-    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct ArchivedCopy {
+    ReportKind kind = ReportKind::Certificate;
+    std::string digest;  // the page digest the copy records
+    std::string bytes;   // the whole file
+};
+
+[[noreturn]] void refuse(const std::string& path, const std::string& why) {
+    throw JobError(path + " " + why);
+}
+
+std::optional<ReportKind> kindNamed(const std::string& name) {
     for (const ReportKind known : {ReportKind::Certificate, ReportKind::Statement}) {
-        if (kind->second == archiveKindName(known)) {
+        if (name == archiveKindName(known)) {
             return known;
         }
     }
     return std::nullopt;
 }
 
+// The archive copy at path, read once it has shown itself to be one that this program wrote:
+// a plain file, not encrypted, with the kind, page digest and page count it records, no more
+// pages than its kind can have and no larger than such a copy can be. Its pages are checked
+// against the digest as they are moved. Throws JobError naming the file.
+ArchivedCopy readArchivedCopy(const std::string& path) {
+    struct stat info {};
+    // Looked at before it is opened, and opened without waiting: a FIFO would wait for a writer
+    // forever, and a device may act on being opened.
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        refuse(path, "is not a regular file");
+    }
+    const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
+        refuse(path, std::string("is not a readable PDF file: ") + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        refuse(path, "is not a regular file");
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > largestCopyBytes(kStatementPages)) {
+        refuse(path, "is larger than any archive copy can be (" + std::to_string(size) + " bytes)");
+    }
+    rk::pdf::PropertiesRead read;
+    {
+        const int reading = ::dup(file.get());
+        std::FILE* stream = reading < 0 ? nullptr : ::fdopen(reading, "rb");
+        if (stream == nullptr) {
+            const int error = errno;
+            if (reading >= 0) {
+                ::close(reading);
+            }
+            refuse(path, std::string("is not a readable PDF file: ") + std::strerror(error));
+        }
+        read = rk::pdf::readProperties(path, stream);
+        std::fclose(stream);
+    }
+    if (!read.readable) {
+        refuse(path, "is not a readable PDF file" +
+                         (read.error.empty() ? std::string() : ": " + read.error));
+    }
+    const auto kindEntry = read.properties.find("kind");
+    const std::optional<ReportKind> kind =
+        kindEntry == read.properties.end() ? std::nullopt : kindNamed(kindEntry->second);
+    if (!kind) {
+        refuse(path, "is not an archive copy written by this program");
+    }
+    // The program never encrypts a copy: an encrypted one was made by someone else.
+    if (read.encrypted) {
+        refuse(path, "is encrypted: no archive copy written by this program is");
+    }
+    const auto digest = read.properties.find(std::string(rk::pdf::kPageDigestProperty));
+    const auto pages = read.properties.find(std::string(rk::pdf::kPageCountProperty));
+    if (digest == read.properties.end() || pages == read.properties.end()) {
+        refuse(path, "carries no page digest: it was archived by an older version");
+    }
+    const long long most = *kind == ReportKind::Statement ? kStatementPages : kCertificatePages;
+    const std::string kindName(archiveKindName(*kind));
+    if (read.statedPages > most) {
+        refuse(path, "has " + std::to_string(read.statedPages) + " pages, more than a " + kindName +
+                         " can have (" + std::to_string(most) + ")");
+    }
+    if (read.statedPages < 1 || pages->second != std::to_string(read.statedPages)) {
+        refuse(path, "was changed after it was archived: it does not have the " + pages->second +
+                         " pages it records");
+    }
+    if (size > largestCopyBytes(read.statedPages)) {
+        refuse(path, "is larger than any archive copy of " + std::to_string(read.statedPages) +
+                         (read.statedPages == 1 ? " page" : " pages") + " can be (" +
+                         std::to_string(size) + " bytes)");
+    }
+    ArchivedCopy copy;
+    copy.kind = *kind;
+    copy.digest = digest->second;
+    if (::lseek(file.get(), 0, SEEK_SET) != 0) {
+        refuse(path, std::string("is not a readable PDF file: ") + std::strerror(errno));
+    }
+    // A plain file's reads never wait; a blocking descriptor keeps reading simple.
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+    WholeFile whole = readWholeStream(file.get(), static_cast<std::size_t>(size));
+    if (whole.tooLarge) {
+        refuse(path, "was changed while it was read");
+    }
+    if (!whole.ok()) {
+        refuse(path, std::string("is not a readable PDF file: ") + std::strerror(whole.error));
+    }
+    copy.bytes = std::move(whole.bytes);
+    return copy;
+}
+
 void reprint(const std::string& path, const ProgramOptions& options, const Settings& settings,
              BatchResult& result) {
-    const std::optional<ReportKind> kind = archivedKindOf(path);
-    if (!kind) {
-        throw JobError(path + " is not an archive copy written by this program");
-    }
-    const bool statement = *kind == ReportKind::Statement;
+    const ArchivedCopy copy = readArchivedCopy(path);
+    const bool statement = copy.kind == ReportKind::Statement;
     const DocumentSettings& document = statement ? settings.statement : settings.certificate;
     const PrintChoice choice = choosePrinting(settings, options.printer, &document);
     rk::qt::CupsDestination destination =
@@ -70,7 +200,10 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
             inputSlot = printer->inputSlot;
         }
     }
-    const rk::pdf::ShiftedPdf shifted = rk::pdf::shiftPages(path, offsetXMm, offsetYMm);
+    // The pages are checked against their digest as they are moved: what goes to the spooler
+    // is what was archived.
+    const rk::pdf::ShiftedPdf shifted =
+        rk::pdf::shiftPages(copy.bytes, path, offsetXMm, offsetYMm, copy.digest);
     // Nothing of a reprint is left on disk: the moved pages live in a file without a name.
     rk::qt::UnnamedFile pages;
     const auto size = static_cast<qint64>(shifted.bytes.size());

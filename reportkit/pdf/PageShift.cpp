@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "reportkit/core/Units.h"
+#include "reportkit/pdf/PageDigest.h"
 
 namespace rk::pdf {
 
@@ -23,21 +24,34 @@ std::string number(double value) {
     return text;
 }
 
-}  // namespace
-
-ShiftedPdf shiftPages(const std::string& path, double offsetXMm, double offsetYMm) {
+// The pages of pdf moved, read from path (or from memory when pdf is given; path then only
+// names it).
+ShiftedPdf shift(const std::string& path, const std::string_view* pdfBytes, double offsetXMm,
+                 double offsetYMm, std::string_view expectedDigest = {}) {
     ShiftedPdf shifted;
     try {
         QPDF pdf;
         // What a reader would repair is reported as damage instead of printed.
         pdf.setSuppressWarnings(true);
-        pdf.processFile(path.c_str());
+        if (pdfBytes != nullptr) {
+            pdf.processMemoryFile(path.c_str(), pdfBytes->data(), pdfBytes->size());
+        } else {
+            pdf.processFile(path.c_str());
+        }
         std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (pdf.anyWarnings()) {
             throw DamagedPdf(path + " is damaged");
         }
         if (pages.empty()) {
             throw DamagedPdf(path + " has no pages");
+        }
+        shifted.encrypted = pdf.isEncrypted();
+        // Taken from the pages as they go out, before they are moved.
+        shifted.digest = pageDigest(pdf);
+        if (!expectedDigest.empty() && shifted.digest != expectedDigest) {
+            throw DamagedPdf(path +
+                             " was changed after it was archived: its pages do not match their "
+                             "digest");
         }
         // PDF space runs up from the bottom of the page: down on paper is a negative y.
         const std::string translation = "q 1 0 0 1 " + number(offsetXMm * kPointsPerMm) + " " +
@@ -65,6 +79,17 @@ ShiftedPdf shiftPages(const std::string& path, double offsetXMm, double offsetYM
         throw DamagedPdf(path + " is not a readable PDF file: " + error.what());
     }
     return shifted;
+}
+
+}  // namespace
+
+ShiftedPdf shiftPages(const std::string& path, double offsetXMm, double offsetYMm) {
+    return shift(path, nullptr, offsetXMm, offsetYMm);
+}
+
+ShiftedPdf shiftPages(std::string_view pdf, const std::string& name, double offsetXMm,
+                      double offsetYMm, std::string_view expectedDigest) {
+    return shift(name, &pdf, offsetXMm, offsetYMm, expectedDigest);
 }
 
 }  // namespace rk::pdf

@@ -17,16 +17,24 @@ std::string keyOf(const std::string& name) {
     return "/" + std::string(kPropertyPrefix) + name;
 }
 
-}  // namespace
-
-PropertiesRead readProperties(const std::string& path) {
+// The properties of the PDF in file, or at path when file is null.
+PropertiesRead readFrom(const std::string& path, std::FILE* file) {
     PropertiesRead read;
     try {
         QPDF pdf;
         // A damaged file is refused, not patched up: what it says of itself cannot be trusted.
         pdf.setAttemptRecovery(false);
         pdf.setSuppressWarnings(true);
-        pdf.processFile(path.c_str());
+        if (file != nullptr) {
+            pdf.processFile(path.c_str(), file, false);
+        } else {
+            pdf.processFile(path.c_str());
+        }
+        read.encrypted = pdf.isEncrypted();
+        QPDFObjectHandle count = pdf.getRoot().getKey("/Pages").getKey("/Count");
+        if (count.isInteger()) {
+            read.statedPages = count.getIntValue();
+        }
         QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
         if (info.isDictionary()) {
             QPDFObjectHandle producer = info.getKey("/Producer");
@@ -48,6 +56,16 @@ PropertiesRead readProperties(const std::string& path) {
         read.properties.clear();
     }
     return read;
+}
+
+}  // namespace
+
+PropertiesRead readProperties(const std::string& path) {
+    return readFrom(path, nullptr);
+}
+
+PropertiesRead readProperties(const std::string& name, std::FILE* file) {
+    return readFrom(name, file);
 }
 
 std::string withProperties(const std::string& bytes, const DocumentProperties& properties) {

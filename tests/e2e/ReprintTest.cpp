@@ -1,12 +1,23 @@
 // Printing an archive copy again: the archived pages moved by the destination's offsets, as
-// pictures; files that are not archive copies refused; the copy never changed.
+// pictures; files that are not archive copies, or copies changed since, refused; the copy never
+// changed.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ArchiveChecks.h"
@@ -199,6 +210,192 @@ TEST(ReprintRefusalTest, WhatIsNotAnArchiveCopyIsRefusedNamingItAndNothingIsPrin
     EXPECT_EQ(office.spooler().jobs().size(), 2U);
     EXPECT_EQ(readFile(copy), archived);
 }
+
+// What a refused file is made of: a copy of another customer's certificate (other) and this
+// one's (copy), both archived, turned into the file at bad.
+struct BadCopy {
+    const char* name;
+    std::function<bool(const fs::path& copy, const fs::path& other, const fs::path& bad)> make;
+    std::string why;  // what the message says after the file's name
+};
+void PrintTo(const BadCopy& c, std::ostream* os) {
+    *os << c.name;
+}
+
+bool qpdf(const std::string& arguments) {
+    return shellOutput("qpdf --warning-exit-0 " + arguments).has_value();
+}
+
+// The number of the object that choose picks out of the copy's first page.
+int objectNumber(const fs::path& pdfPath,
+                 const std::function<QPDFObjectHandle(QPDFPageObjectHelper&)>& choose) {
+    QPDF pdf;
+    pdf.processFile(pdfPath.c_str());
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    return choose(pages.at(0)).getObjectID();
+}
+
+// The copy with 16 bytes of one stream's stored data inverted, the file's layout unchanged.
+bool flipStreamBytes(const fs::path& copy, const fs::path& bad,
+                     const std::function<QPDFObjectHandle(QPDFPageObjectHelper&)>& choose) {
+    std::string bytes = readFile(copy);
+    const std::string head = "\n" + std::to_string(objectNumber(copy, choose)) + " 0 obj";
+    const std::size_t object = bytes.find(head);
+    const std::size_t data = bytes.find("stream\n", object);
+    if (object == std::string::npos || data == std::string::npos || data + 40 > bytes.size()) {
+        return false;
+    }
+    for (std::size_t i = data + 7 + 8; i < data + 7 + 24; ++i) {
+        bytes[i] = static_cast<char>(~bytes[i]);
+    }
+    writeFile(bad, bytes);
+    return true;
+}
+
+QPDFObjectHandle firstContent(QPDFPageObjectHelper& page) {
+    return page.getPageContents().at(0);
+}
+
+QPDFObjectHandle firstFontProgram(QPDFPageObjectHelper& page) {
+    QPDFObjectHandle fonts = page.getObjectHandle().getKey("/Resources").getKey("/Font");
+    QPDFObjectHandle font = fonts.getKey(*fonts.getKeys().begin());
+    return font.getKey("/DescendantFonts")
+        .getArrayItem(0)
+        .getKey("/FontDescriptor")
+        .getKey("/FontFile2");
+}
+
+// Waits for the run, killing it when it takes longer than any reprint could.
+RunResult finishWithin(RunningProgram& program, std::chrono::seconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (program.running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (program.running()) {
+        ADD_FAILURE() << "the reprint still runs after " << bound.count() << " s";
+        program.signal(SIGKILL);
+    }
+    return program.finish();
+}
+
+class ReprintCheckTest : public ::testing::TestWithParam<BadCopy> {};
+
+TEST_P(ReprintCheckTest, AChangedOrForeignCopyIsRefusedNamingItAndTheOthersStillPrint) {
+    const BadCopy& c = GetParam();
+    HoldingSpooler office;
+    NEED_SPOOLER(office);
+    ASSERT_TRUE(office.ready());
+    TempDir dir;
+    TempDir otherDir;
+    const fs::path copy = archivedCertificate(office, dir, "8801");
+    const fs::path other = archivedCertificate(office, otherDir, "8802");
+    ASSERT_FALSE(copy.empty());
+    ASSERT_FALSE(other.empty());
+    const fs::path bad = dir / "bad.pdf";
+    ASSERT_TRUE(c.make(copy, other, bad));
+    const std::size_t printed = office.spooler().jobs().size();
+
+    RunningProgram program({"--reprint", bad.string(), copy.string()}, dir.path(),
+                           {{"CUPS_SERVER", office.spooler().socket()}});
+    const RunResult run = finishWithin(program, std::chrono::seconds(120));
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), 2U) << run.out;
+    EXPECT_EQ(lines[0].rfind("{\"data\": \"" + bad.string() +
+                                 "\", \"status\": \"failed\", \"pages\": 0, \"output\": null, "
+                                 "\"job\": null, \"error\": \"" +
+                                 bad.string() + " " + c.why,
+                             0),
+              0U)
+        << lines[0];
+    EXPECT_NE(lines[1].find("\"status\": \"done\""), std::string::npos) << lines[1];
+    // Only the good copy reached the spooler.
+    EXPECT_EQ(office.spooler().jobs().size(), printed + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, ReprintCheckTest,
+    ::testing::Values(
+        BadCopy{"AnotherDocumentsPageUnderTheCopysRecords",
+                [](const fs::path& copy, const fs::path&, const fs::path& bad) {
+                    const fs::path foreign = bad.parent_path() / "foreign.pdf";
+                    writeFile(bad.parent_path() / "again.dat", dataFile("0", "0"));
+                    return runProgram({"--pdf", foreign.string(), "again.dat"}, bad.parent_path())
+                                   .exitStatus == 0 &&
+                           qpdf(shellWord(copy.string()) + " --pages " +
+                                shellWord(foreign.string()) + " 1 -- " + shellWord(bad.string()));
+                },
+                "was changed after it was archived: its pages do not match their digest"},
+        BadCopy{"AForeignPageWithOnlyTheKind",
+                [](const fs::path&, const fs::path&, const fs::path& bad) {
+                    // A page of someone else's, its Info saying it is a certificate.
+                    const fs::path draft = bad.parent_path() / "draft.pdf";
+                    writeFile(draft,
+                              "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                              "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                              "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] "
+                              "/Contents 4 0 R /Resources << >> >> endobj\n"
+                              "4 0 obj << /Length 18 >> stream\n0 0 m 595 842 l S\nendstream "
+                              "endobj\n5 0 obj << /ZediRararCY.kind (certificate) >> endobj\n"
+                              "trailer << /Size 6 /Root 1 0 R /Info 5 0 R >>\n%%EOF\n");
+                    // qpdf writes its cross-references.
+                    return qpdf(shellWord(draft.string()) + " " + shellWord(bad.string()));
+                },
+                "carries no page digest: it was archived by an older version"},
+        BadCopy{"AnotherCustomersPageLaidOver",
+                [](const fs::path& copy, const fs::path& other, const fs::path& bad) {
+                    return qpdf(shellWord(copy.string()) + " --overlay " +
+                                shellWord(other.string()) + " -- " + shellWord(bad.string()));
+                },
+                "was changed after it was archived: its pages do not match their digest"},
+        BadCopy{"AHundredThousandPagesCertificate",
+                [](const fs::path& copy, const fs::path&, const fs::path& bad) {
+                    // qpdf takes its arguments from a file: the copy's page 100,000 times.
+                    const fs::path arguments = bad.parent_path() / "pages.args";
+                    std::ofstream out(arguments);
+                    out << copy.string() << "\n--pages\n";
+                    for (int i = 0; i < 100000; ++i) {
+                        out << copy.string() << "\n1\n";
+                    }
+                    out << "--\n" << bad.string() << "\n";
+                    out.close();
+                    return qpdf("@" + shellWord(arguments.string()));
+                },
+                "has 100000 pages, more than a certificate can have (1)"},
+        BadCopy{"SixteenBytesFlippedInTheContent",
+                [](const fs::path& copy, const fs::path&, const fs::path& bad) {
+                    return flipStreamBytes(copy, bad, firstContent);
+                },
+                "was changed after it was archived: its pages do not match their digest"},
+        BadCopy{"DamagedFonts",
+                [](const fs::path& copy, const fs::path&, const fs::path& bad) {
+                    return flipStreamBytes(copy, bad, firstFontProgram);
+                },
+                "was changed after it was archived: its pages do not match their digest"},
+        BadCopy{"Encrypted",
+                [](const fs::path& copy, const fs::path&, const fs::path& bad) {
+                    // Opens without a password, as any reader would print it.
+                    return qpdf("--encrypt '' owner 256 -- " + shellWord(copy.string()) + " " +
+                                shellWord(bad.string()));
+                },
+                "is encrypted: no archive copy written by this program is"},
+        BadCopy{"AFifo",
+                [](const fs::path&, const fs::path&, const fs::path& bad) {
+                    // Nobody ever writes into it: opening it for reading would wait forever.
+                    return ::mkfifo(bad.c_str(), 0600) == 0;
+                },
+                "is not a regular file"},
+        BadCopy{"LargerThanAnyCertificateCanBe",
+                [](const fs::path& copy, const fs::path&, const fs::path& bad) {
+                    // 40 MiB that do not compress, attached: no page changes.
+                    const fs::path big = bad.parent_path() / "big.bin";
+                    return shellOutput("head -c 41943040 /dev/urandom > " + shellWord(big.string()))
+                               .has_value() &&
+                           qpdf(shellWord(copy.string()) + " --add-attachment " +
+                                shellWord(big.string()) + " -- " + shellWord(bad.string()));
+                },
+                "is larger than any archive copy of 1 page can be"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
