@@ -6,6 +6,7 @@
 # With FORBIDDEN (a regular expression) set: fails when a source includes, at any depth, a
 # header whose path matches it; FORBIDDEN_WHAT names what that is in the message. Headers that
 # are not found (Qt's, outside the Qt-free rooms) are not followed.
+cmake_policy(SET CMP0007 NEW)
 set(faults)
 foreach(source ${SOURCES})
   # -MG lists a header that is not found instead of failing, so a Qt include is named.
@@ -43,8 +44,12 @@ if(QT_FREE)
   endforeach()
 endif()
 if(faults)
-  list(JOIN faults "\n" message)
-  message(FATAL_ERROR "${message}")
+  # Each fault on a line of its own, as it stands: an error message would be wrapped.
+  foreach(fault ${faults})
+    message(NOTICE "${fault}")
+  endforeach()
+  list(LENGTH faults count)
+  message(FATAL_ERROR "${count} includes or links where they do not belong")
 endif()
 list(LENGTH SOURCES count)
 message(STATUS "${count} sources checked; linked: ${LINKED}")
