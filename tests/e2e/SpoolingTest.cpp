@@ -380,7 +380,11 @@ TEST_P(SpoolerLimitTest, AStoppedQueueAtItsLimitIsWaitedForAndEveryDocumentIsDon
     // before it is started again.
     ASSERT_TRUE(waitForActiveJobs(spooler, 50));
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_TRUE(spooler.tool("cupsenable", "Q"));
+    // cupsenable resumes the queue and then fails on a request of its own that the spooler refuses
+    // at a per-printer or per-user limit: the queue's state tells whether it runs.
+    spooler.tool("cupsenable", "Q");
+    const std::optional<std::string> queue = spooler.tool("lpstat", "-p Q");
+    ASSERT_TRUE(queue && queue->find("enabled") != std::string::npos) << queue.value_or("");
     const RunResult run = program.finish();
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
