@@ -30,10 +30,4 @@ public:
     using OutputError::OutputError;
 };
 
-// A destination asked for by name that the spooler does not have.
-class NoSuchDestination : public OutputError {
-public:
-    using OutputError::OutputError;
-};
-
 }  // namespace rk

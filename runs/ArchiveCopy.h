@@ -15,7 +15,7 @@
 #include "office/ProgramOptions.h"
 #include "office/Settings.h"
 #include "reportkit/core/Report.h"
-#include "spooler/UnnamedFile.h"
+#include "runs/UnnamedFile.h"
 
 namespace zedi {
 

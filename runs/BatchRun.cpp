@@ -37,9 +37,9 @@
 #include "runs/ArchiveCopy.h"
 #include "runs/EarlierOutput.h"
 #include "runs/LoadedDocument.h"
+#include "runs/UnnamedFile.h"
+#include "spooler/Spooler.h"
 #include "spooler/SpoolerFeed.h"
-#include "spooler/UnnamedFile.h"
-#include "spooler/cups/CupsSubmit.h"
 
 namespace zedi {
 
@@ -72,13 +72,16 @@ KindTarget kindTarget(const Settings& settings, const std::optional<std::string>
                       const DocumentSettings& document) {
     KindTarget target;
     const PrintChoice choice = choosePrinting(settings, printer, &document);
-    std::optional<rk::qt::CupsDestination> found;
+    std::unique_ptr<spooler::Destination> found;
     try {
-        found.emplace(choice.destination ? rk::qt::CupsDestination::findNamed(*choice.destination)
-                                         : rk::qt::CupsDestination::findDefault());
+        found =
+            choice.destination ? spooler::findNamed(*choice.destination) : spooler::findDefault();
         target.destination = found->name();
-    } catch (const rk::NoSuchDestination& error) {
-        target.error = error.what() + namedBySettings(choice, settings);
+    } catch (const spooler::SpoolerError& error) {
+        target.error = error.what();
+        if (error.code() == spooler::ErrorCode::NoSuchDestination) {
+            *target.error += namedBySettings(choice, settings);
+        }
         return target;
     } catch (const std::exception& error) {
         target.error = error.what();
@@ -165,8 +168,8 @@ public:
         }
         if (printing()) {
             feed_.emplace(
-                rk::qt::SpoolerFeed::Rules{maxQueuedJobs(settings_),
-                                           waitForPrinterSeconds(options_, settings_)},
+                spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_),
+                                            waitForPrinterSeconds(options_, settings_)},
                 [this] { return stopping(); },
                 [this](const std::string& text) { showStatus(text); });
         }
@@ -368,7 +371,7 @@ private:
                 if (slot.archive) {
                     slot.archive->stage(*archive_);
                 }
-                const int job = feed_->submit(*target.destination, slot.rendered->file(),
+                const int job = feed_->submit(*target.destination, slot.rendered->descriptor(),
                                               slot.title, target.inputSlot);
                 slot.rendered.reset();  // taken whole by the spooler
                 slot.result.job = job;
@@ -376,7 +379,7 @@ private:
                 if (waitForPrinterSeconds(options_, settings_) > 0) {
                     told = true;
                     feed_->follow(*target.destination, job,
-                                  [this, &slot, &entry](const rk::qt::JobOutcome& outcome) {
+                                  [this, &slot, &entry](const spooler::JobOutcome& outcome) {
                                       jobEnded(entry, slot, outcome);
                                   });
                     return true;
@@ -387,10 +390,13 @@ private:
                 slot.result.done = true;
             }
             slot.result.error = deleteDataFile(entry.path, slot.identity);
-        } catch (const rk::qt::FeedStopped&) {
+        } catch (const spooler::FeedStopped&) {
             return false;
-        } catch (const rk::qt::SpoolerRequestStopped&) {
-            return false;
+        } catch (const spooler::SpoolerError& error) {
+            if (error.code() == spooler::ErrorCode::Stopped || stopSignalNumber() != 0) {
+                return false;
+            }
+            slot.result.error = error.what();
         } catch (const std::exception& error) {
             if (stopSignalNumber() != 0) {
                 return false;
@@ -401,9 +407,9 @@ private:
     }
 
     // A followed job has ended (on the follower's thread).
-    void jobEnded(const BatchEntry& entry, Slot& slot, const rk::qt::JobOutcome& outcome) {
+    void jobEnded(const BatchEntry& entry, Slot& slot, const spooler::JobOutcome& outcome) {
         slot.result.jobState = outcome.state;
-        if (outcome.end == rk::qt::JobOutcome::End::Completed) {
+        if (outcome.end == spooler::JobOutcome::End::Completed) {
             // The archive copy takes its name only once the paper is out.
             try {
                 if (slot.archive) {
@@ -512,7 +518,7 @@ private:
     bool progressSharesResults_ = false;  // the results go to the terminal the progress is on
     KindTarget certificateTarget_, statementTarget_;
     KindBackground certificateBackground_, statementBackground_;
-    std::optional<rk::qt::SpoolerFeed> feed_;
+    std::optional<spooler::SpoolerFeed> feed_;
     std::atomic<std::size_t> next_{0};
     std::size_t submitted_ = 0;    // documents handed to the spooler (or failed before it)
     std::size_t renderAhead_ = 2;  // rendered documents waiting for the spooler, at most
@@ -580,8 +586,8 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
     keepLargeBuffersInTheHeap();
 
     // A request to a spooler that does not answer ends at once on a stop.
-    onStopSignal(rk::qt::interruptSpoolerRequests);
-    rk::qt::setSpoolerStopCheck([] { return stopSignalNumber() != 0; });
+    onStopSignal(spooler::interruptRequests);
+    spooler::setStopCheck([] { return stopSignalNumber() != 0; });
 
     std::vector<BatchEntry> entries =
         readBatchList(list.bytes, options.pdfDir.value_or(std::string()));

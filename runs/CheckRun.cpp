@@ -19,7 +19,7 @@
 #include "reports/JJJYDZDLayout.h"
 #include "reports/JJZHQRSLayout.h"
 #include "runs/LoadedDocument.h"
-#include "spooler/cups/CupsSubmit.h"
+#include "spooler/Spooler.h"
 
 namespace zedi {
 
@@ -90,14 +90,18 @@ std::optional<std::string> tellDestination(const ProgramOptions& options, const 
     const std::string file = settings.sourcePath.value_or("");
     std::optional<std::string> problem;
     std::string destination;
-    std::optional<rk::qt::CupsDestination> found;
+    std::unique_ptr<spooler::Destination> found;
     try {
-        found.emplace(choice.destination ? rk::qt::CupsDestination::findNamed(*choice.destination)
-                                         : rk::qt::CupsDestination::findDefault());
+        found =
+            choice.destination ? spooler::findNamed(*choice.destination) : spooler::findDefault();
         destination = found->name();
-    } catch (const rk::NoSuchDestination& error) {
-        problem = error.what() + namedBySettings(choice, settings);
-        destination = *choice.destination;
+    } catch (const spooler::SpoolerError& error) {
+        problem = error.what();
+        destination = choice.destination.value_or("the spooler's default");
+        if (error.code() == spooler::ErrorCode::NoSuchDestination) {
+            *problem += namedBySettings(choice, settings);
+            destination = *choice.destination;
+        }
     } catch (const std::exception& error) {
         problem = error.what();
         destination = choice.destination.value_or("the spooler's default");

@@ -7,9 +7,9 @@
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PrintProgress.h"
+#include "runs/UnnamedFile.h"
 #include "spooler/JobFollower.h"
-#include "spooler/UnnamedFile.h"
-#include "spooler/cups/CupsSubmit.h"
+#include "spooler/Spooler.h"
 
 using namespace Qt::StringLiterals;
 
@@ -28,18 +28,18 @@ void previewReport(Report& report) {
 }
 
 std::string defaultDestinationName() {
-    return CupsDestination::findDefault().name();
+    return spooler::findDefault()->name();
 }
 
 PrintedJob printReport(Report& report, const PrintTarget& target) {
     // Asked first, so that a missing printer is reported before any page is rendered.
-    CupsDestination printer = target.destination ? CupsDestination::findNamed(*target.destination)
-                                                 : CupsDestination::findDefault();
+    const std::unique_ptr<spooler::Destination> printer =
+        target.destination ? spooler::findNamed(*target.destination) : spooler::findDefault();
     const DestinationTuning tuning =
-        target.tuningFor ? target.tuningFor(printer.name()) : DestinationTuning{};
+        target.tuningFor ? target.tuningFor(printer->name()) : DestinationTuning{};
     const std::optional<std::string> tray = target.inputSlot ? target.inputSlot : tuning.inputSlot;
     if (tray && target.warn) {
-        if (const std::optional<std::string> warning = printer.unlistedTray(*tray)) {
+        if (const std::optional<std::string> warning = printer->unlistedTray(*tray)) {
             target.warn(*warning);
         }
     }
@@ -60,30 +60,30 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     }
     // Nothing printed (the report declined): no job, so no blank sheet either.
     if (rendered.pages == 0) {
-        return {printer.name(), 0};
+        return {printer->name(), 0};
     }
-    const int job = printer.submitPdf(pages.file(), title.toStdString(), tray);
+    const int job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray);
     if (target.waitSeconds <= 0) {
-        return {printer.name(), job};
+        return {printer->name(), job};
     }
     progress.setWaiting();
     bool cancelledWhileWaiting = false;
-    const JobOutcome outcome = followJob(
-        printer.name(), job, std::chrono::seconds(target.waitSeconds),
+    const spooler::JobOutcome outcome = spooler::followJob(
+        printer->name(), job, std::chrono::seconds(target.waitSeconds),
         [&] { return cancelledWhileWaiting = progress.cancelled(); },
         [] { QCoreApplication::processEvents(); });
-    if (outcome.end == JobOutcome::End::Stopped) {
+    if (outcome.end == spooler::JobOutcome::End::Stopped) {
         if (cancelledWhileWaiting) {
             // Cancel while it waits cancels the job itself: what was asked for is no paper.
-            printer.cancelJob(job);
+            printer->cancelJob(job);
             cancelled();
         }
         throw OutputError("cannot print: stopped while waiting for job " + std::to_string(job));
     }
-    if (outcome.end == JobOutcome::End::Failed) {
+    if (outcome.end == spooler::JobOutcome::End::Failed) {
         throw OutputError(outcome.message);
     }
-    return {printer.name(), job};
+    return {printer->name(), job};
 }
 
 }  // namespace rk::qt

@@ -28,9 +28,9 @@
 #include "reportkit/pdf/PropertiesFile.h"
 #include "reports/JJJYDZDLayout.h"
 #include "reports/JJZHQRSLayout.h"
+#include "runs/UnnamedFile.h"
 #include "spooler/JobFollower.h"
-#include "spooler/UnnamedFile.h"
-#include "spooler/cups/CupsSubmit.h"
+#include "spooler/Spooler.h"
 
 namespace zedi {
 
@@ -186,14 +186,13 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     const bool statement = copy.kind == ReportKind::Statement;
     const DocumentSettings& document = statement ? settings.statement : settings.certificate;
     const PrintChoice choice = choosePrinting(settings, options.printer, &document);
-    rk::qt::CupsDestination destination =
-        choice.destination ? rk::qt::CupsDestination::findNamed(*choice.destination)
-                           : rk::qt::CupsDestination::findDefault();
+    const std::unique_ptr<spooler::Destination> destination =
+        choice.destination ? spooler::findNamed(*choice.destination) : spooler::findDefault();
     // The offsets and the tray belong to the destination, as when the document was printed.
     double offsetXMm = 0;
     double offsetYMm = 0;
     std::optional<std::string> inputSlot = choice.inputSlot;
-    if (const PrinterSettings* printer = settings.printerNamed(destination.name())) {
+    if (const PrinterSettings* printer = settings.printerNamed(destination->name())) {
         offsetXMm = printer->offsetXMm.value_or(0.0);
         offsetYMm = printer->offsetYMm.value_or(0.0);
         if (!inputSlot) {
@@ -214,16 +213,16 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     const std::string title =
         toUtf8(statement ? TextView(jjjydzd::kTitle) : TextView(jjzhqrs::kTitle));
     result.pages = shifted.pages;
-    const int job = destination.submitPdf(pages.file(), title, inputSlot);
+    const int job = destination->submitPdf(pages.descriptor(), title, inputSlot);
     result.job = job;
-    result.output = destination.name();
+    result.output = destination->name();
     // The file counts as printed once the spooler has accepted its job, or with --wait once
     // the spooler reports the job completed.
     if (const int seconds = waitForPrinterSeconds(options, settings); seconds > 0) {
-        const rk::qt::JobOutcome outcome = rk::qt::followJob(
-            destination.name(), job, std::chrono::seconds(seconds), [] { return false; });
+        const spooler::JobOutcome outcome = spooler::followJob(
+            destination->name(), job, std::chrono::seconds(seconds), [] { return false; });
         result.jobState = outcome.state;
-        if (outcome.end != rk::qt::JobOutcome::End::Completed) {
+        if (outcome.end != spooler::JobOutcome::End::Completed) {
             throw JobError(outcome.message);
         }
     }

@@ -19,7 +19,7 @@
 #include "runs/ArchiveCopy.h"
 #include "runs/PrintOutput.h"
 #include "runs/PrintTarget.h"
-#include "spooler/cups/CupsSubmit.h"
+#include "spooler/Spooler.h"
 
 namespace zedi {
 
@@ -64,9 +64,12 @@ void SingleRunOutput::requireNamedDestination(const Settings& settings,
         return;
     }
     try {
-        rk::qt::CupsDestination::findNamed(*choice.destination);
-    } catch (const rk::NoSuchDestination& error) {
-        throw rk::NoSuchDestination(error.what() + namedBy);
+        spooler::findNamed(*choice.destination);
+    } catch (const spooler::SpoolerError& error) {
+        if (error.code() != spooler::ErrorCode::NoSuchDestination) {
+            throw;
+        }
+        throw spooler::SpoolerError(error.code(), error.what() + namedBy);
     }
 }
 

@@ -1,9 +1,10 @@
 #include "spooler/JobFollower.h"
 
+#include <memory>
 #include <thread>
 #include <utility>
 
-namespace rk::qt {
+namespace spooler {
 
 namespace {
 
@@ -12,27 +13,6 @@ constexpr std::chrono::milliseconds kLookEvery{250};
 constexpr std::chrono::milliseconds kStopEvery{50};
 
 }  // namespace
-
-std::string jobStateName(int state) {
-    switch (state) {
-        case IPP_JSTATE_PENDING:
-            return "pending";
-        case IPP_JSTATE_HELD:
-            return "held";
-        case IPP_JSTATE_PROCESSING:
-            return "processing";
-        case IPP_JSTATE_STOPPED:
-            return "stopped";
-        case IPP_JSTATE_CANCELED:
-            return "canceled";
-        case IPP_JSTATE_ABORTED:
-            return "aborted";
-        case IPP_JSTATE_COMPLETED:
-            return "completed";
-        default:
-            return "unknown";
-    }
-}
 
 JobFollower::JobFollower(std::string destination, int jobId, std::chrono::seconds limit)
     : destination_(std::move(destination)),
@@ -46,16 +26,16 @@ JobOutcome JobFollower::failed(const std::string& state, const std::string& reas
                 reason};
 }
 
-std::optional<JobOutcome> JobFollower::check(CupsDestination& spooler) {
+std::optional<JobOutcome> JobFollower::check(Destination& spooler) {
     const std::optional<JobStatus> status = spooler.jobStatus(jobId_);
     if (!status) {
         return failed("unknown", "the spooler no longer knows the job");
     }
     const std::string state = jobStateName(status->state);
-    if (status->state == IPP_JSTATE_COMPLETED) {
+    if (status->state == JobState::Completed) {
         return JobOutcome{JobOutcome::End::Completed, state, {}};
     }
-    if (status->state == IPP_JSTATE_ABORTED || status->state == IPP_JSTATE_CANCELED) {
+    if (status->state == JobState::Aborted || status->state == JobState::Canceled) {
         std::string reason = status->reasons.empty() ? "job-" + state : status->reasons;
         if (!status->printerMessage.empty()) {
             reason += "; " + status->printerMessage;
@@ -72,14 +52,17 @@ std::optional<JobOutcome> JobFollower::check(CupsDestination& spooler) {
 JobOutcome followJob(const std::string& destination, int jobId, std::chrono::seconds limit,
                      const std::function<bool()>& stop, const std::function<void()>& between) {
     JobFollower follower(destination, jobId, limit);
-    CupsDestination spooler = CupsDestination::findNamed(destination);
+    const std::unique_ptr<Destination> spooler = findNamed(destination);
     for (;;) {
         std::string state = "pending";
         try {
-            if (std::optional<JobOutcome> outcome = follower.check(spooler)) {
+            if (std::optional<JobOutcome> outcome = follower.check(*spooler)) {
                 return std::move(*outcome);
             }
-        } catch (const SpoolerRequestStopped&) {
+        } catch (const SpoolerError& error) {
+            if (error.code() != ErrorCode::Stopped) {
+                throw;
+            }
             return {JobOutcome::End::Stopped, state, {}};
         }
         const auto next = std::chrono::steady_clock::now() + kLookEvery;
@@ -95,4 +78,4 @@ JobOutcome followJob(const std::string& destination, int jobId, std::chrono::sec
     }
 }
 
-}  // namespace rk::qt
+}  // namespace spooler

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "spooler/cups/CupsSubmit.h"
+#include "spooler/Spooler.h"
 
-namespace rk::qt {
+namespace spooler {
 
 struct JobOutcome {
     enum class End { Completed, Failed, Stopped };
@@ -20,9 +20,6 @@ struct JobOutcome {
     std::string message;
 };
 
-// The spooler's name of a job state (ipp_jstate_t).
-std::string jobStateName(int state);
-
 // One job, looked at again and again until it has ended or its time is up.
 class JobFollower {
 public:
@@ -32,7 +29,7 @@ public:
     // outcome once the job has ended; when the time is up the job is cancelled first, so that
     // nothing prints later behind the caller's back. Throws OutputError when the spooler
     // cannot be asked.
-    std::optional<JobOutcome> check(CupsDestination& spooler);
+    std::optional<JobOutcome> check(Destination& spooler);
 
     const std::string& destination() const { return destination_; }
     int jobId() const { return jobId_; }
@@ -52,4 +49,4 @@ private:
 JobOutcome followJob(const std::string& destination, int jobId, std::chrono::seconds limit,
                      const std::function<bool()>& stop, const std::function<void()>& between = {});
 
-}  // namespace rk::qt
+}  // namespace spooler

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-namespace rk::qt {
+namespace spooler {
 
 namespace {
 
@@ -52,12 +52,12 @@ void SpoolerFeed::pause(int milliseconds) {
     }
 }
 
-CupsDestination& SpoolerFeed::connection(const std::string& destination) {
+Destination& SpoolerFeed::connection(const std::string& destination) {
     auto found = connections_.find(destination);
     if (found == connections_.end()) {
-        found = connections_.emplace(destination, CupsDestination::findNamed(destination)).first;
+        found = connections_.emplace(destination, findNamed(destination)).first;
     }
-    return found->second;
+    return *found->second;
 }
 
 void SpoolerFeed::waitForRoom(const std::string& destination) {
@@ -92,18 +92,21 @@ void SpoolerFeed::waitForRoom(const std::string& destination) {
     }
 }
 
-int SpoolerFeed::submit(const std::string& destination, QIODevice& pages,
-                        const std::string& jobName, const std::optional<std::string>& inputSlot) {
+int SpoolerFeed::submit(const std::string& destination, int descriptor, const std::string& jobName,
+                        const std::optional<std::string>& inputSlot) {
     waitForRoom(destination);
     for (;;) {
         try {
-            const int job = connection(destination).submitPdf(pages, jobName, inputSlot);
+            const int job = connection(destination).submitPdf(descriptor, jobName, inputSlot);
             queued_.emplace_back(destination, job);
             return job;
-        } catch (const SpoolerFull&) {
+        } catch (const SpoolerError& error) {
+            connections_.erase(destination);
+            if (error.code() != ErrorCode::Full) {
+                throw;
+            }
             // A refused request can leave the connection in the middle of a document: the next
             // try gets a fresh one.
-            connections_.erase(destination);
             if (status_) {
                 const std::optional<std::vector<int>> active =
                     connection(destination).activeJobIds();
@@ -139,7 +142,7 @@ void SpoolerFeed::finish() {
 
 void SpoolerFeed::followAll() {
     // The follower's own connections: a connection serves one thread.
-    std::map<std::string, CupsDestination> spoolers;
+    std::map<std::string, std::unique_ptr<Destination>> spoolers;
     std::unique_lock lock(mutex_);
     for (;;) {
         if (stop_ && stop_()) {
@@ -169,12 +172,15 @@ void SpoolerFeed::followAll() {
                 if (found == spoolers.end()) {
                     found = spoolers
                                 .emplace(job->follower.destination(),
-                                         CupsDestination::findNamed(job->follower.destination()))
+                                         findNamed(job->follower.destination()))
                                 .first;
                 }
-                outcome = job->follower.check(found->second);
-            } catch (const SpoolerRequestStopped&) {
-                return;
+                outcome = job->follower.check(*found->second);
+            } catch (const SpoolerError& error) {
+                if (error.code() == ErrorCode::Stopped) {
+                    return;
+                }
+                outcome = JobOutcome{JobOutcome::End::Failed, "unknown", error.what()};
             } catch (const std::exception& error) {
                 outcome = JobOutcome{JobOutcome::End::Failed, "unknown", error.what()};
             }
@@ -209,4 +215,4 @@ void SpoolerFeed::followAll() {
     }
 }
 
-}  // namespace rk::qt
+}  // namespace spooler

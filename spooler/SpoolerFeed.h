@@ -2,7 +2,6 @@
 // A long run of jobs for the spooler, handed over in order without overfilling it: a spooler
 // keeps only so many jobs and refuses the next one, and a month-end batch must not lose a
 // document to that.
-#include <QIODevice>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,14 +15,14 @@
 #include <vector>
 
 #include "spooler/JobFollower.h"
-#include "spooler/cups/CupsSubmit.h"
+#include "spooler/Spooler.h"
 
-namespace rk::qt {
+namespace spooler {
 
 // A wait of the feed was given up because stop() said so.
-class FeedStopped : public OutputError {
+class FeedStopped : public rk::OutputError {
 public:
-    using OutputError::OutputError;
+    using rk::OutputError::OutputError;
 };
 
 class SpoolerFeed {
@@ -40,12 +39,12 @@ public:
     SpoolerFeed(const SpoolerFeed&) = delete;
     SpoolerFeed& operator=(const SpoolerFeed&) = delete;
 
-    // Sends the PDF in pages to destination as CupsDestination::submitPdf does, first waiting
-    // while maxQueuedJobs of the feed's jobs are still on the spooler; a spooler that is full
-    // (SpoolerFull) is waited for and given the same document again until it takes it. Returns
-    // the job id. Throws FeedStopped (or SpoolerRequestStopped) when stopped, OutputError when
-    // the job is refused for another cause.
-    int submit(const std::string& destination, QIODevice& pages, const std::string& jobName,
+    // Sends the PDF open on descriptor to destination as Destination::submitPdf does, first
+    // waiting while maxQueuedJobs of the feed's jobs are still on the spooler; a spooler that is
+    // full (ErrorCode::Full) is waited for and given the same document again until it takes it.
+    // Returns the job id. Throws FeedStopped (or SpoolerError Stopped) when stopped, SpoolerError
+    // when the job is refused for another cause.
+    int submit(const std::string& destination, int descriptor, const std::string& jobName,
                const std::optional<std::string>& inputSlot);
 
     // Follows the job on a thread of the feed for waitSeconds; ended is told there once the job
@@ -56,7 +55,7 @@ public:
     void finish();
 
 private:
-    CupsDestination& connection(const std::string& destination);
+    Destination& connection(const std::string& destination);
     void waitForRoom(const std::string& destination);
     // Sleeps for about milliseconds; throws FeedStopped at a stop.
     void pause(int milliseconds);
@@ -70,7 +69,7 @@ private:
     Rules rules_;
     std::function<bool()> stop_;
     Status status_;
-    std::map<std::string, CupsDestination> connections_;
+    std::map<std::string, std::unique_ptr<Destination>> connections_;
     // The feed's jobs not yet seen completed, by destination.
     std::vector<std::pair<std::string, int>> queued_;
 
@@ -82,4 +81,4 @@ private:
     std::thread follower_;
 };
 
-}  // namespace rk::qt
+}  // namespace spooler

@@ -4,19 +4,33 @@
 
 #include <sys/socket.h>
 
-#include <QFile>
-#include <QIODevice>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
 #include <utility>
 
-#include "reportkit/OutputError.h"
+#include "spooler/cups/IppErrorCode.h"
 #include "spooler/cups/PpdTrays.h"
 
-namespace rk::qt {
+namespace spooler {
+
+// The implementation of this platform's spooler.
+std::unique_ptr<Destination> findDefault() {
+    return cups::CupsDestination::findDefault();
+}
+
+std::unique_ptr<Destination> findNamed(const std::string& name) {
+    return cups::CupsDestination::findNamed(name);
+}
+
+}  // namespace spooler
+
+namespace spooler::cups {
 
 namespace {
 
@@ -27,7 +41,7 @@ constexpr double kWaitStepSeconds = 0.1;
 // A cancel sent on the way out, while stopping, gets no more than this.
 constexpr std::chrono::milliseconds kCancelOnStopLimit{500};
 constexpr int kConnectTimeoutMs = 30000;
-constexpr qint64 kChunkBytes = qint64{64} * 1024;
+constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 // The sockets of the open connections (descriptor + 1; 0: a free place), for a signal handler
 // to cut: libcups waits up to a second for a first answer and starts that wait again when a
@@ -70,29 +84,16 @@ bool stopRequested() {
     return check && check();
 }
 
-[[noreturn]] void cannotPrint(const std::string& cause) {
-    throw OutputError("cannot print: " + cause);
+[[noreturn]] void cannotPrint(ErrorCode code, const std::string& cause) {
+    throw SpoolerError(code, "cannot print: " + cause);
 }
 
 [[noreturn]] void spoolerNotRunning() {
-    cannotPrint("the print spooler is not running");
+    cannotPrint(ErrorCode::Unreachable, "the print spooler is not running");
 }
 
 bool spoolerUnreachable() {
     return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
-}
-
-// cupsd answers a full job list (MaxJobs, MaxJobsPerPrinter, MaxJobsPerUser) with
-// client-error-not-possible and its own text rather than server-error-too-many-jobs.
-bool spoolerFull() {
-    const ipp_status_t status = cupsLastError();
-    if (status == IPP_STATUS_ERROR_TOO_MANY_JOBS || status == IPP_STATUS_ERROR_BUSY) {
-        return true;
-    }
-    const char* message = cupsLastErrorString();
-    return status == IPP_STATUS_ERROR_NOT_POSSIBLE && message != nullptr &&
-           (std::strcmp(message, "Too many active jobs.") == 0 ||
-            std::strncmp(message, "Too many jobs for ", std::strlen("Too many jobs for ")) == 0);
 }
 
 int destinationCount(http_t* http) {
@@ -171,10 +172,11 @@ struct CupsDestination::RequestClock {
     // The request failed: why, when the clock was the cause.
     void throwIfCut() const {
         if (stopped) {
-            throw SpoolerRequestStopped("cannot print: stopped while the spooler was asked");
+            throw SpoolerError(ErrorCode::Stopped,
+                               "cannot print: stopped while the spooler was asked");
         }
         if (timedOut) {
-            cannotPrint("the print spooler does not answer");
+            cannotPrint(ErrorCode::TimedOut, "the print spooler does not answer");
         }
     }
 
@@ -233,7 +235,8 @@ using Clock = CupsDestination::RequestClock;
 std::pair<http_t*, std::unique_ptr<Clock>> connectToSpooler() {
     // Once stopping, no new request starts: each would first wait up to a second inside libcups.
     if (stopRequested()) {
-        throw SpoolerRequestStopped("cannot print: stopped before the spooler was asked");
+        throw SpoolerError(ErrorCode::Stopped,
+                           "cannot print: stopped before the spooler was asked");
     }
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectTimeoutMs, nullptr);
@@ -254,12 +257,6 @@ CupsDestination::CupsDestination(http_t* http, cups_dest_t* dest,
                                  std::unique_ptr<RequestClock> clock)
     : http_(http), dest_(dest), name_(dest->name), clock_(std::move(clock)) {}
 
-CupsDestination::CupsDestination(CupsDestination&& other) noexcept
-    : http_(std::exchange(other.http_, nullptr)),
-      dest_(std::exchange(other.dest_, nullptr)),
-      name_(std::move(other.name_)),
-      clock_(std::move(other.clock_)) {}
-
 CupsDestination::~CupsDestination() {
     if (dest_ != nullptr) {
         cupsFreeDests(1, dest_);
@@ -270,7 +267,7 @@ CupsDestination::~CupsDestination() {
     }
 }
 
-CupsDestination CupsDestination::findNamed(const std::string& name) {
+std::unique_ptr<CupsDestination> CupsDestination::findNamed(const std::string& name) {
     auto [http, clock] = connectToSpooler();
     cups_dest_t* dest = cupsGetNamedDest(http, name.c_str(), nullptr);
     if (dest == nullptr) {
@@ -281,12 +278,12 @@ CupsDestination CupsDestination::findNamed(const std::string& name) {
         if (unreachable) {
             spoolerNotRunning();
         }
-        throw NoSuchDestination("cannot print: no printer named \"" + name + "\"");
+        cannotPrint(ErrorCode::NoSuchDestination, "no printer named \"" + name + "\"");
     }
-    return CupsDestination(http, dest, std::move(clock));
+    return std::unique_ptr<CupsDestination>(new CupsDestination(http, dest, std::move(clock)));
 }
 
-CupsDestination CupsDestination::findDefault() {
+std::unique_ptr<CupsDestination> CupsDestination::findDefault() {
     auto [http, clock] = connectToSpooler();
     cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
     if (dest == nullptr) {
@@ -300,9 +297,12 @@ CupsDestination CupsDestination::findDefault() {
         if (unreachable) {
             spoolerNotRunning();
         }
-        cannotPrint(printers == 0 ? "no printer is installed" : "no default printer is set");
+        if (printers == 0) {
+            cannotPrint(ErrorCode::NoPrinter, "no printer is installed");
+        }
+        cannotPrint(ErrorCode::NoDefault, "no default printer is set");
     }
-    return CupsDestination(http, dest, std::move(clock));
+    return std::unique_ptr<CupsDestination>(new CupsDestination(http, dest, std::move(clock)));
 }
 
 std::string CupsDestination::a4MediaName() const {
@@ -343,11 +343,28 @@ std::optional<std::string> CupsDestination::unlistedTray(const std::string& tray
     return unlistedTrayWarning(name_, tray, ppdTrays(http_, name_));
 }
 
+std::optional<int> CupsDestination::activeJobsAnywhere() const {
+    cups_job_t* jobs = nullptr;
+    clock_->arm();
+    const int count = cupsGetJobs2(http_, &jobs, nullptr, 0, CUPS_WHICHJOBS_ACTIVE);
+    cupsFreeJobs(count, jobs);
+    if (count < 0 || (count == 0 && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE &&
+                      cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND)) {
+        return std::nullopt;
+    }
+    return count;
+}
+
 void CupsDestination::refused(int jobId) const {
+    const ipp_status_t status = cupsLastError();
     const bool unreachable = spoolerUnreachable();
-    const bool full = spoolerFull();
+    // The spooler's own words: for people only.
     const std::string reason = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
     const RequestClock cut = *clock_;
+    std::optional<int> activeJobs;
+    if (!cut.stopped && !cut.timedOut && needsActiveJobCount(status)) {
+        activeJobs = activeJobsAnywhere();
+    }
     if (jobId > 0) {
         // A job left half-sent would wait in the queue for a document that never comes. While
         // stopping it gets a moment only; a frozen spooler does not get the full limit again.
@@ -360,28 +377,12 @@ void CupsDestination::refused(int jobId) const {
     if (unreachable) {
         spoolerNotRunning();
     }
-    const std::string message =
-        "cannot print: printer \"" + name_ + "\" refused the job: " + reason;
-    if (full) {
-        throw SpoolerFull(message);
-    }
-    throw OutputError(message);
+    throw SpoolerError(refusalCode(status, activeJobs),
+                       "cannot print: printer \"" + name_ + "\" refused the job: " + reason);
 }
 
-int CupsDestination::submitPdf(const QString& path, const std::string& jobName,
+int CupsDestination::submitPdf(int descriptor, const std::string& jobName,
                                const std::optional<std::string>& inputSlot) {
-    QFile pdf(path);
-    if (!pdf.open(QIODevice::ReadOnly)) {
-        cannotPrint("cannot read the rendered pages: " + pdf.errorString().toStdString());
-    }
-    return submitPdf(pdf, jobName, inputSlot);
-}
-
-int CupsDestination::submitPdf(QIODevice& pdf, const std::string& jobName,
-                               const std::optional<std::string>& inputSlot) {
-    if (!pdf.seek(0)) {
-        cannotPrint("cannot read the rendered pages: " + pdf.errorString().toStdString());
-    }
     // An empty name would reach the spooler as an invalid job-name; it names the job itself.
     const char* title = jobName.empty() ? nullptr : jobName.c_str();
 
@@ -404,7 +405,8 @@ int CupsDestination::submitPdf(QIODevice& pdf, const std::string& jobName,
         Shield& operator=(const Shield&) = delete;
     } shield(*clock_);
     if (stopRequested()) {
-        throw SpoolerRequestStopped("cannot print: stopped before the spooler was asked");
+        throw SpoolerError(ErrorCode::Stopped,
+                           "cannot print: stopped before the spooler was asked");
     }
     clock_->arm();
     clock_->creating = true;
@@ -419,16 +421,24 @@ int CupsDestination::submitPdf(QIODevice& pdf, const std::string& jobName,
         HTTP_STATUS_CONTINUE) {
         refused(jobId);
     }
-    while (!pdf.atEnd()) {
-        const QByteArray chunk = pdf.read(kChunkBytes);
-        if (chunk.isEmpty()) {
-            const std::string why = pdf.errorString().toStdString();
+    std::vector<char> chunk(kChunkBytes);
+    for (off_t offset = 0;;) {
+        const ssize_t got = ::pread(descriptor, chunk.data(), chunk.size(), offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            const std::string why = std::strerror(errno);
             cupsFinishDocument(http_, name_.c_str());
             cupsCancelJob2(http_, name_.c_str(), jobId, 0);
-            cannotPrint("cannot read the rendered pages: " + why);
+            cannotPrint(ErrorCode::Unreadable, "cannot read the rendered pages: " + why);
         }
+        if (got == 0) {
+            break;
+        }
+        offset += got;
         clock_->arm();
-        if (cupsWriteRequestData(http_, chunk.constData(), static_cast<size_t>(chunk.size())) !=
+        if (cupsWriteRequestData(http_, chunk.data(), static_cast<size_t>(got)) !=
             HTTP_STATUS_CONTINUE) {
             cupsFinishDocument(http_, name_.c_str());
             refused(jobId);
@@ -463,12 +473,13 @@ std::optional<JobStatus> CupsDestination::jobStatus(int jobId) {
         if (spoolerUnreachable()) {
             spoolerNotRunning();
         }
-        cannotPrint("the spooler does not tell the state of job " + std::to_string(jobId) + ": " +
-                    (cupsLastErrorString() != nullptr ? cupsLastErrorString() : ""));
+        cannotPrint(ErrorCode::Failed,
+                    "the spooler does not tell the state of job " + std::to_string(jobId) + ": " +
+                        (cupsLastErrorString() != nullptr ? cupsLastErrorString() : ""));
     }
     JobStatus job;
     if (ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
-        job.state = ippGetInteger(state, 0);
+        job.state = static_cast<JobState>(ippGetInteger(state, 0));
     }
     if (ipp_attribute_t* reasons =
             ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD)) {
@@ -511,4 +522,16 @@ std::optional<std::vector<int>> CupsDestination::activeJobIds() {
     return ids;
 }
 
-}  // namespace rk::qt
+}  // namespace spooler::cups
+
+namespace spooler {
+
+void setStopCheck(std::function<bool()> stop) {
+    cups::setSpoolerStopCheck(std::move(stop));
+}
+
+void interruptRequests() noexcept {
+    cups::interruptSpoolerRequests();
+}
+
+}  // namespace spooler

@@ -10,7 +10,7 @@
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <cups/ppd.h>
 
-namespace rk::qt {
+namespace spooler::cups {
 
 std::optional<std::vector<std::string>> ppdTrays(http_t* http, const std::string& destination) {
     const char* copy = cupsGetPPD2(http, destination.c_str());
@@ -50,4 +50,4 @@ std::optional<std::string> unlistedTrayWarning(
            "); the job is sent all the same";
 }
 
-}  // namespace rk::qt
+}  // namespace spooler::cups

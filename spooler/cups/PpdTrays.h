@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace rk::qt {
+namespace spooler::cups {
 
 // The InputSlot choices of the PPD of destination (empty when the PPD has no InputSlot);
 // nullopt when the destination has no PPD the spooler hands out (a class, a driverless queue).
@@ -19,4 +19,4 @@ std::optional<std::string> unlistedTrayWarning(
     const std::string& destination, const std::string& tray,
     const std::optional<std::vector<std::string>>& trays);
 
-}  // namespace rk::qt
+}  // namespace spooler::cups

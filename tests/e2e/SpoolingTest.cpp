@@ -350,6 +350,65 @@ TEST(BatchLimitTest, TheBatchKeepsNoMoreThanMaxQueuedJobsOnTheSpooler) {
     EXPECT_EQ(linesOf(run.out).size(), 30U);
 }
 
+// ---- A full spooler is told by its status, whichever limit it reached and whatever language
+// it answers in (cupsd words its refusal in the client's language).
+
+struct SpoolerLimitCase {
+    const char* name;
+    const char* limit;  // the private spooler's option for the limit
+    const char* lang;
+};
+void PrintTo(const SpoolerLimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SpoolerLimitTest : public ::testing::TestWithParam<SpoolerLimitCase> {};
+
+TEST_P(SpoolerLimitTest, AStoppedQueueAtItsLimitIsWaitedForAndEveryDocumentIsDoneInOrder) {
+    const SpoolerLimitCase& c = GetParam();
+    PrivateSpooler spooler(std::string(c.limit) + " 50");
+    NEED_SPOOLER(spooler);
+    ASSERT_TRUE(spooler.addNullQueue("Q"));
+    ASSERT_TRUE(spooler.tool("cupsdisable", "Q"));
+    TempDir dir;
+    constexpr int kDocuments = 120;
+    writeCertificates(dir, kDocuments);
+    RunningProgram program(
+        {"--printer", "Q", "--batch", "list"}, dir.path(),
+        {{"CUPS_SERVER", spooler.socket()}, {"LANG", c.lang}, {"LC_ALL", c.lang}});
+    // The spooler holds its limit and refuses the next job; the queue stays stopped a while
+    // before it is started again.
+    ASSERT_TRUE(waitForActiveJobs(spooler, 50));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // cupsenable resumes the queue and then fails on a request of its own that the spooler refuses
+    // at a per-printer or per-user limit: the queue's state tells whether it runs.
+    spooler.tool("cupsenable", "Q");
+    const std::optional<std::string> queue = spooler.tool("lpstat", "-p Q");
+    ASSERT_TRUE(queue && queue->find("enabled") != std::string::npos) << queue.value_or("");
+    const RunResult run = program.finish();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kDocuments));
+    int lastJob = 0;
+    for (int i = 0; i < kDocuments; ++i) {
+        const std::string name = "c" + std::to_string(i) + ".dat";
+        SCOPED_TRACE(name);
+        EXPECT_EQ(lines[i].rfind("{\"data\": \"" + name + "\", \"status\": \"done\"", 0), 0U)
+            << lines[i];
+        EXPECT_GT(jobOf(lines[i]), lastJob);  // sent in the order of the list
+        lastJob = jobOf(lines[i]);
+        EXPECT_FALSE(fs::exists(dir / name));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SpoolerLimitTest,
+    ::testing::Values(SpoolerLimitCase{"MaxJobsInChinese", "--max-jobs", "zh_CN.UTF-8"},
+                      SpoolerLimitCase{"MaxJobsPerPrinter", "--max-jobs-per-printer", "C"},
+                      SpoolerLimitCase{"MaxJobsPerUser", "--max-jobs-per-user", "C"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- Interrupts: a batch ends within a second whatever it waits for.
 
 // A spooler that takes connections and never answers: a frozen cupsd as its clients see it. The

@@ -16,6 +16,9 @@ public:
 
     // Open for reading and writing; gone with this object.
     QFile& file() { return file_; }
+    // The file's descriptor, with everything written through file() on it: for readers that
+    // are not Qt's. Throws OutputError when what was written cannot be flushed.
+    int descriptor();
 
 private:
     int descriptor_ = -1;

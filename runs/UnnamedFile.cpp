@@ -1,4 +1,4 @@
-#include "spooler/UnnamedFile.h"
+#include "runs/UnnamedFile.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -42,6 +42,14 @@ UnnamedFile::UnnamedFile() : descriptor_(openUnnamed()) {
 UnnamedFile::~UnnamedFile() {
     file_.close();
     ::close(descriptor_);
+}
+
+int UnnamedFile::descriptor() {
+    if (!file_.flush()) {
+        throw OutputError("cannot print: cannot read the rendered pages: " +
+                          file_.errorString().toStdString());
+    }
+    return descriptor_;
 }
 
 }  // namespace rk::qt

@@ -1,0 +1,2 @@
+// Planted: the office is Qt-free, so the check fails on this.
+#include <QString>

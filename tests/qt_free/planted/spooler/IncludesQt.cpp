@@ -1,0 +1,2 @@
+// Planted: the spooler is Qt-free, so the check fails on this.
+#include <QIODevice>
