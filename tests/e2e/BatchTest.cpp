@@ -151,8 +151,8 @@ TEST(BatchTest, AnInterruptionLeavesEveryDocumentOutOrUntouched) {
         }
         return false;
     };
-    ASSERT_TRUE(waitFor([&] { return documentOut() || !program.running(); },
-                        std::chrono::seconds(120)));
+    ASSERT_TRUE(
+        waitFor([&] { return documentOut() || !program.running(); }, std::chrono::seconds(120)));
     ASSERT_TRUE(documentOut()) << program.finish().err;
     program.signal(SIGTERM);
     const bool ended = endsWithin(program, std::chrono::seconds(20));
