@@ -47,7 +47,8 @@ done
 # waits for the dpkg lock itself (DPkg::Lock::Timeout) but not for the package lists' lock.
 lock_timeout=600
 lists_lock=/var/lib/apt/lists/lock
-lock_held() { lslocks -n -o PATH 2>/dev/null | grep -qxF "$1"; }
+# Which process holds a lock is only seen by root.
+lock_held() { $sudo lslocks -n -o PATH 2>/dev/null | grep -qxF "$1"; }
 wait_for_lock() {
   local deadline=$((SECONDS + lock_timeout))
   lock_held "$1" && echo "Waiting for another package manager to release $1"

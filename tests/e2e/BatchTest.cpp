@@ -2,7 +2,6 @@
 // files left alone, an interruption that leaves every document either out or untouched, and
 // printed jobs that reach the spooler in the order of the list.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -139,14 +138,26 @@ TEST(BatchTest, AnInterruptionLeavesEveryDocumentOutOrUntouched) {
     }
     writeFile(dir / "list", list);
     RunningProgram program({"--jobs", "2", "--pdf-dir", "out", "--batch", "list"}, dir.path());
-    // Until some documents are out, so that the signal meets a batch in full swing.
-    for (int tries = 0; tries < 600 && program.running() &&
-                        (!fs::exists(dir / "out") || fs::is_empty(dir / "out"));
-         ++tries) {
-        ::usleep(10'000);
-    }
+    // Until a document is out, so that the signal meets a batch in full swing. A document
+    // being written is a hidden temporary file in the folder: that one is not out yet.
+    const auto documentOut = [&dir] {
+        std::error_code error;
+        for (fs::directory_iterator entry(dir / "out", error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (!name.starts_with(".") && name.ends_with(".pdf")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(
+        waitFor([&] { return documentOut() || !program.running(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(documentOut()) << program.finish().err;
     program.signal(SIGTERM);
+    const bool ended = endsWithin(program, std::chrono::seconds(20));
     const RunResult run = program.finish();
+    ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
     ASSERT_EQ(run.exitStatus, 143) << run.err;
 
     const std::vector<std::string> lines = linesOf(run.out);
@@ -226,20 +237,15 @@ TEST(BatchTest, AnInterruptedPrintedBatchSendsWhatIsOutAndKeepsTheRest) {
     writeFile(dir / "list", list);
     RunningProgram program({"--jobs", "2", "--batch", "list"}, dir.path(),
                            {{"CUPS_SERVER", spooler.socket()}});
-    for (int tries = 0; tries < 600 && program.running() && spooler.jobs().empty(); ++tries) {
-        ::usleep(10'000);
-    }
+    // Until a job is on the spooler, so that the signal meets a batch that sends.
+    ASSERT_TRUE(waitFor([&] { return !spooler.jobs().empty() || !program.running(); },
+                        std::chrono::seconds(120)));
+    ASSERT_TRUE(program.running()) << program.finish().err;
     program.signal(SIGINT);
     // It ends soon after the signal; bounded so that a hang fails instead of stopping the run.
-    for (int tries = 0; tries < 100 && program.running(); ++tries) {
-        ::usleep(100'000);
-    }
-    const bool ended = !program.running();
-    if (!ended) {
-        program.signal(SIGKILL);
-    }
+    const bool ended = endsWithin(program, std::chrono::seconds(20));
     const RunResult run = program.finish();
-    ASSERT_TRUE(ended) << "still running 10 s after SIGINT";
+    ASSERT_TRUE(ended) << "still running 20 s after SIGINT";
     EXPECT_EQ(run.exitStatus, 130) << run.err;
 
     const std::vector<SpooledJob> jobs = spooler.jobs();

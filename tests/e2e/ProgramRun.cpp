@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -140,6 +141,25 @@ RunResult RunningProgram::finish() {
     std::filesystem::remove(outPath_, ignored);
     std::filesystem::remove(errPath_, ignored);
     return result;
+}
+
+bool waitFor(const std::function<bool()>& state, std::chrono::milliseconds within) {
+    const auto giveUp = std::chrono::steady_clock::now() + within;
+    while (!state()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+bool endsWithin(RunningProgram& program, std::chrono::milliseconds within) {
+    const bool ended = waitFor([&program] { return !program.running(); }, within);
+    if (!ended) {
+        program.signal(SIGKILL);
+    }
+    return ended;
 }
 
 RunResult runProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,

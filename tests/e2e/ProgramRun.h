@@ -1,6 +1,8 @@
 #pragma once
 // Runs the program as a calling system does, and reads back what it left behind.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -53,6 +55,14 @@ private:
     int pid_ = -1;
     std::optional<int> status_;
 };
+
+// Waits until state() holds or the time is up; whether it holds. The time is a bound for a hang,
+// not a measure: make it generous, as a loaded machine may take many times the usual.
+bool waitFor(const std::function<bool()>& state, std::chrono::milliseconds within);
+
+// Waits until the program has ended, at most within; a program still running then is killed
+// (a failure, not a hung test run). Whether it ended by itself.
+bool endsWithin(RunningProgram& program, std::chrono::milliseconds within);
 
 // A job as the spooler keeps it: its queue and its job attributes, as ipptool would show them.
 struct SpooledJob {
