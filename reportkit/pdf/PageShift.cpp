@@ -52,6 +52,8 @@ ShiftedPdf shiftPages(const std::string& path, double offsetXMm, double offsetYM
         writer.setOutputMemory();
         // The page's own streams go out as they came in: nothing of them is decoded or redone.
         writer.setStreamDataMode(qpdf_s_preserve);
+        // PDF/A-1 wants an end of line before every endstream; the page streams come in without.
+        writer.setNewlineBeforeEndstream(true);
         writer.write();
         if (pdf.anyWarnings()) {
             throw DamagedPdf(path + " is damaged");
