@@ -22,7 +22,7 @@ constexpr std::size_t kDigestDigits = 16;
 
 // "-YYYYMMDD-HHMMSS", then "-n" from the second attempt, then ".pdf": what follows the account.
 std::string nameEnding(const std::tm& localTime, int attempt) {
-    char stamp[32];
+    char stamp[96];
     std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", localTime.tm_year + 1900,
                   localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour, localTime.tm_min,
                   localTime.tm_sec);
