@@ -122,8 +122,8 @@ ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& se
     }
     // The copy's name is known to fit before anything is printed.
     folder.nameLimit_ = nameLimitOf(folder.folder_);
-    if (folder.nameLimit_ < shortestArchiveNameLimit(archiveKindName(ReportKind::Certificate),
-                                                     kMostAttempts)) {
+    if (folder.nameLimit_ <
+        shortestArchiveNameLimit(archiveKindName(ReportKind::Certificate), kMostAttempts)) {
         folder.fail(errnoText(ENAMETOOLONG));
     }
     // A folder that takes no file fails now, before anything of the document is printed.
@@ -204,7 +204,8 @@ std::string StagedArchiveCopy::name(const std::tm& localTime) {
         fail("the copy's file is not open");
     }
     for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {
-        const std::string name = archiveFileName(kind_, fundAccount_, localTime, attempt, nameLimit_);
+        const std::string name =
+            archiveFileName(kind_, fundAccount_, localTime, attempt, nameLimit_);
         const bool linked = hiddenName_.empty()
                                 ? linkUnnamed(file_, folder_, name)
                                 : renameWithoutReplacing(folder_, hiddenName_, name);

@@ -40,7 +40,7 @@ private:
 
     std::string path_;
     std::string setting_;
-    int folder_ = -1;  // the folder, open
+    int folder_ = -1;            // the folder, open
     std::size_t nameLimit_ = 0;  // in bytes
 };
 

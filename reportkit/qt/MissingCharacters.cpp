@@ -17,13 +17,9 @@ namespace rk::qt {
 // hundred characters, and asking the faces for all 65,536 would cost every run milliseconds.
 class Coverage {
 public:
-    explicit Coverage(const QFont& font) {
-        faces_.push_back(QRawFont::fromFont(font));
+    explicit Coverage(const QFont& font) : font_(font) {
         families_.emplace_back();
         for (const QString& substitute : QFont::substitutes(font.family())) {
-            QFont other = font;
-            other.setFamily(substitute);
-            faces_.push_back(QRawFont::fromFont(other));
             families_.push_back(substitute);
         }
     }
@@ -56,24 +52,41 @@ private:
     // Qt draws a character with the first face that maps it to any glyph; where that glyph is
     // empty, a later face with an outline for it is named instead.
     std::uint8_t firstDrawing(QChar c) const {
-        std::size_t qtChoice = faces_.size();
-        for (std::size_t k = 0; k < faces_.size() && k + kByFace <= UINT8_MAX; ++k) {
+        const std::vector<QRawFont>& faces = facesHere();
+        std::size_t qtChoice = faces.size();
+        for (std::size_t k = 0; k < faces.size() && k + kByFace <= UINT8_MAX; ++k) {
             quint32 glyph = 0;
-            if (faceDraws(faces_[k], c, &glyph)) {
-                return qtChoice == faces_.size() || qtChoice == k
+            if (faceDraws(faces[k], c, &glyph)) {
+                return qtChoice == faces.size() || qtChoice == k
                            ? std::uint8_t{kHeld}
                            : static_cast<std::uint8_t>(kByFace + k);
             }
-            if (glyph != 0 && qtChoice == faces_.size()) {
+            if (glyph != 0 && qtChoice == faces.size()) {
                 qtChoice = k;
             }
         }
         return kMissing;
     }
 
+    // The faces as this thread's font engines give them: a raw font is used in the thread that
+    // made it only (a batch measures and paints on several threads, which come and go).
+    const std::vector<QRawFont>& facesHere() const {
+        thread_local std::map<const Coverage*, std::vector<QRawFont>> perThread;
+        std::vector<QRawFont>& faces = perThread[this];
+        if (faces.empty()) {
+            faces.push_back(QRawFont::fromFont(font_));
+            for (std::size_t k = 1; k < families_.size(); ++k) {
+                QFont other = font_;
+                other.setFamily(families_[k]);
+                faces.push_back(QRawFont::fromFont(other));
+            }
+        }
+        return faces;
+    }
+
     std::mutex mutex_;
-    std::vector<QRawFont> faces_;
-    std::vector<QString> families_;  // of faces_; empty for the font's own face
+    QFont font_;
+    std::vector<QString> families_;  // of the faces in order; empty for the font's own face
     std::array<std::atomic<std::uint8_t>, 65536> states_{};
 };
 

@@ -86,9 +86,8 @@ class LongAccountTest : public ::testing::TestWithParam<LongCase> {};
 
 TEST_P(LongAccountTest, TheNameKeepsToTheLimit) {
     const LongCase& c = GetParam();
-    const std::string name =
-        archiveFileName(c.kind, c.fundAccount, printedAt(2026, 1, 5, 7, 8, 9), c.attempt,
-                        c.nameLimit);
+    const std::string name = archiveFileName(c.kind, c.fundAccount, printedAt(2026, 1, 5, 7, 8, 9),
+                                             c.attempt, c.nameLimit);
     EXPECT_EQ(name, c.fileName);
     EXPECT_LE(name.size(), c.nameLimit);
 }
@@ -109,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
         LongCase{"StatementHasRoomForTwoMore", "statement", std::u16string(1000, u'8'), 1, 255,
                  "statement-" + std::string(208, '8') + "_2a3afef81947ec10-20260105-070809.pdf"},
         // A name that fits only without its number is shortened when it gets one.
-        LongCase{"Account223SecondAttempt", "certificate", std::u16string(223, u'8'), 2, 255,
-                 "certificate-" + std::string(204, '8') + "_638468674abddc89-20260105-070809-2.pdf"},
+        LongCase{
+            "Account223SecondAttempt", "certificate", std::u16string(223, u'8'), 2, 255,
+            "certificate-" + std::string(204, '8') + "_638468674abddc89-20260105-070809-2.pdf"},
         // eCryptfs and some network file systems take 143 bytes.
         LongCase{"SmallerLimit", "certificate", std::u16string(224, u'8'), 1, 143,
                  "certificate-" + std::string(94, '8') + "_7d20ac03d1bebf6d-20260105-070809.pdf"},

@@ -187,9 +187,8 @@ TEST_F(PdfAValidity, AReprintsJobIsPdfA) {
     const std::string copy = (dir_ / "copies" / copies[0]).string();
 
     writeFile(dir_ / "office.conf", "[printer.PDF]\noffset_x_mm=1.5\noffset_y_mm=-2\n");
-    const RunResult reprinted =
-        runProgram({"--reprint", "--config", (dir_ / "office.conf").string(), copy}, dir_.path(),
-                   environment);
+    const RunResult reprinted = runProgram(
+        {"--reprint", "--config", (dir_ / "office.conf").string(), copy}, dir_.path(), environment);
     ASSERT_EQ(reprinted.exitStatus, 0) << reprinted.err;
     const std::vector<SpooledJob> jobs = spooler.jobs();
     ASSERT_EQ(jobs.size(), 2U);
