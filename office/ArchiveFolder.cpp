@@ -22,6 +22,12 @@ namespace {
 // Far more copies of one document in one second than any office prints.
 constexpr int kMostAttempts = 10000;
 
+// The longest name the folder takes, in bytes; the common limit where it sets none.
+std::size_t nameLimitOf(int folder) {
+    const long limit = ::fpathconf(folder, _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : kCommonNameLimit;
+}
+
 std::string errnoText(int error) {
     return std::strerror(error);
 }
@@ -77,7 +83,8 @@ ArchiveFolder::ArchiveFolder(std::string path, std::string setting, int folder)
 ArchiveFolder::ArchiveFolder(ArchiveFolder&& other) noexcept
     : path_(std::move(other.path_)),
       setting_(std::move(other.setting_)),
-      folder_(std::exchange(other.folder_, -1)) {}
+      folder_(std::exchange(other.folder_, -1)),
+      nameLimit_(other.nameLimit_) {}
 
 ArchiveFolder& ArchiveFolder::operator=(ArchiveFolder&& other) noexcept {
     if (this != &other) {
@@ -87,6 +94,7 @@ ArchiveFolder& ArchiveFolder::operator=(ArchiveFolder&& other) noexcept {
         path_ = std::move(other.path_);
         setting_ = std::move(other.setting_);
         folder_ = std::exchange(other.folder_, -1);
+        nameLimit_ = other.nameLimit_;
     }
     return *this;
 }
@@ -111,6 +119,12 @@ ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& se
     folder.folder_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder.folder_ < 0) {
         folder.fail(errno == ENOTDIR ? std::string("not a folder") : errnoText(errno));
+    }
+    // The copy's name is known to fit before anything is printed.
+    folder.nameLimit_ = nameLimitOf(folder.folder_);
+    if (folder.nameLimit_ <
+        shortestArchiveNameLimit(archiveKindName(ReportKind::Certificate), kMostAttempts)) {
+        folder.fail(errnoText(ENAMETOOLONG));
     }
     // A folder that takes no file fails now, before anything of the document is printed.
     folder.stage({}, "certificate", {});
@@ -150,7 +164,8 @@ StagedArchiveCopy::StagedArchiveCopy(const ArchiveFolder& folder, int folderFd, 
       file_(file),
       hiddenName_(std::move(hiddenName)),
       kind_(std::move(kind)),
-      fundAccount_(std::move(fundAccount)) {}
+      fundAccount_(std::move(fundAccount)),
+      nameLimit_(folder.nameLimit_) {}
 
 StagedArchiveCopy::StagedArchiveCopy(StagedArchiveCopy&& other) noexcept
     : folderPath_(std::move(other.folderPath_)),
@@ -160,6 +175,7 @@ StagedArchiveCopy::StagedArchiveCopy(StagedArchiveCopy&& other) noexcept
       hiddenName_(std::move(other.hiddenName_)),
       kind_(std::move(other.kind_)),
       fundAccount_(std::move(other.fundAccount_)),
+      nameLimit_(other.nameLimit_),
       named_(other.named_) {
     other.hiddenName_.clear();
 }
@@ -188,7 +204,8 @@ std::string StagedArchiveCopy::name(const std::tm& localTime) {
         fail("the copy's file is not open");
     }
     for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {
-        const std::string name = archiveFileName(kind_, fundAccount_, localTime, attempt);
+        const std::string name =
+            archiveFileName(kind_, fundAccount_, localTime, attempt, nameLimit_);
         const bool linked = hiddenName_.empty()
                                 ? linkUnnamed(file_, folder_, name)
                                 : renameWithoutReplacing(folder_, hiddenName_, name);

@@ -3,6 +3,7 @@
 // before its document is printed, without a name, and takes its name only once the printing is
 // done: a failed or cancelled printing, or a killed process, leaves nothing in the folder, and
 // no copy ever replaces another.
+#include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -15,8 +16,9 @@ class StagedArchiveCopy;
 
 class ArchiveFolder {
 public:
-    // Makes the folder (with its parents) and tries a file in it. setting names where the
-    // folder was given ("--archive-dir", or the settings key) for the message. Throws JobError
+    // Makes the folder (with its parents), tries a file in it and learns the longest name it
+    // takes, which every copy's name keeps to. setting names where the folder was given
+    // ("--archive-dir", or the settings key) for the message. Throws JobError
     // "cannot use the archive folder <path> (<setting>): <why>".
     static ArchiveFolder open(const std::string& path, const std::string& setting);
 
@@ -38,7 +40,8 @@ private:
 
     std::string path_;
     std::string setting_;
-    int folder_ = -1;  // the folder, open
+    int folder_ = -1;            // the folder, open
+    std::size_t nameLimit_ = 0;  // in bytes
 };
 
 class StagedArchiveCopy {
@@ -70,6 +73,7 @@ private:
     std::string hiddenName_;
     std::string kind_;
     Text fundAccount_;
+    std::size_t nameLimit_ = 0;
     bool named_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "driver/FieldSplitter.h"
+#include "office/Sha256.h"
 
 namespace zedi {
 
@@ -15,6 +16,22 @@ constexpr bool keptInName(char16_t c) {
 
 constexpr int kCertificateAccountField = 10;
 constexpr int kStatementAccountField = 42;
+
+// Enough to tell the accounts of one office apart, short enough to leave most of the account.
+constexpr std::size_t kDigestDigits = 16;
+
+// "-YYYYMMDD-HHMMSS", then "-n" from the second attempt, then ".pdf": what follows the account.
+std::string nameEnding(const std::tm& localTime, int attempt) {
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "-%04d%02d%02d-%02d%02d%02d", localTime.tm_year + 1900,
+                  localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour, localTime.tm_min,
+                  localTime.tm_sec);
+    std::string ending = stamp;
+    if (attempt > 1) {
+        ending += '-' + std::to_string(attempt);
+    }
+    return ending + ".pdf";
+}
 
 }  // namespace
 
@@ -44,16 +61,22 @@ std::string archiveAccountPart(TextView fundAccount) {
 }
 
 std::string archiveFileName(std::string_view kind, TextView fundAccount, const std::tm& localTime,
-                            int attempt) {
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", localTime.tm_year + 1900,
-                  localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour, localTime.tm_min,
-                  localTime.tm_sec);
-    std::string name = std::string(kind) + '-' + archiveAccountPart(fundAccount) + '-' + stamp;
-    if (attempt > 1) {
-        name += '-' + std::to_string(attempt);
+                            int attempt, std::size_t nameLimit) {
+    const std::string start = std::string(kind) + '-';
+    const std::string ending = nameEnding(localTime, attempt);
+    // Every character of the account part is one byte.
+    std::string account = archiveAccountPart(fundAccount);
+    if (start.size() + account.size() + ending.size() > nameLimit) {
+        const std::string digest = sha256Hex(toUtf8(fundAccount)).substr(0, kDigestDigits);
+        const std::size_t fixed = start.size() + 1 + digest.size() + ending.size();
+        account.resize(nameLimit > fixed ? nameLimit - fixed : 0);
+        account = account.empty() ? digest : account + '_' + digest;
     }
-    return name + ".pdf";
+    return start + account + ending;
+}
+
+std::size_t shortestArchiveNameLimit(std::string_view kind, int lastAttempt) {
+    return kind.size() + 1 + kDigestDigits + nameEnding(std::tm{}, lastAttempt).size();
 }
 
 Text fundAccountOf(const DataLines& lines, ReportKind kind, char16_t delimiter, char16_t quote) {

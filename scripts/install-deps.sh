@@ -21,6 +21,8 @@ packages=(
   # the job states the tests read back (ipptool), and the PDF/A-1b validator and other readers
   cups-ipp-utils libpdfbox2-java default-jre-headless libactivation-java libjaxb-api-java
   mupdf-tools ghostscript qpdf
+  # the embedded font programs read back by a library nobody here wrote
+  python3-fonttools
   # make package (dpkg-shlibdeps, file) and its test (man -w, the package's own dependencies)
   dpkg-dev file man-db qt6-translations-l10n lintian
   # the Chinese interface and its tests under zh_CN.UTF-8

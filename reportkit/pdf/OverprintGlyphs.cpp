@@ -27,6 +27,11 @@ void put16(std::string& b, std::size_t at, int value) {
     b[at + 1] = static_cast<char>(static_cast<unsigned>(value) & 0xff);
 }
 
+void put32(std::string& b, std::size_t at, std::uint32_t value) {
+    put16(b, at, static_cast<int>(value >> 16));
+    put16(b, at + 2, static_cast<int>(value & 0xffff));
+}
+
 void append16(std::string& b, int value) {
     b.push_back(static_cast<char>((static_cast<unsigned>(value) >> 8) & 0xff));
     b.push_back(static_cast<char>(static_cast<unsigned>(value) & 0xff));
@@ -89,6 +94,19 @@ std::string addOverprintGlyphs(std::string_view program, const std::vector<Overp
                  g < metrics ? i16(hmtx, 4 * g + 2) : i16(hmtx, 4 * metrics + 2 * (g - metrics)));
         append32(newLoca, static_cast<std::uint32_t>(offsetOf(g)));
     }
+    // The composites start on a four-byte boundary. The padding belongs to no glyph: the empty
+    // glyphs at the end of the outlines (which start where they end) start after it too, so
+    // that none of them becomes a few zero bytes.
+    const std::size_t outlinesEnd = glyf.size();
+    while (glyf.size() % 4 != 0) {
+        glyf.push_back('\0');
+    }
+    for (std::size_t g = count; g > 0 && offsetOf(g - 1) == outlinesEnd; --g) {
+        put32(newLoca, 4 * (g - 1), static_cast<std::uint32_t>(glyf.size()));
+    }
+    // The head's box holds every glyph: the composites reach further left by their shift.
+    int boxLeft = i16(head, 36);
+    int leftBearing = i16(hhea, 6);
     // The composites bound how many points and contours a glyph gathers, and how deep.
     int compositePoints = u16(maxp, 10);
     int compositeContours = u16(maxp, 12);
@@ -124,6 +142,8 @@ std::string addOverprintGlyphs(std::string_view program, const std::vector<Overp
             compositeContours = std::max(compositeContours, 2 * u16(maxp, 12));
         }
         const int left = std::max(-0x8000, xMin - shiftUnits);
+        boxLeft = std::min(boxLeft, left);
+        leftBearing = std::min(leftBearing, left);
         std::string composite;
         append16(composite, -1);
         append16(composite, left);
@@ -149,7 +169,9 @@ std::string addOverprintGlyphs(std::string_view program, const std::vector<Overp
     append32(newLoca, static_cast<std::uint32_t>(glyf.size()));
 
     const std::size_t total = count + overprints.size();
+    put16(head, 36, boxLeft);
     put16(head, 50, 1);
+    put16(hhea, 6, leftBearing);
     put16(maxp, 4, static_cast<int>(total));
     put16(maxp, 10, std::min(compositePoints, 0xffff));
     put16(maxp, 12, std::min(compositeContours, 0xffff));

@@ -66,6 +66,8 @@ ShiftedPdf shift(const std::string& path, const std::string_view* pdfBytes, doub
         writer.setOutputMemory();
         // The page's own streams go out as they came in: nothing of them is decoded or redone.
         writer.setStreamDataMode(qpdf_s_preserve);
+        // PDF/A-1 wants an end of line before every endstream; the page streams come in without.
+        writer.setNewlineBeforeEndstream(true);
         writer.write();
         if (pdf.anyWarnings()) {
             throw DamagedPdf(path + " is damaged");

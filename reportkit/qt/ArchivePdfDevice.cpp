@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reportkit/core/Units.h"
+#include "reportkit/qt/GlyphInk.h"
 
 using namespace Qt::StringLiterals;
 
@@ -259,9 +260,8 @@ void ArchivePdfDevice::Engine::drawTextItem(const QPointF& p, const QTextItem& i
                     break;
                 }
             }
-            int count = 1;
-            if ((*faces)[k].raw.glyphIndexesForChars(&c, 1, &glyph, &count) && count == 1 &&
-                glyph != 0) {
+            // A face whose glyph for c has no outline does not hold it.
+            if (faceDraws((*faces)[k].raw, c, &glyph)) {
                 chosen = k;
             }
         }

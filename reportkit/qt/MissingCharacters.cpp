@@ -9,44 +9,84 @@
 #include <mutex>
 #include <vector>
 
+#include "reportkit/qt/GlyphInk.h"
+
 namespace rk::qt {
 
 // What the faces of one family hold, learnt one character at a time: a document uses a few
 // hundred characters, and asking the faces for all 65,536 would cost every run milliseconds.
 class Coverage {
 public:
-    explicit Coverage(const QFont& font) {
-        faces_.push_back(QRawFont::fromFont(font));
+    explicit Coverage(const QFont& font) : font_(font) {
+        families_.emplace_back();
         for (const QString& substitute : QFont::substitutes(font.family())) {
-            QFont other = font;
-            other.setFamily(substitute);
-            faces_.push_back(QRawFont::fromFont(other));
+            families_.push_back(substitute);
         }
     }
 
-    bool holds(char16_t c) {
-        std::atomic<std::uint8_t>& state = states_[c];
-        const std::uint8_t known = state.load(std::memory_order_acquire);
-        if (known != kUnknown) {
-            return known == kHeld;
-        }
-        // The faces are asked one thread at a time.
-        const std::lock_guard lock(mutex_);
-        bool held = false;
-        for (const QRawFont& face : faces_) {
-            if (face.isValid() && face.supportsCharacter(QChar(c))) {
-                held = true;
-                break;
-            }
-        }
-        state.store(held ? kHeld : kMissing, std::memory_order_release);
-        return held;
+    bool holds(char16_t c) { return stateOf(c) != kMissing; }
+
+    // Empty when Qt's own choice of face draws c (or nothing does); else the substitute that
+    // has to.
+    const QString& drawingFamily(char16_t c) {
+        const std::uint8_t state = stateOf(c);
+        return state >= kByFace ? families_[state - kByFace] : families_.front();
     }
 
 private:
-    enum : std::uint8_t { kUnknown = 0, kHeld = 1, kMissing = 2 };
+    enum : std::uint8_t { kUnknown = 0, kHeld = 1, kMissing = 2, kByFace = 3 };
+
+    std::uint8_t stateOf(char16_t c) {
+        std::atomic<std::uint8_t>& state = states_[c];
+        const std::uint8_t known = state.load(std::memory_order_acquire);
+        if (known != kUnknown) {
+            return known;
+        }
+        // The faces are asked one thread at a time.
+        const std::lock_guard lock(mutex_);
+        const std::uint8_t found = firstDrawing(QChar(c));
+        state.store(found, std::memory_order_release);
+        return found;
+    }
+
+    // Qt draws a character with the first face that maps it to any glyph; where that glyph is
+    // empty, a later face with an outline for it is named instead.
+    std::uint8_t firstDrawing(QChar c) const {
+        const std::vector<QRawFont>& faces = facesHere();
+        std::size_t qtChoice = faces.size();
+        for (std::size_t k = 0; k < faces.size() && k + kByFace <= UINT8_MAX; ++k) {
+            quint32 glyph = 0;
+            if (faceDraws(faces[k], c, &glyph)) {
+                return qtChoice == faces.size() || qtChoice == k
+                           ? std::uint8_t{kHeld}
+                           : static_cast<std::uint8_t>(kByFace + k);
+            }
+            if (glyph != 0 && qtChoice == faces.size()) {
+                qtChoice = k;
+            }
+        }
+        return kMissing;
+    }
+
+    // The faces as this thread's font engines give them: a raw font is used in the thread that
+    // made it only (a batch measures and paints on several threads, which come and go).
+    const std::vector<QRawFont>& facesHere() const {
+        thread_local std::map<const Coverage*, std::vector<QRawFont>> perThread;
+        std::vector<QRawFont>& faces = perThread[this];
+        if (faces.empty()) {
+            faces.push_back(QRawFont::fromFont(font_));
+            for (std::size_t k = 1; k < families_.size(); ++k) {
+                QFont other = font_;
+                other.setFamily(families_[k]);
+                faces.push_back(QRawFont::fromFont(other));
+            }
+        }
+        return faces;
+    }
+
     std::mutex mutex_;
-    std::vector<QRawFont> faces_;
+    QFont font_;
+    std::vector<QString> families_;  // of the faces in order; empty for the font's own face
     std::array<std::atomic<std::uint8_t>, 65536> states_{};
 };
 
@@ -79,6 +119,24 @@ QString MissingCharacterMarker::marked(const QString& text) const {
         }
     }
     return out;
+}
+
+std::vector<FaceRun> MissingCharacterMarker::faceRuns(const QString& text) const {
+    const QString marks = marked(text);
+    std::vector<FaceRun> runs;
+    qsizetype start = 0;
+    QString family;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const QChar c = marks[i];
+        const QString drawing = c.isSurrogate() ? QString() : coverage_->drawingFamily(c.unicode());
+        if (i > 0 && drawing != family) {
+            runs.push_back({marks.mid(start, i - start), family});
+            start = i;
+        }
+        family = drawing;
+    }
+    runs.push_back({marks.mid(start), family});
+    return runs;
 }
 
 }  // namespace rk::qt

@@ -61,7 +61,24 @@ void PainterSink::drawText(const TextItem& item) {
     // applied the alignment, so the text starts exactly at textLeftMm.
     const QPointF baseline((item.textLeftMm + offsetMm_.x()) * dotsPerMm_,
                            (item.lineTopMm + offsetMm_.y()) * dotsPerMm_ + currentAscent_);
-    painter_.drawText(baseline, marker_->marked(QString::fromStdU16String(item.text)));
+    const std::vector<FaceRun> runs = marker_->faceRuns(QString::fromStdU16String(item.text));
+    if (runs.size() == 1 && runs.front().family.isEmpty()) {
+        painter_.drawText(baseline, runs.front().text);
+        return;
+    }
+    // Characters a substitute has to draw are drawn in it, each run where the one before ends.
+    const QFont own = painter_.font();
+    QPointF at = baseline;
+    for (const FaceRun& run : runs) {
+        QFont font = own;
+        if (!run.family.isEmpty()) {
+            font.setFamily(run.family);
+        }
+        painter_.setFont(font);
+        painter_.drawText(at, run.text);
+        at.rx() += QFontMetricsF(font, painter_.device()).horizontalAdvance(run.text);
+    }
+    painter_.setFont(own);
 }
 
 void PainterSink::drawLine(const LineItem& line) {

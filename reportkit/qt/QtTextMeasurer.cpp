@@ -66,7 +66,18 @@ double QtTextMeasurer::advanceMm(const FontSpec& font, std::u16string_view text)
     const QString qtext = QString::fromRawData(reinterpret_cast<const QChar*>(text.data()),
                                                static_cast<qsizetype>(text.size()));
     const Metrics& metrics = metricsFor(font);
-    return metrics.metrics.horizontalAdvance(metrics.marker.marked(qtext)) * kMmPerInch / dpi_;
+    double advance = 0;
+    // Measured as printed: runs that a substitute draws in that substitute.
+    for (const FaceRun& run : metrics.marker.faceRuns(qtext)) {
+        if (run.family.isEmpty()) {
+            advance += metrics.metrics.horizontalAdvance(run.text);
+        } else {
+            QFont substitute = toQFont(font);
+            substitute.setFamily(run.family);
+            advance += QFontMetricsF(substitute, &cache_->device).horizontalAdvance(run.text);
+        }
+    }
+    return advance * kMmPerInch / dpi_;
 }
 
 double QtTextMeasurer::lineHeightMm(const FontSpec& font) const {

@@ -90,6 +90,20 @@ TEST_F(ArchiveFolderTest, ATakenNameIsNeverWrittenOverTheNextNumberIsTaken) {
     EXPECT_EQ(again.name(noon()), (root_ / "statement-7-20260304-120000-4.pdf").string());
 }
 
+TEST_F(ArchiveFolderTest, AnAccountTooLongForTheFolderIsNamedWithinItsLimit) {
+    const ArchiveFolder folder = ArchiveFolder::open(root_.string(), "--archive-dir");
+    const auto limit = static_cast<std::size_t>(::pathconf(root_.c_str(), _PC_NAME_MAX));
+    for (const std::u16string& account :
+         {std::u16string(300, u'8'), std::u16string(1000, u'账'), std::u16string(224, u'8')}) {
+        StagedArchiveCopy copy = folder.stage("long", "certificate", account);
+        const fs::path path = copy.name(noon());
+        EXPECT_EQ(path.parent_path(), root_);
+        EXPECT_LE(path.filename().string().size(), limit);
+        EXPECT_EQ(contentOf(path), "long");
+    }
+    EXPECT_EQ(entries(root_).size(), 3U);
+}
+
 TEST_F(ArchiveFolderTest, ACopyIsNamedOnce) {
     const ArchiveFolder folder = ArchiveFolder::open(root_.string(), "--archive-dir");
     StagedArchiveCopy copy = folder.stage("x", "statement", u"");

@@ -89,6 +89,14 @@ TEST_P(ArchivedPrintingTest, TheCopyIsTheDesignedPagesUnderItsKindAndAccount) {
     expectRecords(copy, c.kind, c.fundAccount);
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
 std::string certificateWithAccount(const std::string& account) {
     std::vector<std::string> fields(43, "x");
     fields[0] = "1";
@@ -119,7 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"StatementOfThreePages", statementWithAccount("S-0042", 30),
                                "statement", "S-0042", "S-0042"},
                       KindCase{"NoAccount", certificateWithAccount(""), "certificate", "",
-                               "unknown"}),
+                               "unknown"},
+                      // 300 characters make a name longer than a folder takes: the account is
+                      // shortened and its digest follows, the copy is made and the run succeeds.
+                      KindCase{"AnAccountTooLongForAFileName",
+                               certificateWithAccount(repeated("账", 150) + std::string(150, '8')),
+                               "certificate", repeated("账", 150) + std::string(150, '8'),
+                               std::string(150, '_') + std::string(56, '8') + "_[0-9a-f]{16}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- No copy for a document that was not printed.

@@ -2,6 +2,7 @@
 // Preflight): a file the program calls PDF/A and the validator rejects is a fault.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +167,36 @@ TEST_F(PdfAValidity, EveryKindOfDocumentIsPdfA) {
         ASSERT_TRUE(fs::exists(pdf)) << pdf;
     }
     expectAllValid(pdfs);
+}
+
+// A reprint's job is the archive copy rewritten with its pages moved by the printer's offsets.
+TEST_F(PdfAValidity, AReprintsJobIsPdfA) {
+    PrivateSpooler spooler;
+    if (!spooler.available()) {
+        GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
+    }
+    // A stopped queue keeps its jobs in the spool, where they are read back.
+    ASSERT_TRUE(spooler.tool("cupsdisable", "PDF"));
+    const EnvChanges environment = {{"CUPS_SERVER", spooler.socket()}};
+    copyExample("certificate.dat", dir_ / "job.dat");
+    const RunResult printed =
+        runProgram({"--archive-dir", "copies", "job.dat"}, dir_.path(), environment);
+    ASSERT_EQ(printed.exitStatus, 0) << printed.err;
+    const std::vector<std::string> copies = folderEntries(dir_ / "copies");
+    ASSERT_EQ(copies.size(), 1U);
+    const std::string copy = (dir_ / "copies" / copies[0]).string();
+
+    writeFile(dir_ / "office.conf", "[printer.PDF]\noffset_x_mm=1.5\noffset_y_mm=-2\n");
+    const RunResult reprinted = runProgram(
+        {"--reprint", "--config", (dir_ / "office.conf").string(), copy}, dir_.path(), environment);
+    ASSERT_EQ(reprinted.exitStatus, 0) << reprinted.err;
+    const std::vector<SpooledJob> jobs = spooler.jobs();
+    ASSERT_EQ(jobs.size(), 2U);
+    char spooled[32];
+    std::snprintf(spooled, sizeof spooled, "d%05d-001", jobs[1].id);
+    const fs::path job = spooler.folder() / "spool" / spooled;
+    ASSERT_TRUE(fs::exists(job)) << job;
+    expectAllValid({copy, job.string()});
 }
 
 // Past 8,191 pages a single list of pages would be longer than PDF/A-1 lets an array be.

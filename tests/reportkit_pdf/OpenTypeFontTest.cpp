@@ -227,6 +227,48 @@ TEST(OpenTypeFont, AnOverprintIsOneGlyphThatDrawsBothPasses) {
                  rk::pdf::FontError);
 }
 
+std::int16_t signed16(const std::string& bytes, std::size_t at) {
+    return static_cast<std::int16_t>(get16(bytes, at));
+}
+
+// The overprints follow the subset's glyphs on a four-byte boundary. SungtiL's empty vertical
+// forms are its last glyphs, so a subset of one ends in an empty glyph: it stays empty (a glyph
+// of one to three bytes is no glyph a reader can load), and the head's box takes in the
+// composites, which reach further left than any glyph of the face.
+TEST(OpenTypeFont, OverprintsLeaveAnEmptyLastGlyphEmptyAndTheHeadsBoxHoldsThem) {
+    const FacePtr source = system_font::faceOf(system_font::kSungti);
+    const auto sourceFont = system_font::fontOf(source);
+    const auto font = system_font::load(system_font::kSungti);
+    const std::uint16_t emptyLast = system_font::glyphOf(sourceFont, U'\uFE44');
+    for (const char32_t c : std::u32string(U"北京市区张A1")) {
+        SCOPED_TRACE(static_cast<std::uint32_t>(c));
+        const std::uint16_t glyph = system_font::glyphOf(sourceFont, c);
+        const rk::pdf::FontSubset subset = font->subset({glyph, emptyLast}, {{glyph, 60}});
+        const FacePtr own = subsetFace(subset, rk::pdf::Outlines::TrueType, source);
+        const std::string head = system_font::tableOf(own.get(), "head");
+        const std::string loca = system_font::tableOf(own.get(), "loca");
+        ASSERT_EQ(signed16(head, 50), 1) << "long offsets";
+        const unsigned count = hb_face_get_glyph_count(own.get());
+        ASSERT_GE(loca.size(), 4 * (count + 1U));
+        const auto ownFont = system_font::fontOf(own);
+        for (unsigned g = 0; g < count; ++g) {
+            SCOPED_TRACE(g);
+            const std::uint32_t length = get32(loca, 4 * (g + 1)) - get32(loca, 4 * g);
+            EXPECT_TRUE(length == 0 || length >= 10) << length << " bytes";
+            const hb_glyph_extents_t box = extentsOf(ownFont.get(), g);
+            if (box.width == 0 && box.height == 0) {
+                continue;
+            }
+            EXPECT_GE(box.x_bearing, signed16(head, 36));
+            EXPECT_GE(box.y_bearing + box.height, signed16(head, 38));
+            EXPECT_LE(box.x_bearing + box.width, signed16(head, 40));
+            EXPECT_LE(box.y_bearing, signed16(head, 42));
+        }
+        EXPECT_EQ(get32(loca, 4 * subset.glyphs.at(emptyLast)),
+                  get32(loca, 4 * (subset.glyphs.at(emptyLast) + 1U)));
+    }
+}
+
 TEST(OpenTypeFont, ReadsTheMetricsHarfBuzzReads) {
     for (const std::string& path :
          {system_font::kSungti, system_font::kDejaVu, system_font::kNimbusCff}) {
