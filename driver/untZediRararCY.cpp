@@ -23,7 +23,9 @@
 #include "driver/ProgramOptions.h"
 #include "driver/WaitForPrinter.h"
 #include "reportkit/OutputError.h"
+#include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/CupsSubmit.h"
+#include "reportkit/qt/Fonts.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
@@ -179,9 +181,14 @@ TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOption
     tmrAutoPrint.setInterval(100);
     QObject::connect(&tmrAutoPrint, &QTimer::timeout, this, [this] { tmrAutoPrintTimer(); });
     tmrAutoPrint.start();
+    // The fonts are made ready while the start timer runs, which the job otherwise waits out
+    // idle; the Song face's program only where the program's own PDF writer writes the pages.
     QTimer::singleShot(0, this, [this] {
         application_.fontsReady();
         prepareFormFonts();
+        if (!options_.withBackground) {
+            rk::qt::prepareArchiveFont(rk::qt::toQFont({u"宋体", 10}));
+        }
     });
 }
 

@@ -14,6 +14,8 @@ packages=(
   fonts-dejavu-core fonts-urw-base35
   # the PDF writer's font subsets, its compression and the reprint's page transformation
   libharfbuzz-dev libdeflate-dev libqpdf-dev
+  # the file a face was loaded from, which the PDF writer maps instead of copying its tables
+  libfontconfig-dev
   # the data file's digest a PDF records
   libssl-dev
   # whether a display that is set answers before Qt starts on it

@@ -1,13 +1,15 @@
 #include "reportkit/qt/MissingCharacters.h"
 
 #include <QRawFont>
+#include <QStringList>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace rk::qt {
 
@@ -15,14 +17,10 @@ namespace rk::qt {
 // hundred characters, and asking the faces for all 65,536 would cost every run milliseconds.
 class Coverage {
 public:
-    explicit Coverage(const QFont& font) {
-        faces_.push_back(QRawFont::fromFont(font));
-        for (const QString& substitute : QFont::substitutes(font.family())) {
-            QFont other = font;
-            other.setFamily(substitute);
-            faces_.push_back(QRawFont::fromFont(other));
-        }
-    }
+    // A face is loaded only once a character reaches it: most documents find every character
+    // in the first face, and loading a CJK face costs milliseconds and megabytes.
+    explicit Coverage(const QFont& font)
+        : font_(font), substitutes_(QFont::substitutes(font.family())) {}
 
     bool holds(char16_t c) {
         std::atomic<std::uint8_t>& state = states_[c];
@@ -30,14 +28,13 @@ public:
         if (known != kUnknown) {
             return known == kHeld;
         }
-        // The faces are asked one thread at a time.
+        // The faces are asked one thread at a time, in their order: the first one that holds
+        // the character ends the search.
         const std::lock_guard lock(mutex_);
         bool held = false;
-        for (const QRawFont& face : faces_) {
-            if (face.isValid() && face.supportsCharacter(QChar(c))) {
-                held = true;
-                break;
-            }
+        for (std::size_t k = 0; !held && k < faceCount(); ++k) {
+            const QRawFont& face = this->face(k);
+            held = face.isValid() && face.supportsCharacter(QChar(c));
         }
         state.store(held ? kHeld : kMissing, std::memory_order_release);
         return held;
@@ -45,8 +42,28 @@ public:
 
 private:
     enum : std::uint8_t { kUnknown = 0, kHeld = 1, kMissing = 2 };
+
+    // The face the font resolves to, then its substitutes in their order.
+    std::size_t faceCount() const { return 1 + static_cast<std::size_t>(substitutes_.size()); }
+
+    const QRawFont& face(std::size_t k) {
+        while (faces_.size() <= k) {
+            const std::size_t next = faces_.size();
+            if (next == 0) {
+                faces_.push_back(QRawFont::fromFont(font_));
+            } else {
+                QFont other = font_;
+                other.setFamily(substitutes_[static_cast<qsizetype>(next - 1)]);
+                faces_.push_back(QRawFont::fromFont(other));
+            }
+        }
+        return faces_[k];
+    }
+
     std::mutex mutex_;
-    std::vector<QRawFont> faces_;
+    QFont font_;
+    QStringList substitutes_;
+    std::deque<QRawFont> faces_;
     std::array<std::atomic<std::uint8_t>, 65536> states_{};
 };
 

@@ -151,6 +151,28 @@ TEST_P(OpenTypeFontSubset, DrawsTheDocumentsGlyphsAndNoOthers) {
     EXPECT_LT(subset.program.size(), outlinesTable.size() / 4);
 }
 
+// The first subset of a face is made from its tables as they are, later ones from the face
+// prepared for subsetting: a document's program is the same whichever it was.
+TEST_P(OpenTypeFontSubset, AFaceSubsetAgainGivesTheSameProgram) {
+    const FaceCase& c = GetParam();
+    const auto sourceFont = system_font::fontOf(system_font::faceOf(c.path));
+    std::set<std::uint16_t> document;
+    std::set<std::uint16_t> another;
+    for (const char32_t ch : c.text) {
+        document.insert(system_font::glyphOf(sourceFont, ch));
+    }
+    for (const char32_t ch : c.other) {
+        another.insert(system_font::glyphOf(sourceFont, ch));
+    }
+    const auto font = system_font::load(c.path);
+    const rk::pdf::FontSubset first = font->subset(document);
+    const rk::pdf::FontSubset second = font->subset(another);
+    const rk::pdf::FontSubset third = font->subset(document);
+    EXPECT_EQ(third.program, first.program);
+    EXPECT_EQ(third.glyphs, first.glyphs);
+    EXPECT_NE(second.program, first.program);
+}
+
 INSTANTIATE_TEST_SUITE_P(Faces, OpenTypeFontSubset,
                          testing::Values(FaceCase{"TrueType", system_font::kSungti,
                                                   rk::pdf::Outlines::TrueType, U"开放式基金Ab1",
