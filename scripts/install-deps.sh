@@ -17,7 +17,7 @@ packages=(
   # the file a face was loaded from, which the PDF writer maps instead of copying its tables
   libfontconfig-dev
   # the data file's digest a PDF records
-  libssl-dev
+  nettle-dev
   # whether a display that is set answers before Qt starts on it
   libxcb1-dev
   # the job states the tests read back (ipptool), and the PDF/A-1b validator and other readers
