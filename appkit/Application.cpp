@@ -13,7 +13,6 @@
 
 #include "appkit/JobMessageText.h"
 #include "appkit/X11Display.h"
-#include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/Fonts.h"
 
@@ -97,19 +96,16 @@ Application::Application(int& argc, char** argv, const QString& title) {
     // The program has no main window: the job ends the program, not the last window closed.
     QApplication::setQuitOnLastWindowClosed(false);
     installTranslations();
-    // The fonts are set up beside the start: reading the font list, the substitutions and the
-    // Song face the documents are written in take tens of milliseconds that the job's start
-    // timer hides. Nothing else touches a font until fontsReady().
-    fontSetUp_ = std::thread([] {
-        rk::qt::installFontSubstitutions();
-        rk::qt::prepareArchiveFont(rk::qt::toQFont({u"宋体", 10}));
-    });
 }
 
 void Application::fontsReady() const {
-    if (fontSetUp_.joinable()) {
-        fontSetUp_.join();
+    // The font list and the substitutions: on the calling thread, once. A single document's run
+    // does it while its start timer waits, so no thread is started for it.
+    if (fontsSetUp_) {
+        return;
     }
+    fontsSetUp_ = true;
+    rk::qt::installFontSubstitutions();
 }
 
 void Application::installTranslations() {
@@ -131,19 +127,17 @@ void Application::installTranslations() {
     }
 }
 
-Application::~Application() {
-    fontsReady();
-}
+Application::~Application() = default;
 
 QString Application::title() const {
     return QApplication::applicationName();
 }
 
 void Application::showError(const QString& message) const {
-    fontsReady();
     std::fprintf(stderr, "%s: %s\n", title().toUtf8().constData(), message.toUtf8().constData());
     std::fflush(stderr);
     if (errorBox_ && rk::qt::hasDisplay()) {
+        fontsReady();
         QMessageBox box(QMessageBox::Critical, title(), errorBoxMessage(message), QMessageBox::Ok);
         box.exec();
     }

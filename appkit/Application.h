@@ -5,7 +5,6 @@
 #include <QString>
 #include <QTranslator>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace appkit {
@@ -31,8 +30,8 @@ public:
     ~Application();
 
     QString title() const;
-    // Waits until the fonts are set up (the font substitutions in place): before anything lays
-    // out, paints or measures text.
+    // Sets the fonts up (the font substitutions in place) unless done before: before anything
+    // lays out, paints or measures text. The thread the application runs on.
     void fontsReady() const;
     // Writes the error to standard error, and shows the error box (stop icon, OK, captioned
     // with the title, the message in the interface's language) where a display exists, unless
@@ -51,7 +50,7 @@ private:
 
     std::unique_ptr<QApplication> app_;
     bool errorBox_ = true;
-    mutable std::thread fontSetUp_;
+    mutable bool fontsSetUp_ = false;
     // The windows speak the user's language: Qt's own texts and the program's.
     std::vector<std::unique_ptr<QTranslator>> translators_;
 };

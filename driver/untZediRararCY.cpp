@@ -20,6 +20,8 @@
 #include "office/MadeFrom.h"
 #include "office/ProgramOptions.h"
 #include "reportkit/OutputError.h"
+#include "reportkit/qt/ArchivePdfDevice.h"
+#include "reportkit/qt/Fonts.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 #include "reports/CalibrationSheet.h"
 #include "reports/JJJYDZDLayout.h"
@@ -88,9 +90,14 @@ TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOption
     tmrAutoPrint.setInterval(100);
     QObject::connect(&tmrAutoPrint, &QTimer::timeout, this, [this] { tmrAutoPrintTimer(); });
     tmrAutoPrint.start();
+    // The fonts are made ready while the start timer runs, which the job otherwise waits out
+    // idle; the Song face's program only where the program's own PDF writer writes the pages.
     QTimer::singleShot(0, this, [this] {
         application_.fontsReady();
         prepareFormFonts();
+        if (!options_.withBackground) {
+            rk::qt::prepareArchiveFont(rk::qt::toQFont({u"宋体", 10}));
+        }
     });
 }
 

@@ -14,8 +14,10 @@ packages=(
   fonts-dejavu-core fonts-urw-base35
   # the PDF writer's font subsets, its compression and the reprint's page transformation
   libharfbuzz-dev libdeflate-dev libqpdf-dev
+  # the file a face was loaded from, which the PDF writer maps instead of copying its tables
+  libfontconfig-dev
   # the data file's digest a PDF records
-  libssl-dev
+  nettle-dev
   # whether a display that is set answers before Qt starts on it
   libxcb1-dev
   # the job states the tests read back (ipptool), and the PDF/A-1b validator and other readers

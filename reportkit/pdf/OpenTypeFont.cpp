@@ -3,6 +3,11 @@
 #include <harfbuzz/hb-subset.h>
 #include <harfbuzz/hb.h>
 
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -78,19 +83,50 @@ constexpr std::string_view kCffTables[] = {"head", "hhea", "maxp", "hmtx", "CFF 
 
 }  // namespace
 
-// The face as HarfBuzz holds it for subsetting, prepared once: every document's subset starts
-// from it.
+// The face as HarfBuzz holds it for subsetting. A face subset once (one document in a process)
+// is subset from its tables as they are; a face subset again is first prepared for subsetting,
+// which costs about as much as one subset and makes every later one cheaper.
 struct OpenTypeFont::Source {
     hb_face_t* face = nullptr;
-    ~Source() { hb_face_destroy(face); }
+    std::mutex mutex;
+    std::atomic<hb_face_t*> prepared = nullptr;
+    bool subsetBefore = false;
+    // Tables of a whole font file that no program takes.
+    std::vector<hb_tag_t> leftOut;
+
+    ~Source() {
+        hb_face_destroy(prepared.load());
+        hb_face_destroy(face);
+    }
+
+    // The face to subset from, for one subset more.
+    hb_face_t* forSubset() {
+        if (hb_face_t* ready = prepared.load(std::memory_order_acquire)) {
+            return ready;
+        }
+        const std::lock_guard lock(mutex);
+        if (hb_face_t* ready = prepared.load(std::memory_order_acquire)) {
+            return ready;
+        }
+        if (!subsetBefore) {
+            subsetBefore = true;
+            return face;
+        }
+        hb_face_t* ready = hb_subset_preprocess(face);
+        prepared.store(ready, std::memory_order_release);
+        return ready;
+    }
 };
 
-OpenTypeFont::OpenTypeFont(const std::function<FontTable(std::string_view tag)>& table) {
-    auto bytesOf = [&table](std::string_view tag) { return std::string(table(tag).bytes); };
-    const std::string head = bytesOf("head");
-    const std::string hhea = bytesOf("hhea");
-    const std::string maxp = bytesOf("maxp");
-    const std::string hmtx = bytesOf("hmtx");
+void OpenTypeFont::readFace(const std::function<FontTable(std::string_view tag)>& table) {
+    const FontTable headTable = table("head");
+    const FontTable hheaTable = table("hhea");
+    const FontTable maxpTable = table("maxp");
+    const FontTable hmtxTable = table("hmtx");
+    const std::string_view head = headTable.bytes;
+    const std::string_view hhea = hheaTable.bytes;
+    const std::string_view maxp = maxpTable.bytes;
+    const std::string_view hmtx = hmtxTable.bytes;
     if (head.size() < 54 || hhea.size() < 36 || maxp.size() < 6 || hmtx.empty()) {
         throw FontError("not an OpenType face with metrics");
     }
@@ -123,14 +159,27 @@ OpenTypeFont::OpenTypeFont(const std::function<FontTable(std::string_view tag)>&
     for (std::size_t i = 0; i < metrics; ++i) {
         advances_[i] = u16(hmtx, 4 * i);
     }
-    if (const std::string post = bytesOf("post"); post.size() >= 16) {
-        italicAngle_ = static_cast<std::int32_t>(u32(post, 4)) / 65536.0;
-        fixedPitch_ = u32(post, 12) != 0;
+    if (const FontTable post = table("post"); post.bytes.size() >= 16) {
+        italicAngle_ = static_cast<std::int32_t>(u32(post.bytes, 4)) / 65536.0;
+        fixedPitch_ = u32(post.bytes, 12) != 0;
     }
-    if (const std::string os2 = bytesOf("OS/2"); os2.size() >= 90 && u16(os2, 0) >= 2) {
-        capHeight_ = i16(os2, 88);
+    if (const FontTable os2 = table("OS/2"); os2.bytes.size() >= 90 && u16(os2.bytes, 0) >= 2) {
+        capHeight_ = i16(os2.bytes, 88);
     }
-    postScriptName_ = pdfNameOf(postScriptNameOf(bytesOf("name")));
+    postScriptName_ = pdfNameOf(postScriptNameOf(table("name").bytes));
+}
+
+OpenTypeFont::OpenTypeFont(const std::function<FontTable(std::string_view tag)>& table) {
+    // Each table is asked for once: a face's source may copy it out.
+    std::map<std::string_view, FontTable> asked;
+    const auto once = [&](std::string_view tag) {
+        auto found = asked.find(tag);
+        if (found == asked.end()) {
+            found = asked.emplace(tag, table(tag)).first;
+        }
+        return found->second;
+    };
+    readFace(once);
 
     // The embedded tables gathered into one font file that HarfBuzz reads; the face's own
     // buffers are let go once it is built.
@@ -139,7 +188,7 @@ OpenTypeFont::OpenTypeFont(const std::function<FontTable(std::string_view tag)>&
         outlines_ == Outlines::TrueType ? std::span<const std::string_view>(kTrueTypeTables)
                                         : std::span<const std::string_view>(kCffTables);
     for (const std::string_view tag : tags) {
-        const FontTable bytes = table(tag);
+        const FontTable bytes = once(tag);
         if (bytes.bytes.empty()) {
             continue;
         }
@@ -155,9 +204,48 @@ OpenTypeFont::OpenTypeFont(const std::function<FontTable(std::string_view tag)>&
     hb_face_t* face = hb_face_create(file, 0);
     hb_blob_destroy(file);
     source_ = std::make_unique<Source>();
-    source_->face = hb_subset_preprocess(face);
-    hb_face_destroy(face);
+    source_->face = face;
     if (hb_face_get_glyph_count(source_->face) == 0) {
+        throw FontError("font has no glyphs");
+    }
+}
+
+OpenTypeFont::OpenTypeFont(const FontFile& file) {
+    auto* owner = new std::shared_ptr<const void>(file.owner);
+    hb_blob_t* blob = hb_blob_create(
+        file.bytes.data(), static_cast<unsigned>(file.bytes.size()), HB_MEMORY_MODE_READONLY, owner,
+        [](void* data) { delete static_cast<std::shared_ptr<const void>*>(data); });
+    hb_face_t* face = hb_face_create(blob, file.index);
+    hb_blob_destroy(blob);
+    source_ = std::make_unique<Source>();
+    source_->face = face;
+    readFace([face](std::string_view tag) {
+        std::shared_ptr<hb_blob_t> table(hb_face_reference_table(face, tagOf(tag)),
+                                         hb_blob_destroy);
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(table.get(), &length);
+        return FontTable{table, std::string_view(data == nullptr ? "" : data, length)};
+    });
+    // The face's other tables stay out of its programs.
+    const std::span<const std::string_view> embedded =
+        outlines_ == Outlines::TrueType ? std::span<const std::string_view>(kTrueTypeTables)
+                                        : std::span<const std::string_view>(kCffTables);
+    hb_tag_t tags[64];
+    for (unsigned offset = 0;;) {
+        unsigned count = std::size(tags);
+        hb_face_get_table_tags(face, offset, &count, tags);
+        if (count == 0) {
+            break;
+        }
+        offset += count;
+        for (const hb_tag_t tag : std::span(tags, count)) {
+            if (std::none_of(embedded.begin(), embedded.end(),
+                             [tag](std::string_view kept) { return tagOf(kept) == tag; })) {
+                source_->leftOut.push_back(tag);
+            }
+        }
+    }
+    if (hb_face_get_glyph_count(face) == 0) {
         throw FontError("font has no glyphs");
     }
 }
@@ -177,6 +265,10 @@ FontSubset OpenTypeFont::subset(const std::set<std::uint16_t>& glyphs,
     if (input == nullptr) {
         throw FontError("cannot subset the font: out of memory");
     }
+    hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (const hb_tag_t tag : source_->leftOut) {
+        hb_set_add(dropped, tag);
+    }
     hb_set_t* wanted = hb_subset_input_glyph_set(input);
     hb_set_add(wanted, 0);
     for (const std::uint16_t glyph : glyphs) {
@@ -195,7 +287,7 @@ FontSubset OpenTypeFont::subset(const std::set<std::uint16_t>& glyphs,
     const unsigned keepNumbers =
         outlines_ == Outlines::Cff ? unsigned{HB_SUBSET_FLAGS_RETAIN_GIDS} : 0U;
     hb_subset_input_set_flags(input, keepNumbers | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
-    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(source_->face, input);
+    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(source_->forSubset(), input);
     hb_subset_input_destroy(input);
     if (plan == nullptr) {
         throw FontError("cannot subset the font");

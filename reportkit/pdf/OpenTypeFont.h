@@ -31,6 +31,13 @@ struct FontTable {
     std::string_view bytes;
 };
 
+// A whole font file (or collection) in memory, kept alive by owner, and the face's number in it.
+struct FontFile {
+    std::shared_ptr<const void> owner;
+    std::string_view bytes;
+    unsigned index = 0;
+};
+
 enum class Outlines { TrueType, Cff };
 
 // A document's font program and the glyphs it holds (those asked for, the glyphs composites
@@ -48,6 +55,10 @@ public:
     // FontError when the face has neither TrueType nor CFF outlines or a table it needs is
     // malformed.
     explicit OpenTypeFont(const std::function<FontTable(std::string_view tag)>& table);
+    // The face numbered file.index in the file, read where it lies: a subset reads only the
+    // glyphs it takes, so a file mapped into memory is read only there. The same programs as the
+    // face given table by table.
+    explicit OpenTypeFont(const FontFile& file);
     ~OpenTypeFont();
     OpenTypeFont(const OpenTypeFont&) = delete;
     OpenTypeFont& operator=(const OpenTypeFont&) = delete;
@@ -78,6 +89,9 @@ public:
 
 private:
     struct Source;
+
+    // Reads the metrics and names; throws FontError as the constructors say.
+    void readFace(const std::function<FontTable(std::string_view tag)>& table);
 
     Outlines outlines_ = Outlines::TrueType;
     int unitsPerEm_ = 1000;

@@ -1,12 +1,13 @@
 #include "reportkit/pdf/PageDigest.h"
 
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -24,36 +25,24 @@ constexpr const char* kInheritedKeys[] = {"/Resources", "/MediaBox", "/CropBox",
 
 class Sha256 {
 public:
-    Sha256() : context_(EVP_MD_CTX_new()) {
-        if (context_ == nullptr || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
-            throw std::runtime_error("the page digest could not be computed");
-        }
-    }
+    Sha256() { sha256_init(&context_); }
     void add(std::string_view bytes) {
-        if (EVP_DigestUpdate(context_.get(), bytes.data(), bytes.size()) != 1) {
-            throw std::runtime_error("the page digest could not be computed");
-        }
+        sha256_update(&context_, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
     }
     std::string hex() {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int size = 0;
-        if (EVP_DigestFinal_ex(context_.get(), digest, &size) != 1) {
-            throw std::runtime_error("the page digest could not be computed");
-        }
+        std::uint8_t digest[SHA256_DIGEST_SIZE];
+        sha256_digest(&context_, SHA256_DIGEST_SIZE, digest);
         static constexpr char kHex[] = "0123456789abcdef";
         std::string text;
-        for (unsigned int i = 0; i < size; ++i) {
-            text += kHex[digest[i] >> 4];
-            text += kHex[digest[i] & 0xF];
+        for (const std::uint8_t byte : digest) {
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
         }
         return text;
     }
 
 private:
-    struct Free {
-        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-    };
-    std::unique_ptr<EVP_MD_CTX, Free> context_;
+    sha256_ctx context_{};
 };
 
 // Feeds objects by value in a fixed order. Every piece goes in as a tag and a length-prefixed

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "reportkit/core/Units.h"
+#include "reportkit/qt/FaceFile.h"
 #include "reportkit/qt/GlyphInk.h"
 
 using namespace Qt::StringLiterals;
@@ -42,12 +43,18 @@ std::shared_ptr<const pdf::OpenTypeFont> programOf(const QRawFont& raw) {
     }
     std::shared_ptr<const pdf::OpenTypeFont> program;
     try {
-        program = std::make_shared<const pdf::OpenTypeFont>([&raw](std::string_view tag) {
-            auto bytes =
-                std::make_shared<const QByteArray>(raw.fontTable(std::string(tag).c_str()));
-            return pdf::FontTable{bytes, std::string_view(bytes->constData(),
-                                                          static_cast<std::size_t>(bytes->size()))};
-        });
+        // The face's file, mapped, where fontconfig lists it; else its tables copied out.
+        if (const std::optional<pdf::FontFile> file = faceFileOf(raw)) {
+            program = std::make_shared<const pdf::OpenTypeFont>(*file);
+        } else {
+            program = std::make_shared<const pdf::OpenTypeFont>([&raw](std::string_view tag) {
+                auto bytes =
+                    std::make_shared<const QByteArray>(raw.fontTable(std::string(tag).c_str()));
+                return pdf::FontTable{
+                    bytes,
+                    std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size()))};
+            });
+        }
     } catch (const pdf::FontError&) {
         program.reset();
     }

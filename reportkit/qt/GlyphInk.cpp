@@ -49,8 +49,9 @@ const GlyphOffsets& offsetsOf(const QRawFont& face) {
     GlyphOffsets offsets;
     const QByteArray head = face.fontTable("head");
     offsets.loca = face.fontTable("loca");
-    offsets.trueType =
-        head.size() >= 54 && !offsets.loca.isEmpty() && !face.fontTable("glyf").isEmpty();
+    // Only faces with TrueType outlines have a loca table; glyf itself is not copied out, it is
+    // megabytes.
+    offsets.trueType = head.size() >= 54 && !offsets.loca.isEmpty();
     offsets.longOffsets = offsets.trueType && head[50] == 0 && head[51] == 1;
     return faces->emplace(key, std::move(offsets)).first->second;
 }

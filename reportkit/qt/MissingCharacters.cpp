@@ -1,9 +1,12 @@
 #include "reportkit/qt/MissingCharacters.h"
 
 #include <QRawFont>
+#include <QStringList>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -50,38 +53,40 @@ private:
     }
 
     // Qt draws a character with the first face that maps it to any glyph; where that glyph is
-    // empty, a later face with an outline for it is named instead.
+    // empty, a later face with an outline for it is named instead. A face is loaded only once a
+    // character reaches it: most documents find every character in the first face, and loading
+    // a CJK face costs milliseconds and megabytes.
     std::uint8_t firstDrawing(QChar c) const {
-        const std::vector<QRawFont>& faces = facesHere();
-        std::size_t qtChoice = faces.size();
-        for (std::size_t k = 0; k < faces.size() && k + kByFace <= UINT8_MAX; ++k) {
+        const std::size_t none = families_.size();
+        std::size_t qtChoice = none;
+        for (std::size_t k = 0; k < families_.size() && k + kByFace <= UINT8_MAX; ++k) {
             quint32 glyph = 0;
-            if (faceDraws(faces[k], c, &glyph)) {
-                return qtChoice == faces.size() || qtChoice == k
-                           ? std::uint8_t{kHeld}
-                           : static_cast<std::uint8_t>(kByFace + k);
+            if (faceDraws(faceHere(k), c, &glyph)) {
+                return qtChoice == none || qtChoice == k ? std::uint8_t{kHeld}
+                                                         : static_cast<std::uint8_t>(kByFace + k);
             }
-            if (glyph != 0 && qtChoice == faces.size()) {
+            if (glyph != 0 && qtChoice == none) {
                 qtChoice = k;
             }
         }
         return kMissing;
     }
 
-    // The faces as this thread's font engines give them: a raw font is used in the thread that
-    // made it only (a batch measures and paints on several threads, which come and go).
-    const std::vector<QRawFont>& facesHere() const {
-        thread_local std::map<const Coverage*, std::vector<QRawFont>> perThread;
-        std::vector<QRawFont>& faces = perThread[this];
-        if (faces.empty()) {
-            faces.push_back(QRawFont::fromFont(font_));
-            for (std::size_t k = 1; k < families_.size(); ++k) {
+    // Face k as this thread's font engines give it: a raw font is used in the thread that made
+    // it only (a batch measures and paints on several threads, which come and go).
+    const QRawFont& faceHere(std::size_t k) const {
+        thread_local std::map<const Coverage*, std::deque<QRawFont>> perThread;
+        std::deque<QRawFont>& faces = perThread[this];
+        while (faces.size() <= k) {
+            if (faces.empty()) {
+                faces.push_back(QRawFont::fromFont(font_));
+            } else {
                 QFont other = font_;
-                other.setFamily(families_[k]);
+                other.setFamily(families_[faces.size()]);
                 faces.push_back(QRawFont::fromFont(other));
             }
         }
-        return faces;
+        return faces[k];
     }
 
     std::mutex mutex_;

@@ -2,8 +2,12 @@
 // them, in a file whose checksums hold.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "SystemFont.h"
 #include "reportkit/pdf/OpenTypeFont.h"
@@ -149,6 +153,60 @@ TEST_P(OpenTypeFontSubset, DrawsTheDocumentsGlyphsAndNoOthers) {
     const std::string outlinesTable = system_font::tableOf(
         source.get(), c.outlines == rk::pdf::Outlines::TrueType ? "glyf" : "CFF ");
     EXPECT_LT(subset.program.size(), outlinesTable.size() / 4);
+}
+
+// The first subset of a face is made from its tables as they are, later ones from the face
+// prepared for subsetting: a document's program is the same whichever it was.
+TEST_P(OpenTypeFontSubset, AFaceSubsetAgainGivesTheSameProgram) {
+    const FaceCase& c = GetParam();
+    const auto sourceFont = system_font::fontOf(system_font::faceOf(c.path));
+    std::set<std::uint16_t> document;
+    std::set<std::uint16_t> another;
+    for (const char32_t ch : c.text) {
+        document.insert(system_font::glyphOf(sourceFont, ch));
+    }
+    for (const char32_t ch : c.other) {
+        another.insert(system_font::glyphOf(sourceFont, ch));
+    }
+    const auto font = system_font::load(c.path);
+    const rk::pdf::FontSubset first = font->subset(document);
+    const rk::pdf::FontSubset second = font->subset(another);
+    const rk::pdf::FontSubset third = font->subset(document);
+    EXPECT_EQ(third.program, first.program);
+    EXPECT_EQ(third.glyphs, first.glyphs);
+    EXPECT_NE(second.program, first.program);
+}
+
+// A face read where it lies in its file (the file mapped, its other tables left in place) gives
+// the programs and metrics of the same face handed over table by table, subset once or again.
+TEST_P(OpenTypeFontSubset, AFaceReadFromItsFileGivesTheProgramsOfItsTables) {
+    const FaceCase& c = GetParam();
+    const auto sourceFont = system_font::fontOf(system_font::faceOf(c.path));
+    std::set<std::uint16_t> document;
+    for (const char32_t ch : c.text + c.other) {
+        document.insert(system_font::glyphOf(sourceFont, ch));
+    }
+    std::ifstream in(c.path, std::ios::binary);
+    const auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                           std::istreambuf_iterator<char>());
+    const rk::pdf::OpenTypeFont fromFile(rk::pdf::FontFile{bytes, *bytes, 0});
+    const auto fromTables = system_font::load(c.path);
+    EXPECT_EQ(fromFile.outlines(), fromTables->outlines());
+    EXPECT_EQ(fromFile.glyphCount(), fromTables->glyphCount());
+    EXPECT_EQ(fromFile.ascender(), fromTables->ascender());
+    EXPECT_EQ(fromFile.capHeight(), fromTables->capHeight());
+    EXPECT_EQ(fromFile.postScriptName(), fromTables->postScriptName());
+    std::vector<rk::pdf::Overprint> overprints;
+    if (c.outlines == rk::pdf::Outlines::TrueType) {
+        overprints.push_back({*document.begin(), 20});
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        const rk::pdf::FontSubset own = fromFile.subset(document, overprints);
+        const rk::pdf::FontSubset given = fromTables->subset(document, overprints);
+        EXPECT_EQ(own.program, given.program) << "pass " << pass;
+        EXPECT_EQ(own.glyphs, given.glyphs) << "pass " << pass;
+        EXPECT_EQ(own.overprinted, given.overprinted) << "pass " << pass;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, OpenTypeFontSubset,
