@@ -28,6 +28,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--pdf-dir", "a folder", &ProgramOptions::pdfDir},
     {"--jobs", "a number", &ProgramOptions::jobsText},
     {"--archive-dir", "a folder", &ProgramOptions::archiveDir},
+    {"--results", "a file name", &ProgramOptions::resultsPath},
+    {"--shard", "K/N or slurm", &ProgramOptions::shardText},
 };
 
 struct FlagOption {
@@ -163,7 +165,8 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     options.jobArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     if (options.reprint) {
         if (options.pdfPath || options.testPage || options.withBackground || options.batchList ||
-            options.pdfDir || options.jobsText || options.archiveDir || options.check) {
+            options.pdfDir || options.jobsText || options.archiveDir || options.check ||
+            options.resultsPath || options.shardText) {
             return refused("--reprint takes only --printer, --config and --wait");
         }
         if (options.jobArguments.empty()) {
@@ -196,6 +199,9 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     }
     if (!options.batchList && (options.pdfDir || options.jobsText)) {
         return refused("--pdf-dir and --jobs belong to --batch");
+    }
+    if (!options.batchList && (options.resultsPath || options.shardText)) {
+        return refused("--results and --shard belong to --batch");
     }
     if (options.check && options.batchList) {
         return refused("--check takes one data file or --test-page, not --batch");

@@ -22,6 +22,7 @@
 #include "driver/PrintChoice.h"
 #include "driver/ProgramOptions.h"
 #include "driver/WaitForPrinter.h"
+#include "office/DataFileLock.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/CupsSubmit.h"
 #include "reportkit/qt/PageBackground.h"
@@ -232,6 +233,12 @@ void TfrmZediRararCY::runJob() {
     // Nothing of the program shows but the progress or preview window and error boxes: the
     // driver form has no window at all.
     const JobArguments job = readJobArguments(options_.jobArguments);
+    // Held until the data file is gone: a batch or another single run that meets the file
+    // meanwhile leaves it alone.
+    const DataFileLock lock(job.path);
+    if (lock.state() == DataFileLock::State::Busy) {
+        throw JobError("the data file is being printed by another run");
+    }
     FileIdentity dataFile;
     std::string dataSha256;
     MemoContent = DataLines::load(job.path, &dataFile, &dataSha256);
