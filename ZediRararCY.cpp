@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "appkit/Application.h"
-#include "driver/BatchRun.h"
-#include "driver/CheckRun.h"
-#include "driver/ProgramOptions.h"
-#include "driver/Reprint.h"
-#include "driver/StopSignals.h"
 #include "driver/untZediRararCY.h"
+#include "office/ProgramOptions.h"
+#include "office/StopSignals.h"
+#include "runs/BatchRun.h"
+#include "runs/CheckRun.h"
+#include "runs/Reprint.h"
+#include "runs/SingleRun.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
         application.fontsReady();
         return zedi::runBatch(options, application.title());
     }
-    zedi::TfrmZediRararCY form(application, options);
+    zedi::SingleRunOutput out(application, options);
+    zedi::TfrmZediRararCY form(application, options, out);
     return application.exec();
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/Settings.h"
+#include "office/Settings.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "driver/Gbk.h"
-#include "driver/JobError.h"
-#include "driver/Sha256.h"
-#include "driver/WholeFile.h"
+#include "office/JobError.h"
+#include "office/Sha256.h"
+#include "office/WholeFile.h"
 
 namespace zedi {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/FileIdentity.h"
 #include "driver/Text.h"
+#include "office/FileIdentity.h"
 
 namespace zedi {
 

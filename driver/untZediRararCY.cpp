@@ -12,24 +12,15 @@
 #include <vector>
 
 #include "appkit/Application.h"
-#include "driver/ArchiveCopy.h"
-#include "driver/ArchiveName.h"
 #include "driver/CommandLine.h"
-#include "driver/DataFileRemoval.h"
-#include "driver/EarlierOutput.h"
-#include "driver/FileIdentity.h"
-#include "driver/JobError.h"
-#include "driver/PrintChoice.h"
-#include "driver/ProgramOptions.h"
-#include "driver/WaitForPrinter.h"
+#include "office/ArchiveName.h"
 #include "office/DataFileLock.h"
+#include "office/DataFileRemoval.h"
+#include "office/FileIdentity.h"
+#include "office/JobError.h"
+#include "office/MadeFrom.h"
+#include "office/ProgramOptions.h"
 #include "reportkit/OutputError.h"
-#include "reportkit/qt/CupsSubmit.h"
-#include "reportkit/qt/PageBackground.h"
-#include "reportkit/qt/PdfOutput.h"
-#include "reportkit/qt/PreviewOutput.h"
-#include "reportkit/qt/PrintOutput.h"
-#include "reportkit/qt/PrintTarget.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 #include "reports/CalibrationSheet.h"
 #include "reports/JJJYDZDLayout.h"
@@ -58,92 +49,9 @@ private:
 
 }  // namespace
 
-rk::qt::PrintTarget TfrmZediRararCY::printTarget(const DocumentSettings* document) const {
-    const PrintChoice choice = choosePrinting(settings_, options_.printer, document);
-    rk::qt::PrintTarget target;
-    target.destination = choice.destination;
-    target.inputSlot = choice.inputSlot;
-    target.waitSeconds = waitForPrinterSeconds(options_, settings_);
-    // The offsets are the printer's mechanics: they belong to the destination, whichever way
-    // it was chosen.
-    target.tuningFor = [settings = settings_](const std::string& destination) {
-        rk::qt::DestinationTuning tuning;
-        if (const PrinterSettings* printer = settings.printerNamed(destination)) {
-            tuning.offsetXMm = printer->offsetXMm.value_or(0.0);
-            tuning.offsetYMm = printer->offsetYMm.value_or(0.0);
-            tuning.inputSlot = printer->inputSlot;
-        }
-        return tuning;
-    };
-    target.warn = [this](const std::string& warning) {
-        application_.showWarning(QString::fromStdString(warning));
-    };
-    return target;
-}
-
-void TfrmZediRararCY::requireNamedDestination(const DocumentSettings* document) const {
-    // A destination a settings file names is looked up first, so that when it does not exist
-    // the message says which file and key to mend.
-    const PrintChoice choice = choosePrinting(settings_, options_.printer, document);
-    const std::string namedBy = namedBySettings(choice, settings_);
-    if (namedBy.empty()) {
-        return;
-    }
-    try {
-        rk::qt::CupsDestination::findNamed(*choice.destination);
-    } catch (const rk::NoSuchDestination& error) {
-        throw rk::NoSuchDestination(error.what() + namedBy);
-    }
-}
-
 void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* document,
                              const char* kind) {
-    if (options_.pdfPath) {
-        // Written whole or not at all: no partial PDF under the target's name. A PDF shows the
-        // designed positions: the offsets are for paper.
-        // The name is the bytes it was given, whatever the locale makes of them.
-        const std::string& pdf = *options_.pdfPath;
-        if (!options_.withBackground) {
-            rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace);
-            return;
-        }
-        // For reading without the paper form: the form is drawn behind the values.
-        if (document == nullptr || !document->background) {
-            throw JobError(std::string("no background picture is set for the ") + kind);
-        }
-        const rk::qt::PageBackground background = rk::qt::PageBackground::load(
-            QFile::decodeName(QByteArray::fromStdString(*document->background)));
-        rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background);
-        return;
-    }
-    const rk::qt::PrintTarget target = printTarget(document);
-    // The archive copy is on disk before the pages go to the spooler and takes its name once
-    // the spooler has them: a printing that fails leaves none.
-    const auto print = [this, target, document](rk::Report& shown) {
-        requireNamedDestination(document);
-        std::optional<PendingArchiveCopy> copy;
-        if (archive_) {
-            copy.emplace(shown, reportKindOf(MemoContent), fundAccount_);
-            copy->stage(*archive_);
-        }
-        const rk::qt::PrintedJob printed = rk::qt::printReport(shown, target);
-        if (copy) {
-            copy->name();
-        }
-        return printed;
-    };
-    if (document != nullptr && outputModeOf(MemoContent) == OutputMode::Preview) {
-        // A printing from the preview that fails is told at once; the job then ends failed
-        // unless a later printing from it succeeds.
-        // The preview shows the blank form behind the values; paper carries it already.
-        rk::qt::previewReport(
-            report, print, [this](const QString& message) { application_.showError(message); },
-            document->background
-                ? QFile::decodeName(QByteArray::fromStdString(*document->background))
-                : QString());
-    } else {
-        print(report);
-    }
+    out_.output(report, document, kind, FormJob{settings_, MemoContent, archive_, fundAccount_});
 }
 
 namespace {
@@ -171,8 +79,9 @@ void prepareFormFonts() {
 
 }  // namespace
 
-TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOptions options)
-    : application_(application), options_(std::move(options)) {
+TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOptions options,
+                                 FormOutput& out)
+    : application_(application), options_(std::move(options)), out_(out) {
     setObjectName(u"frmZediRararCY"_s);
     // Until the settings are read only the command line says whether a box may wait for a click.
     application_.setErrorBox(!options_.noErrorBox);
@@ -247,7 +156,7 @@ void TfrmZediRararCY::runJob() {
     const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(MemoContent.count()) - 1;
     if (!options_.pdfPath) {
         // A folder that cannot take the copy fails the document before anything is printed.
-        archive_ = openArchiveFolder(options_, settings_);
+        archive_ = out_.archiveFolder(settings_);
         fundAccount_ =
             fundAccountOf(MemoContent, reportKindOf(MemoContent), job.delimiter, job.quote);
     }
@@ -299,18 +208,9 @@ void TfrmZediRararCY::runTestPage() {
     // spooler's default is asked for its name first.
     const bool statement = options_.testPageForm == ProgramOptions::Form::Statement;
     const DocumentSettings& form = statement ? settings_.statement : settings_.certificate;
-    rk::qt::PrintTarget target = printTarget(&form);
-    if (!options_.pdfPath && !target.destination) {
-        target.destination = rk::qt::defaultDestinationName();
-    }
-    // A PDF shows the designed positions: the offsets are for paper only.
-    std::optional<PaperOffsets> onPaper;
-    if (!options_.pdfPath) {
-        const rk::qt::DestinationTuning tuning = target.tuningFor(*target.destination);
-        onPaper = PaperOffsets{tuning.offsetXMm, tuning.offsetYMm};
-    }
+    const SheetDestination destination = out_.sheetDestination(settings_, form);
     CalibrationSheet sheet(statement ? CalibrationForm::Statement : CalibrationForm::Certificate,
-                           target.destination.value_or("none"), onPaper);
+                           destination.name, destination.onPaper);
     // With --with-background the sheet is drawn over the form's picture, as a document would be.
     output(sheet, &form, statement ? "statement" : "certificate");
 }

@@ -8,20 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "driver/ArchiveFolder.h"
 #include "driver/DataLines.h"
-#include "driver/ProgramOptions.h"
-#include "driver/Settings.h"
+#include "driver/FormOutput.h"
 #include "driver/WrapBox.h"
+#include "office/ArchiveFolder.h"
+#include "office/ProgramOptions.h"
+#include "office/Settings.h"
 
 namespace appkit {
 class Application;
 }
 namespace rk {
 class Report;
-namespace qt {
-struct PrintTarget;
-}
 }  // namespace rk
 
 namespace zedi {
@@ -32,8 +30,9 @@ class TfrmZediRararCY : public QObject {
 public:
     // options.jobArguments are argv[1..] of the classic call (path, delimiter carrier, quote
     // carrier); with a PDF path the document is written there instead of being printed or
-    // previewed; --test-page prints the calibration sheet instead of a document.
-    TfrmZediRararCY(appkit::Application& application, ProgramOptions options);
+    // previewed; --test-page prints the calibration sheet instead of a document. Each document
+    // goes to out.
+    TfrmZediRararCY(appkit::Application& application, ProgramOptions options, FormOutput& out);
     ~TfrmZediRararCY() override;
 
     DataLines MemoContent;  // the line store
@@ -55,13 +54,11 @@ private:
     // document: the settings of the document's kind (kind names it); a calibration sheet goes
     // with its form's settings (no data lines: it is never previewed).
     void output(rk::Report& report, const DocumentSettings* document, const char* kind);
-    rk::qt::PrintTarget printTarget(const DocumentSettings* document) const;
-    // Throws when a destination named by the settings file does not exist, naming the key.
-    void requireNamedDestination(const DocumentSettings* document) const;
     void Close();
 
     appkit::Application& application_;
     ProgramOptions options_;
+    FormOutput& out_;
     Settings settings_;
     // The statement stays until the program ends; its cells go right after output.
     std::unique_ptr<TfrmZediRararJJJYDZD> statement_;

@@ -16,11 +16,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "office/PublishedFile.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/pdf/PropertiesFile.h"
 #include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
-#include "reportkit/qt/PublishedFile.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 
 using namespace Qt::StringLiterals;

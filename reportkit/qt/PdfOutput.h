@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "office/PublishedFile.h"
 #include "reportkit/core/Renderer.h"
 #include "reportkit/core/Report.h"
-#include "reportkit/qt/PublishedFile.h"
 
 namespace rk::qt {
 

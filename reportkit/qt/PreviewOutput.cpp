@@ -6,13 +6,8 @@
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/PreviewWindow.h"
-#include "reportkit/qt/PrintOutput.h"
 
 namespace rk::qt {
-
-void previewReport(Report& report) {
-    previewReport(report, [](Report& shown) { return printReport(shown); });
-}
 
 void previewReport(Report& report, const std::function<PrintedJob(Report&)>& print,
                    const PrintFailed& failed, const QString& backgroundPath) {

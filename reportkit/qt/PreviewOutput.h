@@ -14,12 +14,8 @@ using PrintFailed = std::function<void(const QString& message)>;
 
 // Shows the report and keeps the event loop running until the window is closed; closing it
 // while pages still render stops the rendering and returns normally. Printing from it renders
-// the report again from the start. Throws OutputError "preview needs a display" when the
-// program runs without one.
-void previewReport(Report& report);
-
-// The same window, with print doing the printing instead of the default printer; what it
-// returns is told in the window's status line. A printing
+// the report again from the start with print; what it returns is told in the window's status
+// line. Throws OutputError "preview needs a display" when the program runs without one. A printing
 // that fails is told to failed (without it, an error box over the window says it). When the
 // window is closed after a printing from it failed and none succeeded since, nothing reached
 // paper: ReportedOutputError with that failure's message is thrown. backgroundPath, when not

@@ -1,6 +1,6 @@
 // The archive folder: copies on disk before they are named, named without replacing anything,
 // gone when never named.
-#include "driver/ArchiveFolder.h"
+#include "office/ArchiveFolder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/JobError.h"
+#include "office/JobError.h"
 
 namespace zedi {
 namespace {

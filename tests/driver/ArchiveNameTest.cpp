@@ -1,5 +1,5 @@
 // The names archive copies get, and the fund account they are filed under.
-#include "driver/ArchiveName.h"
+#include "office/ArchiveName.h"
 
 #include <gtest/gtest.h>
 

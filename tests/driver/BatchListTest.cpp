@@ -1,5 +1,5 @@
 // The batch's list, the PDF names it gives, and the result lines a calling system reads.
-#include "driver/BatchList.h"
+#include "office/BatchList.h"
 
 #include <gtest/gtest.h>
 

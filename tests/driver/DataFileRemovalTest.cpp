@@ -1,5 +1,5 @@
 // The data file goes once its document is out; when it cannot, that is said, with the reason.
-#include "driver/DataFileRemoval.h"
+#include "office/DataFileRemoval.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

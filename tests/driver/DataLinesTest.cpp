@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver/DataLines.h"
-#include "driver/JobError.h"
+#include "office/JobError.h"
 
 namespace zedi {
 namespace {

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "driver/Settings.h"
+#include "office/Settings.h"
 
 namespace zedi {
 namespace {

@@ -1,7 +1,7 @@
 // Reading a data, settings or list file whole: what is not a plain file is refused before it is
 // opened (a FIFO would wait for a writer forever), while a list may still come through a pipe;
 // and a source without end is refused at its limit.
-#include "driver/WholeFile.h"
+#include "office/WholeFile.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

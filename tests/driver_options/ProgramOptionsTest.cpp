@@ -1,4 +1,4 @@
-#include "driver/ProgramOptions.h"
+#include "office/ProgramOptions.h"
 
 #include <gtest/gtest.h>
 

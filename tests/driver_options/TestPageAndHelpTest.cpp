@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/ProgramOptions.h"
+#include "office/ProgramOptions.h"
 
 namespace zedi {
 namespace {

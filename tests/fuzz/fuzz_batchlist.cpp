@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/BatchList.h"
+#include "office/BatchList.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 using namespace zedi;

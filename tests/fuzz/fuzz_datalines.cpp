@@ -7,7 +7,7 @@
 #include "driver/DataLines.h"
 #include "driver/FieldSplitter.h"
 #include "driver/Gbk.h"
-#include "driver/JobError.h"
+#include "office/JobError.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 using namespace zedi;

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/Settings.h"
+#include "office/Settings.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 using namespace zedi;

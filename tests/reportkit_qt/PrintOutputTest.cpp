@@ -20,8 +20,8 @@
 #include "ExternalCommand.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PdfOutput.h"
-#include "reportkit/qt/PrintOutput.h"
-#include "reportkit/qt/PrintTarget.h"
+#include "runs/PrintOutput.h"
+#include "runs/PrintTarget.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,7 +1,7 @@
 // A file that takes its name only once complete: never over another file when it is not to
 // replace one, also against a writer racing for the same name; and a replaced file keeps its
 // permissions, while a FIFO or a device under the name is never replaced.
-#include "reportkit/qt/PublishedFile.h"
+#include "office/PublishedFile.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

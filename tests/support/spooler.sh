@@ -5,6 +5,7 @@
 #
 # Usage:
 #   spooler.sh start <dir> [--no-printer | --no-default] [--max-jobs N]
+#                          [--max-jobs-per-printer N] [--max-jobs-per-user N]
 #   spooler.sh stop <dir>
 #
 # start  Creates <dir> if needed, writes the configuration below it, starts cupsd as root and
@@ -12,8 +13,10 @@
 #        "PDF", accepting and enabled, and makes it the default destination.
 #          --no-printer  the spooler runs but has no queue at all
 #          --no-default  the "PDF" queue exists but no default destination is set
-#          --max-jobs N  the spooler keeps at most N jobs (cupsd's MaxJobs); past it a new job
-#                        is refused with server-error-too-many-jobs
+#          --max-jobs N  the spooler keeps at most N active jobs (cupsd's MaxJobs); past it a
+#                        new job is refused with client-error-not-possible
+#          --max-jobs-per-printer N, --max-jobs-per-user N  the same for one queue's jobs
+#                        (MaxJobsPerPrinter) or one user's (MaxJobsPerUser)
 #        Besides the system's backends the spooler knows "zedi-fail", a device that takes the
 #        job and then fails with "ERROR: the paper jammed" and exit status 1: a queue made with
 #          lpadmin -h "$CUPS_SERVER" -p Jam -E -v zedi-fail:/ -P <ppd> \
@@ -48,7 +51,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '5,8p' "$0" >&2
+    sed -n '5,9p' "$0" >&2
     exit 2
 }
 
@@ -97,6 +100,8 @@ fi
 queue=PDF
 make_default=1
 max_jobs=
+max_jobs_per_printer=
+max_jobs_per_user=
 while [ $# -gt 0 ]; do
     case "$1" in
     --no-printer) queue= ;;
@@ -104,6 +109,16 @@ while [ $# -gt 0 ]; do
     --max-jobs)
         [ $# -ge 2 ] || usage
         max_jobs=$2
+        shift
+        ;;
+    --max-jobs-per-printer)
+        [ $# -ge 2 ] || usage
+        max_jobs_per_printer=$2
+        shift
+        ;;
+    --max-jobs-per-user)
+        [ $# -ge 2 ] || usage
+        max_jobs_per_user=$2
         shift
         ;;
     *) usage ;;
@@ -196,6 +211,8 @@ DefaultAuthType None
 MaxLogSize 0
 PreserveJobHistory Yes
 ${max_jobs:+MaxJobs $max_jobs}
+${max_jobs_per_printer:+MaxJobsPerPrinter $max_jobs_per_printer}
+${max_jobs_per_user:+MaxJobsPerUser $max_jobs_per_user}
 <Location />
   Order allow,deny
   Allow all

@@ -38,6 +38,7 @@
 #include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PreviewWindow.h"
 #include "reportkit/qt/PrintProgress.h"
+#include "runs/PrintOutput.h"
 
 using namespace Qt::StringLiterals;
 

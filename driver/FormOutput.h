@@ -1,0 +1,50 @@
+#pragma once
+// Where the driver form's document goes once it is laid out. The form lays documents out from
+// the data lines; the run it serves writes, previews or prints them.
+#include <optional>
+#include <string>
+
+#include "driver/Text.h"
+#include "office/ArchiveFolder.h"
+#include "office/Settings.h"
+#include "reports/CalibrationSheet.h"
+
+namespace rk {
+class Report;
+}
+
+namespace zedi {
+
+class DataLines;
+
+// What the form knows of the job a document belongs to.
+struct FormJob {
+    const Settings& settings;
+    const DataLines& lines;  // empty for a calibration sheet
+    // Where a printed document also goes, with the account it is filed under.
+    const std::optional<ArchiveFolder>& archive;
+    const Text& fundAccount;
+};
+
+// The calibration sheet's destination and the offsets that move it on paper.
+struct SheetDestination {
+    std::string name;                     // "none" for a PDF
+    std::optional<PaperOffsets> onPaper;  // none for a PDF
+};
+
+class FormOutput {
+public:
+    virtual ~FormOutput() = default;
+    // Where a printed document also goes; nullopt: nowhere. Throws when the folder cannot take
+    // a copy, before anything is printed.
+    virtual std::optional<ArchiveFolder> archiveFolder(const Settings& settings) = 0;
+    // document: the settings of the document's kind (kind names it); a calibration sheet goes
+    // with its form's settings.
+    virtual void output(rk::Report& report, const DocumentSettings* document, const char* kind,
+                        const FormJob& job) = 0;
+    // Where the calibration sheet of form goes: the spooler's default is asked for its name.
+    virtual SheetDestination sheetDestination(const Settings& settings,
+                                              const DocumentSettings& form) = 0;
+};
+
+}  // namespace zedi

@@ -1,0 +1,300 @@
+#include "office/ProgramOptions.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+namespace zedi {
+
+namespace {
+
+bool isOption(std::string_view arg) {
+    return arg.size() >= 2 && arg.substr(0, 2) == "--";
+}
+
+// Every long option stands in one of the tables below: the parser reads them, and so does the
+// check that refuses an option written after the data file. A new option is one row.
+struct ValueOption {
+    const char* name;
+    const char* what;  // what the value is, for the message when it is missing
+    std::optional<std::string> ProgramOptions::*member;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--pdf", "a file name", &ProgramOptions::pdfPath},
+    {"--printer", "a printer name", &ProgramOptions::printer},
+    {"--config", "a file name", &ProgramOptions::configPath},
+    {"--batch", "a list file (- for standard input)", &ProgramOptions::batchList},
+    {"--pdf-dir", "a folder", &ProgramOptions::pdfDir},
+    {"--jobs", "a number", &ProgramOptions::jobsText},
+    {"--archive-dir", "a folder", &ProgramOptions::archiveDir},
+    {"--results", "a file name", &ProgramOptions::resultsPath},
+    {"--shard", "K/N or slurm", &ProgramOptions::shardText},
+};
+
+struct FlagOption {
+    const char* name;
+    bool ProgramOptions::*member;
+};
+
+// Options without a value. --help and --version end the parsing at once and are not here;
+// --test-page may name its form and --wait its seconds after "=".
+constexpr FlagOption kFlagOptions[] = {
+    {"--test-page", &ProgramOptions::testPage},
+    {"--with-background", &ProgramOptions::withBackground},
+    {"--no-error-box", &ProgramOptions::noErrorBox},
+    {"--check", &ProgramOptions::check},
+    {"--reprint", &ProgramOptions::reprint},
+};
+
+constexpr const char* kOtherOptions[] = {"--help", "--version", "--wait"};
+
+// Whether arg is the option called name, alone or as name=value.
+bool names(std::string_view arg, std::string_view name) {
+    return arg.starts_with(name) && (arg.size() == name.size() || arg[name.size()] == '=');
+}
+
+// Seconds of --wait when the option gives none.
+constexpr int kDefaultWaitSeconds = 600;
+constexpr int kMaxWaitSeconds = 1000000;
+
+// A plain count of seconds (digits only), at most kMaxWaitSeconds.
+std::optional<int> waitSeconds(std::string_view text) {
+    int seconds = 0;
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        seconds = seconds * 10 + (c - '0');
+        if (seconds > kMaxWaitSeconds) {
+            return std::nullopt;
+        }
+    }
+    return seconds;
+}
+
+ProgramOptions refused(std::string why) {
+    ProgramOptions options;
+    options.action = ProgramOptions::Action::UsageError;
+    options.error = std::move(why);
+    return options;
+}
+
+}  // namespace
+
+ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
+    ProgramOptions options;
+    std::size_t i = 0;
+    bool optionsEnded = false;
+    for (; i < args.size() && isOption(args[i]); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--") {
+            ++i;
+            optionsEnded = true;
+            break;
+        }
+        if (arg == "--help") {
+            options.action = ProgramOptions::Action::ShowHelp;
+            return options;
+        }
+        if (arg == "--version") {
+            options.action = ProgramOptions::Action::ShowVersion;
+            return options;
+        }
+        if (arg == "--test-page" || arg == "--test-page=certificate" ||
+            arg == "--test-page=statement") {
+            options.testPage = true;
+            options.testPageForm = arg == "--test-page=statement"
+                                       ? ProgramOptions::Form::Statement
+                                       : ProgramOptions::Form::Certificate;
+            continue;
+        }
+        if (arg.starts_with("--test-page=")) {
+            return refused("--test-page takes certificate or statement");
+        }
+        if (names(arg, "--wait")) {
+            options.waitSeconds = arg == "--wait" ? std::optional<int>(kDefaultWaitSeconds)
+                                                  : waitSeconds(arg.substr(7));
+            if (!options.waitSeconds) {
+                return refused("--wait needs a number of seconds from 0 to 1000000: " +
+                               std::string(arg));
+            }
+            continue;
+        }
+        bool known = false;
+        for (const FlagOption& option : kFlagOptions) {
+            if (arg == option.name) {
+                options.*option.member = true;
+                known = true;
+                break;
+            }
+        }
+        if (known) {
+            continue;
+        }
+        // Options with a value, as "--name VALUE" or "--name=VALUE".
+        for (const ValueOption& option : kValueOptions) {
+            const std::string_view name = option.name;
+            if (arg != name &&
+                !(arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')) {
+                continue;
+            }
+            known = true;
+            std::string value;
+            if (arg == name) {
+                if (i + 1 == args.size()) {
+                    return refused("option " + std::string(name) + " needs " + option.what);
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(name.size() + 1);
+            }
+            if (value.empty()) {
+                return refused("option " + std::string(name) + " needs " + option.what);
+            }
+            options.*option.member = std::move(value);
+            break;
+        }
+        if (!known) {
+            return refused("unknown option " + std::string(arg));
+        }
+    }
+    options.jobArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    if (options.reprint) {
+        if (options.pdfPath || options.testPage || options.withBackground || options.batchList ||
+            options.pdfDir || options.jobsText || options.archiveDir || options.check ||
+            options.resultsPath || options.shardText) {
+            return refused("--reprint takes only --printer, --config and --wait");
+        }
+        if (options.jobArguments.empty()) {
+            return refused("--reprint needs at least one PDF file");
+        }
+        return options;
+    }
+    // An option written after the data file would otherwise be read as a carrier and the
+    // document printed as if it had not been given. After "--" the caller has said that no
+    // option follows.
+    if (!optionsEnded) {
+        const std::size_t firstCarrier = options.batchList ? 0 : 1;
+        for (std::size_t k = firstCarrier; k < options.jobArguments.size(); ++k) {
+            if (isProgramOption(options.jobArguments[k])) {
+                return refused("options go before the data file: " + options.jobArguments[k]);
+            }
+        }
+    }
+    if (options.archiveDir && (options.pdfPath || options.pdfDir || options.testPage)) {
+        return refused("--archive-dir belongs to printing, not to --pdf, --pdf-dir or --test-page");
+    }
+    if (options.testPage && !options.jobArguments.empty()) {
+        return refused("--test-page takes no data file");
+    }
+    if (options.withBackground && !options.pdfPath && !options.pdfDir) {
+        return refused("--with-background needs a PDF output (--pdf or --pdf-dir)");
+    }
+    if (options.waitSeconds && (options.pdfPath || options.pdfDir)) {
+        return refused("--wait belongs to printing, not to --pdf or --pdf-dir");
+    }
+    if (!options.batchList && (options.pdfDir || options.jobsText)) {
+        return refused("--pdf-dir and --jobs belong to --batch");
+    }
+    if (!options.batchList && (options.resultsPath || options.shardText)) {
+        return refused("--results and --shard belong to --batch");
+    }
+    if (options.check && options.batchList) {
+        return refused("--check takes one data file or --test-page, not --batch");
+    }
+    if (options.batchList) {
+        if (options.pdfPath || options.testPage) {
+            return refused("--batch takes neither --pdf nor --test-page");
+        }
+        if (options.jobArguments.size() > 2) {
+            return refused("--batch takes at most the two carriers after its options");
+        }
+        if (options.jobsText) {
+            const std::string& text = *options.jobsText;
+            int jobs = 0;
+            for (const char c : text) {
+                if (c < '0' || c > '9' || jobs > 9999) {
+                    return refused("--jobs needs a number from 1 to 9999");
+                }
+                jobs = jobs * 10 + (c - '0');
+            }
+            if (jobs < 1 || jobs > 9999) {
+                return refused("--jobs needs a number from 1 to 9999");
+            }
+            options.jobs = jobs;
+        }
+    }
+    return options;
+}
+
+bool isProgramOption(std::string_view arg) {
+    const auto named = [arg](const auto& table, auto nameOf) {
+        return std::any_of(std::begin(table), std::end(table),
+                           [&](const auto& row) { return names(arg, nameOf(row)); });
+    };
+    return named(kFlagOptions, [](const FlagOption& row) { return row.name; }) ||
+           named(kValueOptions, [](const ValueOption& row) { return row.name; }) ||
+           named(kOtherOptions, [](const char* name) { return name; });
+}
+
+std::string usageText() {
+    return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
+           "       ZediRararCY [--printer QUEUE] [--config FILE] [--wait[=SECONDS]]\n"
+           "                   [--pdf FILE [--with-background]] DATAFILE ...\n"
+           "       ZediRararCY --test-page[=FORM] [--printer QUEUE] [--config FILE]\n"
+           "                   [--pdf FILE]\n"
+           "       ZediRararCY [--pdf-dir DIR [--with-background]] [--jobs N]\n"
+           "                   [--printer QUEUE] [--config FILE] [--wait[=SECONDS]]\n"
+           "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
+           "       ZediRararCY --reprint [--printer QUEUE] [--config FILE]\n"
+           "                   [--wait[=SECONDS]] FILE.pdf...\n"
+           "Prints the document that DATAFILE describes (or shows it in a preview when its\n"
+           "control line 1 is \"1\"), then deletes DATAFILE.\n"
+           "  --pdf FILE         write the document to FILE instead of printing or\n"
+           "                     previewing it\n"
+           "  --printer QUEUE    print to that CUPS printer or class instead of the one the\n"
+           "                     settings file or the spooler's default names\n"
+           "  --config FILE      read this settings file instead of\n"
+           "                     ~/.config/ZediRararCY/ZediRararCY.conf or\n"
+           "                     /etc/xdg/ZediRararCY/ZediRararCY.conf\n"
+           "  --test-page[=FORM] print the calibration sheet of FORM, certificate (the\n"
+           "                     default) or statement, on the destination that form's\n"
+           "                     settings choose (or write it with --pdf); no DATAFILE\n"
+           "  --with-background  with --pdf or --pdf-dir: draw the settings' picture of the\n"
+           "                     blank form behind the values\n"
+           "  --batch LIST       one document for every data file LIST names, a path a line\n"
+           "                     (- reads standard input); one JSON result line each\n"
+           "  --pdf-dir DIR      the batch writes DIR/<data file name>.pdf instead of\n"
+           "                     printing\n"
+           "  --jobs N           documents of the batch worked on at once (default: the\n"
+           "                     number of processors)\n"
+           "  --archive-dir DIR  keep a PDF/A copy of every printed document in DIR, named\n"
+           "                     <kind>-<fund account>-<YYYYMMDD-HHMMSS>.pdf\n"
+           "  --reprint          print again the PDF files this program archived, moved by\n"
+           "                     the offsets of the destination the settings choose\n"
+           "  --wait[=SECONDS]   printing is done only once the printer has printed the job\n"
+           "                     (default 600 s; 0: once the spooler has accepted it)\n"
+           "  --check            tell what would be printed where, and whether it would;\n"
+           "                     print, write and delete nothing\n"
+           "  --no-error-box     tell a failure on standard error only, never in a box\n"
+           "  --help             show this summary and exit\n"
+           "  --version          show the version and exit\n"
+           "  --                 end of options\n"
+           "  DELIMITER-CARRIER  its 16th byte is the field delimiter (default \",\")\n"
+           "  QUOTE-CARRIER      its 15th byte is the quote character (default or \"@\": the\n"
+           "                     double quote)\n"
+           "exit status 0 printed, previewed and closed, or written (DATAFILE deleted);\n"
+           "1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept);\n"
+           "3 out, but DATAFILE could not be deleted (do not print it again);\n"
+           "130 or 143 a batch stopped by SIGINT or SIGTERM (129: SIGHUP)\n";
+}
+
+std::string versionText() {
+    return "ZediRararCY " ZEDI_VERSION "\n";
+}
+
+}  // namespace zedi

@@ -1,0 +1,79 @@
+#include "runs/ArchiveCopy.h"
+
+#include <QFile>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "office/ArchiveName.h"
+#include "office/JobError.h"
+#include "office/WholeFile.h"
+#include "reportkit/qt/PdfOutput.h"
+
+namespace zedi {
+
+std::optional<ArchiveFolder> openArchiveFolder(const ProgramOptions& options,
+                                               const Settings& settings) {
+    if (options.archiveDir) {
+        return ArchiveFolder::open(*options.archiveDir, "--archive-dir");
+    }
+    if (settings.archiveDir) {
+        return ArchiveFolder::open(*settings.archiveDir,
+                                   "archive_dir in [General] of settings file " +
+                                       settings.sourcePath.value_or(std::string()));
+    }
+    return std::nullopt;
+}
+
+PendingArchiveCopy::PendingArchiveCopy(rk::Report& report, ReportKind kind, Text fundAccount)
+    : kind_(kind),
+      fundAccount_(std::move(fundAccount)),
+      pages_(std::make_unique<rk::qt::UnnamedFile>()) {
+    // The copy says what it is, so that it can be printed again; the pages for the printer
+    // carry nothing of it.
+    const auto kept = report.properties;
+    report.properties = {{"kind", std::string(archiveKindName(kind_))},
+                         {"fund_account", toUtf8(fundAccount_)}};
+    try {
+        rk::qt::writePdf(report, pages_->file(), {}, {}, {});
+    } catch (...) {
+        report.properties = kept;
+        throw;
+    }
+    report.properties = kept;
+}
+
+PendingArchiveCopy::PendingArchiveCopy(PendingArchiveCopy&& other) noexcept
+    : kind_(other.kind_),
+      fundAccount_(std::move(other.fundAccount_)),
+      pages_(std::move(other.pages_)),
+      staged_(std::move(other.staged_)) {
+    other.staged_.reset();
+}
+
+PendingArchiveCopy::~PendingArchiveCopy() = default;
+
+void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
+    QFile& pages = pages_->file();
+    if (!pages.seek(0)) {
+        throw JobError("cannot read the archive copy's pages: " +
+                       pages.errorString().toStdString());
+    }
+    const QByteArray bytes = pages.readAll();
+    if (pages.error() != QFileDevice::NoError) {
+        throw JobError("cannot read the archive copy's pages: " +
+                       pages.errorString().toStdString());
+    }
+    staged_.emplace(
+        folder.stage(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                     archiveKindName(kind_), fundAccount_));
+}
+
+std::string PendingArchiveCopy::name() {
+    if (!staged_) {
+        throw JobError("the archive copy was never written");
+    }
+    return staged_->nameNow();
+}
+
+}  // namespace zedi

@@ -1,0 +1,138 @@
+#include "runs/SingleRun.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "appkit/Application.h"
+#include "driver/CommandLine.h"
+#include "driver/DataLines.h"
+#include "office/JobError.h"
+#include "office/PrintChoice.h"
+#include "office/WaitForPrinter.h"
+#include "reportkit/OutputError.h"
+#include "reportkit/qt/PageBackground.h"
+#include "reportkit/qt/PdfOutput.h"
+#include "reportkit/qt/PreviewOutput.h"
+#include "runs/ArchiveCopy.h"
+#include "runs/PrintOutput.h"
+#include "runs/PrintTarget.h"
+#include "spooler/cups/CupsSubmit.h"
+
+namespace zedi {
+
+SingleRunOutput::SingleRunOutput(appkit::Application& application, const ProgramOptions& options)
+    : application_(application), options_(options) {}
+
+std::optional<ArchiveFolder> SingleRunOutput::archiveFolder(const Settings& settings) {
+    return openArchiveFolder(options_, settings);
+}
+
+rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings,
+                                                 const DocumentSettings* document) const {
+    const PrintChoice choice = choosePrinting(settings, options_.printer, document);
+    rk::qt::PrintTarget target;
+    target.destination = choice.destination;
+    target.inputSlot = choice.inputSlot;
+    target.waitSeconds = waitForPrinterSeconds(options_, settings);
+    // The offsets are the printer's mechanics: they belong to the destination, whichever way
+    // it was chosen.
+    target.tuningFor = [settings](const std::string& destination) {
+        rk::qt::DestinationTuning tuning;
+        if (const PrinterSettings* printer = settings.printerNamed(destination)) {
+            tuning.offsetXMm = printer->offsetXMm.value_or(0.0);
+            tuning.offsetYMm = printer->offsetYMm.value_or(0.0);
+            tuning.inputSlot = printer->inputSlot;
+        }
+        return tuning;
+    };
+    target.warn = [this](const std::string& warning) {
+        application_.showWarning(QString::fromStdString(warning));
+    };
+    return target;
+}
+
+void SingleRunOutput::requireNamedDestination(const Settings& settings,
+                                              const DocumentSettings* document) const {
+    // A destination a settings file names is looked up first, so that when it does not exist
+    // the message says which file and key to mend.
+    const PrintChoice choice = choosePrinting(settings, options_.printer, document);
+    const std::string namedBy = namedBySettings(choice, settings);
+    if (namedBy.empty()) {
+        return;
+    }
+    try {
+        rk::qt::CupsDestination::findNamed(*choice.destination);
+    } catch (const rk::NoSuchDestination& error) {
+        throw rk::NoSuchDestination(error.what() + namedBy);
+    }
+}
+
+void SingleRunOutput::output(rk::Report& report, const DocumentSettings* document, const char* kind,
+                             const FormJob& job) {
+    if (options_.pdfPath) {
+        // Written whole or not at all: no partial PDF under the target's name. A PDF shows the
+        // designed positions: the offsets are for paper.
+        // The name is the bytes it was given, whatever the locale makes of them.
+        const std::string& pdf = *options_.pdfPath;
+        if (!options_.withBackground) {
+            rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace);
+            return;
+        }
+        // For reading without the paper form: the form is drawn behind the values.
+        if (document == nullptr || !document->background) {
+            throw JobError(std::string("no background picture is set for the ") + kind);
+        }
+        const rk::qt::PageBackground background = rk::qt::PageBackground::load(
+            QFile::decodeName(QByteArray::fromStdString(*document->background)));
+        rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background);
+        return;
+    }
+    const rk::qt::PrintTarget target = printTarget(job.settings, document);
+    // The archive copy is on disk before the pages go to the spooler and takes its name once
+    // the spooler has them: a printing that fails leaves none.
+    const auto print = [this, target, document, &job](rk::Report& shown) {
+        requireNamedDestination(job.settings, document);
+        std::optional<PendingArchiveCopy> copy;
+        if (job.archive) {
+            copy.emplace(shown, reportKindOf(job.lines), job.fundAccount);
+            copy->stage(*job.archive);
+        }
+        const rk::qt::PrintedJob printed = rk::qt::printReport(shown, target);
+        if (copy) {
+            copy->name();
+        }
+        return printed;
+    };
+    if (document != nullptr && outputModeOf(job.lines) == OutputMode::Preview) {
+        // A printing from the preview that fails is told at once; the job then ends failed
+        // unless a later printing from it succeeds.
+        // The preview shows the blank form behind the values; paper carries it already.
+        rk::qt::previewReport(
+            report, print, [this](const QString& message) { application_.showError(message); },
+            document->background
+                ? QFile::decodeName(QByteArray::fromStdString(*document->background))
+                : QString());
+    } else {
+        print(report);
+    }
+}
+
+SheetDestination SingleRunOutput::sheetDestination(const Settings& settings,
+                                                   const DocumentSettings& form) {
+    rk::qt::PrintTarget target = printTarget(settings, &form);
+    if (!options_.pdfPath && !target.destination) {
+        target.destination = rk::qt::defaultDestinationName();
+    }
+    // A PDF shows the designed positions: the offsets are for paper only.
+    std::optional<PaperOffsets> onPaper;
+    if (!options_.pdfPath) {
+        const rk::qt::DestinationTuning tuning = target.tuningFor(*target.destination);
+        onPaper = PaperOffsets{tuning.offsetXMm, tuning.offsetYMm};
+    }
+    return {target.destination.value_or("none"), onPaper};
+}
+
+}  // namespace zedi

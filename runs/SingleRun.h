@@ -1,0 +1,36 @@
+#pragma once
+// The single run's outputs: the driver form's document written to a PDF, previewed or printed,
+// with its archive copy, to the destination the options and settings choose.
+#include "driver/FormOutput.h"
+#include "office/ProgramOptions.h"
+
+namespace appkit {
+class Application;
+}
+namespace rk::qt {
+struct PrintTarget;
+}
+
+namespace zedi {
+
+class SingleRunOutput : public FormOutput {
+public:
+    SingleRunOutput(appkit::Application& application, const ProgramOptions& options);
+
+    std::optional<ArchiveFolder> archiveFolder(const Settings& settings) override;
+    void output(rk::Report& report, const DocumentSettings* document, const char* kind,
+                const FormJob& job) override;
+    SheetDestination sheetDestination(const Settings& settings,
+                                      const DocumentSettings& form) override;
+
+private:
+    rk::qt::PrintTarget printTarget(const Settings& settings,
+                                    const DocumentSettings* document) const;
+    // Throws when a destination named by the settings file does not exist, naming the key.
+    void requireNamedDestination(const Settings& settings, const DocumentSettings* document) const;
+
+    appkit::Application& application_;
+    const ProgramOptions& options_;
+};
+
+}  // namespace zedi

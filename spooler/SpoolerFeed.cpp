@@ -1,0 +1,212 @@
+#include "spooler/SpoolerFeed.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace rk::qt {
+
+namespace {
+
+constexpr int kStopEveryMs = 50;
+// A full spooler is asked again this often; it frees room as jobs complete.
+constexpr int kRetryFullEveryMs = 1000;
+// How often the feed's queued jobs are counted again while it holds back.
+constexpr int kCountQueuedEveryMs = 500;
+// How often the followed jobs are looked at.
+constexpr int kLookEveryMs = 250;
+
+std::string waitingText(std::size_t queued, const std::string& destination) {
+    return "waiting for the spooler (" + std::to_string(queued) + " jobs queued on " + destination +
+           ")";
+}
+
+}  // namespace
+
+SpoolerFeed::SpoolerFeed(Rules rules, std::function<bool()> stop, Status status)
+    : rules_(rules), stop_(std::move(stop)), status_(std::move(status)) {
+    if (rules_.waitSeconds > 0) {
+        follower_ = std::thread([this] { followAll(); });
+    }
+}
+
+SpoolerFeed::~SpoolerFeed() {
+    {
+        const std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
+    changed_.notify_all();
+    if (follower_.joinable()) {
+        follower_.join();
+    }
+}
+
+void SpoolerFeed::pause(int milliseconds) {
+    for (int slept = 0; slept < milliseconds; slept += kStopEveryMs) {
+        if (stop_ && stop_()) {
+            throw FeedStopped("stopped while waiting for the spooler");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStopEveryMs));
+    }
+    if (stop_ && stop_()) {
+        throw FeedStopped("stopped while waiting for the spooler");
+    }
+}
+
+CupsDestination& SpoolerFeed::connection(const std::string& destination) {
+    auto found = connections_.find(destination);
+    if (found == connections_.end()) {
+        found = connections_.emplace(destination, CupsDestination::findNamed(destination)).first;
+    }
+    return found->second;
+}
+
+void SpoolerFeed::waitForRoom(const std::string& destination) {
+    bool told = false;
+    while (queued_.size() >= static_cast<std::size_t>(std::max(1, rules_.maxQueuedJobs))) {
+        // Forget the jobs that have left the spooler's active ones (completed or ended otherwise).
+        std::vector<std::string> destinations;
+        for (const auto& job : queued_) {
+            if (std::find(destinations.begin(), destinations.end(), job.first) ==
+                destinations.end()) {
+                destinations.push_back(job.first);
+            }
+        }
+        for (const std::string& name : destinations) {
+            const std::optional<std::vector<int>> active = connection(name).activeJobIds();
+            if (!active) {
+                continue;
+            }
+            std::erase_if(queued_, [&](const std::pair<std::string, int>& job) {
+                return job.first == name &&
+                       std::find(active->begin(), active->end(), job.second) == active->end();
+            });
+        }
+        if (queued_.size() < static_cast<std::size_t>(std::max(1, rules_.maxQueuedJobs))) {
+            break;
+        }
+        if (!told && status_) {
+            status_(waitingText(queued_.size(), destination));
+            told = true;
+        }
+        pause(kCountQueuedEveryMs);
+    }
+}
+
+int SpoolerFeed::submit(const std::string& destination, QIODevice& pages,
+                        const std::string& jobName, const std::optional<std::string>& inputSlot) {
+    waitForRoom(destination);
+    for (;;) {
+        try {
+            const int job = connection(destination).submitPdf(pages, jobName, inputSlot);
+            queued_.emplace_back(destination, job);
+            return job;
+        } catch (const SpoolerFull&) {
+            // A refused request can leave the connection in the middle of a document: the next
+            // try gets a fresh one.
+            connections_.erase(destination);
+            if (status_) {
+                const std::optional<std::vector<int>> active =
+                    connection(destination).activeJobIds();
+                status_(waitingText(active ? active->size() : queued_.size(), destination));
+            }
+            pause(kRetryFullEveryMs);
+        } catch (...) {
+            connections_.erase(destination);
+            throw;
+        }
+    }
+}
+
+void SpoolerFeed::follow(const std::string& destination, int jobId,
+                         std::function<void(const JobOutcome&)> ended) {
+    {
+        const std::lock_guard lock(mutex_);
+        followed_.push_back(
+            {JobFollower(destination, jobId, std::chrono::seconds(rules_.waitSeconds)),
+             std::move(ended)});
+    }
+    changed_.notify_all();
+}
+
+void SpoolerFeed::finish() {
+    std::unique_lock lock(mutex_);
+    finishing_ = true;
+    changed_.notify_all();
+    while (!followed_.empty() && !(stop_ && stop_())) {
+        changed_.wait_for(lock, std::chrono::milliseconds(kStopEveryMs));
+    }
+}
+
+void SpoolerFeed::followAll() {
+    // The follower's own connections: a connection serves one thread.
+    std::map<std::string, CupsDestination> spoolers;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (stop_ && stop_()) {
+            return;  // the jobs are left to the spooler
+        }
+        if (followed_.empty()) {
+            if (finishing_) {
+                return;
+            }
+            changed_.wait_for(lock, std::chrono::milliseconds(kStopEveryMs));
+            continue;
+        }
+        // Looked at without the lock: submissions go on meanwhile. Only this thread removes.
+        const std::size_t count = followed_.size();
+        lock.unlock();
+        std::vector<std::size_t> ended;
+        std::vector<JobOutcome> outcomes;
+        for (std::size_t i = 0; i < count; ++i) {
+            Followed* job = nullptr;
+            {
+                const std::lock_guard look(mutex_);
+                job = &followed_[i];
+            }
+            std::optional<JobOutcome> outcome;
+            try {
+                auto found = spoolers.find(job->follower.destination());
+                if (found == spoolers.end()) {
+                    found = spoolers
+                                .emplace(job->follower.destination(),
+                                         CupsDestination::findNamed(job->follower.destination()))
+                                .first;
+                }
+                outcome = job->follower.check(found->second);
+            } catch (const SpoolerRequestStopped&) {
+                return;
+            } catch (const std::exception& error) {
+                outcome = JobOutcome{JobOutcome::End::Failed, "unknown", error.what()};
+            }
+            if (stop_ && stop_()) {
+                return;
+            }
+            if (outcome) {
+                ended.push_back(i);
+                outcomes.push_back(std::move(*outcome));
+            }
+        }
+        // Told in the order they were handed over, and removed only then, so that finish()
+        // returns after the last has been told.
+        for (std::size_t k = 0; k < ended.size(); ++k) {
+            Followed* job = nullptr;
+            {
+                const std::lock_guard look(mutex_);
+                job = &followed_[ended[k]];
+            }
+            job->ended(outcomes[k]);
+        }
+        lock.lock();
+        for (std::size_t k = ended.size(); k-- > 0;) {
+            followed_.erase(followed_.begin() + static_cast<std::ptrdiff_t>(ended[k]));
+        }
+        lock.unlock();
+        changed_.notify_all();
+        for (int slept = 0; slept < kLookEveryMs && !(stop_ && stop_()); slept += kStopEveryMs) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStopEveryMs));
+        }
+        lock.lock();
+    }
+}
+
+}  // namespace rk::qt

@@ -1,0 +1,85 @@
+#pragma once
+// A long run of jobs for the spooler, handed over in order without overfilling it: a spooler
+// keeps only so many jobs and refuses the next one, and a month-end batch must not lose a
+// document to that.
+#include <QIODevice>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "spooler/JobFollower.h"
+#include "spooler/cups/CupsSubmit.h"
+
+namespace rk::qt {
+
+// A wait of the feed was given up because stop() said so.
+class FeedStopped : public OutputError {
+public:
+    using OutputError::OutputError;
+};
+
+class SpoolerFeed {
+public:
+    struct Rules {
+        int maxQueuedJobs = 100;  // the feed's jobs the spooler holds and has not completed
+        int waitSeconds = 0;      // more than 0: each followed job's time to complete
+    };
+    using Status = std::function<void(const std::string& text)>;
+
+    // stop is asked at least every 50 ms while the feed waits; status is told what it waits for.
+    SpoolerFeed(Rules rules, std::function<bool()> stop, Status status);
+    ~SpoolerFeed();
+    SpoolerFeed(const SpoolerFeed&) = delete;
+    SpoolerFeed& operator=(const SpoolerFeed&) = delete;
+
+    // Sends the PDF in pages to destination as CupsDestination::submitPdf does, first waiting
+    // while maxQueuedJobs of the feed's jobs are still on the spooler; a spooler that is full
+    // (SpoolerFull) is waited for and given the same document again until it takes it. Returns
+    // the job id. Throws FeedStopped (or SpoolerRequestStopped) when stopped, OutputError when
+    // the job is refused for another cause.
+    int submit(const std::string& destination, QIODevice& pages, const std::string& jobName,
+               const std::optional<std::string>& inputSlot);
+
+    // Follows the job on a thread of the feed for waitSeconds; ended is told there once the job
+    // has ended or its time ran out, never for a job still followed when stop() says so.
+    void follow(const std::string& destination, int jobId,
+                std::function<void(const JobOutcome&)> ended);
+    // Returns once every followed job has ended, or at a stop.
+    void finish();
+
+private:
+    CupsDestination& connection(const std::string& destination);
+    void waitForRoom(const std::string& destination);
+    // Sleeps for about milliseconds; throws FeedStopped at a stop.
+    void pause(int milliseconds);
+    void followAll();
+
+    struct Followed {
+        JobFollower follower;
+        std::function<void(const JobOutcome&)> ended;
+    };
+
+    Rules rules_;
+    std::function<bool()> stop_;
+    Status status_;
+    std::map<std::string, CupsDestination> connections_;
+    // The feed's jobs not yet seen completed, by destination.
+    std::vector<std::pair<std::string, int>> queued_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // A deque: what the follower looks at stays in place while more are handed over.
+    std::deque<Followed> followed_;
+    bool finishing_ = false;
+    std::thread follower_;
+};
+
+}  // namespace rk::qt

@@ -1,0 +1,47 @@
+#include "spooler/UnnamedFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "reportkit/OutputError.h"
+
+namespace rk::qt {
+
+namespace {
+
+int openUnnamed() {
+    const int memory = ::memfd_create("pages", MFD_CLOEXEC);
+    if (memory >= 0) {
+        return memory;
+    }
+    const QByteArray folder = QFile::encodeName(QDir::tempPath());
+    const int onDisk = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (onDisk < 0) {
+        throw OutputError(std::string("cannot print: no room for the rendered pages: ") +
+                          std::strerror(errno));
+    }
+    return onDisk;
+}
+
+}  // namespace
+
+UnnamedFile::UnnamedFile() : descriptor_(openUnnamed()) {
+    if (!file_.open(descriptor_, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+        ::close(descriptor_);
+        throw OutputError("cannot print: no room for the rendered pages: " +
+                          file_.errorString().toStdString());
+    }
+}
+
+UnnamedFile::~UnnamedFile() {
+    file_.close();
+    ::close(descriptor_);
+}
+
+}  // namespace rk::qt
