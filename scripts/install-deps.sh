@@ -26,7 +26,7 @@ packages=(
   # the results journal's reader
   nlohmann-json3-dev
   # the engines a month-end batch runs on, in their end-to-end tests
-  parallel slurm-wlm munge jq
+  parallel slurm-wlm munge jq bc
   # the Chinese interface and its tests under zh_CN.UTF-8
   locales
 )
