@@ -40,7 +40,10 @@ merge)
     mv "$results_dir/results.jsonl.new" "$results_dir/results.jsonl"
     jq -s -r 'group_by(.status) | map("\(.[0].status) \(length)") | join(", ")
               | if . == "" then "no documents" else . end' \
-        "$results_dir/results.jsonl" | tee "$results_dir/totals.txt"
+        "$results_dir/results.jsonl" >"$results_dir/totals.txt.new"
+    # Its appearance says that the merge is over.
+    mv "$results_dir/totals.txt.new" "$results_dir/totals.txt"
+    cat "$results_dir/totals.txt"
     exit 0
     ;;
 esac
