@@ -14,6 +14,7 @@
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
 #include "office/ArchiveName.h"
+#include "office/DataFileLock.h"
 #include "office/DataFileRemoval.h"
 #include "office/FileIdentity.h"
 #include "office/JobError.h"
@@ -148,6 +149,12 @@ void TfrmZediRararCY::runJob() {
     // Nothing of the program shows but the progress or preview window and error boxes: the
     // driver form has no window at all.
     const JobArguments job = readJobArguments(options_.jobArguments);
+    // Held until the data file is gone: a batch or another single run that meets the file
+    // meanwhile leaves it alone.
+    const DataFileLock lock(job.path);
+    if (lock.state() == DataFileLock::State::Busy) {
+        throw JobError("the data file is being printed by another run");
+    }
     FileIdentity dataFile;
     std::string dataSha256;
     MemoContent = DataLines::load(job.path, &dataFile, &dataSha256);

@@ -9,9 +9,6 @@
 
 namespace zedi {
 
-namespace {
-
-// Valid UTF-8 kept, every byte of an invalid sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view bytes) {
     constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string out;
@@ -50,6 +47,8 @@ std::string validUtf8(std::string_view bytes) {
     }
     return out;
 }
+
+namespace {
 
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
@@ -101,7 +100,8 @@ std::string pdfPathFor(const std::string& dataPath, const std::string& dir) {
     return (dir.ends_with('/') ? dir : dir + "/") + name + ".pdf";
 }
 
-std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& pdfDir) {
+std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& pdfDir,
+                                      const ListLineFilter& keep) {
     std::vector<BatchEntry> entries;
     std::map<std::string, std::size_t> firstWithPdf;
     for (std::size_t lineNumber = 1; !text.empty(); ++lineNumber) {
@@ -109,18 +109,22 @@ std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& 
         const std::string_view line = text.substr(0, end);
         std::string path = trimArgument(line);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (keep && !keep(path)) {
+            continue;
+        }
         if (line.find('\0') != std::string_view::npos) {
             entries.push_back(
                 BatchEntry{std::move(path),
                            {},
                            std::nullopt,
-                           "list line " + std::to_string(lineNumber) + " holds a NUL byte"});
+                           "list line " + std::to_string(lineNumber) + " holds a NUL byte",
+                           lineNumber});
             continue;
         }
         if (path.empty()) {
             continue;
         }
-        BatchEntry entry{std::move(path), {}, std::nullopt, std::nullopt};
+        BatchEntry entry{std::move(path), {}, std::nullopt, std::nullopt, lineNumber};
         if (!pdfDir.empty()) {
             entry.pdfPath = pdfPathFor(entry.path, pdfDir);
             const auto [first, fresh] = firstWithPdf.try_emplace(entry.pdfPath, entries.size());
@@ -154,9 +158,13 @@ void refuseSameDataFiles(std::vector<BatchEntry>& entries) {
 }
 
 std::string resultLine(const BatchResult& result) {
-    return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" +
-           (result.done ? "done" : "failed") + "\"" +
+    const char* status = result.done ? "done" : result.busy ? "busy" : "failed";
+    return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" + status + "\"" +
            (result.earlier ? ", \"earlier\": true" : "") +
+           (result.keyed ? ", \"line\": " + std::to_string(result.line) + ", \"data_sha256\": " +
+                               (result.dataSha256.empty() ? std::string("null")
+                                                          : jsonString(result.dataSha256))
+                         : std::string()) +
            ", \"pages\": " + std::to_string(result.pages) +
            ", \"output\": " + jsonOrNull(result.output) +
            ", \"job\": " + (result.job ? std::to_string(*result.job) : "null") +

@@ -1,6 +1,8 @@
 #pragma once
 // A batch: the list of data files, the PDF each becomes, and the result line each gets.
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +18,20 @@ struct BatchEntry {
     std::optional<std::size_t> sameOutputAs;
     // Why the line is refused before anything is read (it names no file that can be had).
     std::optional<std::string> refusal;
+    // Its line number in the list, from 1.
+    std::uint64_t lineNumber = 0;
 };
+
+// Which lines of the list a run takes, by the path each names (see office/Shard); every line
+// when empty.
+using ListLineFilter = std::function<bool(std::string_view path)>;
 
 // One data file a line; blank lines are skipped. pdfDir empty: no PDFs (the batch prints). A
 // line holding a NUL byte names no file: it is refused ("list line <n> holds a NUL byte"), never
 // cut short at the NUL to name another.
-std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& pdfDir);
+// Only the lines keep takes are read; the check for PDFs of the same name looks at those only.
+std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& pdfDir,
+                                      const ListLineFilter& keep = {});
 
 // For a printed batch: an entry naming the same file (device and inode) as an earlier one, under
 // whatever spelling, is refused ("data file <path> is already listed as <earlier>"): the paper
@@ -44,7 +54,18 @@ struct BatchResult {
     std::optional<std::string> archive = std::nullopt;
     // Done by an earlier run: its PDF was there already, made from the same data.
     bool earlier = false;
+    // Another run is working on the document: this one left it alone.
+    bool busy = false;
+    // With --results or --shard the line also tells the list line and the data's SHA-256, so
+    // that the results of the shares of a list merge into one, in list order.
+    bool keyed = false;
+    std::uint64_t line = 0;
+    std::string dataSha256 = std::string();  // empty: not read
 };
+
+// The text as a result line holds it: valid UTF-8 kept, every byte of an invalid sequence
+// replaced by U+FFFD.
+std::string validUtf8(std::string_view bytes);
 
 // One JSON object on one line (ending in a line break); text that is not valid UTF-8 shows
 // replacement characters. "earlier": true follows the status only for a document done earlier.

@@ -28,6 +28,8 @@ constexpr ValueOption kValueOptions[] = {
     {"--pdf-dir", "a folder", &ProgramOptions::pdfDir},
     {"--jobs", "a number", &ProgramOptions::jobsText},
     {"--archive-dir", "a folder", &ProgramOptions::archiveDir},
+    {"--results", "a file name", &ProgramOptions::resultsPath},
+    {"--shard", "K/N or slurm", &ProgramOptions::shardText},
 };
 
 struct FlagOption {
@@ -163,7 +165,8 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     options.jobArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     if (options.reprint) {
         if (options.pdfPath || options.testPage || options.withBackground || options.batchList ||
-            options.pdfDir || options.jobsText || options.archiveDir || options.check) {
+            options.pdfDir || options.jobsText || options.archiveDir || options.check ||
+            options.resultsPath || options.shardText) {
             return refused("--reprint takes only --printer, --config and --wait");
         }
         if (options.jobArguments.empty()) {
@@ -196,6 +199,9 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
     }
     if (!options.batchList && (options.pdfDir || options.jobsText)) {
         return refused("--pdf-dir and --jobs belong to --batch");
+    }
+    if (!options.batchList && (options.resultsPath || options.shardText)) {
+        return refused("--results and --shard belong to --batch");
     }
     if (options.check && options.batchList) {
         return refused("--check takes one data file or --test-page, not --batch");
@@ -243,6 +249,7 @@ std::string usageText() {
            "                   [--pdf FILE]\n"
            "       ZediRararCY [--pdf-dir DIR [--with-background]] [--jobs N]\n"
            "                   [--printer QUEUE] [--config FILE] [--wait[=SECONDS]]\n"
+           "                   [--results FILE] [--shard K/N|slurm]\n"
            "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "       ZediRararCY --reprint [--printer QUEUE] [--config FILE]\n"
            "                   [--wait[=SECONDS]] FILE.pdf...\n"
@@ -266,6 +273,11 @@ std::string usageText() {
            "                     printing\n"
            "  --jobs N           documents of the batch worked on at once (default: the\n"
            "                     number of processors)\n"
+           "  --results FILE     append the batch's result lines to FILE, each on the disk\n"
+           "                     before its data file goes; run again with the same FILE,\n"
+           "                     the batch skips the documents FILE has as done\n"
+           "  --shard K/N        take only share K of N of the list (by a hash of each\n"
+           "                     line); --shard=slurm: the share of a Slurm array task\n"
            "  --archive-dir DIR  keep a PDF/A copy of every printed document in DIR, named\n"
            "                     <kind>-<fund account>-<YYYYMMDD-HHMMSS>.pdf\n"
            "  --reprint          print again the PDF files this program archived, moved by\n"
@@ -284,6 +296,8 @@ std::string usageText() {
            "exit status 0 printed, previewed and closed, or written (DATAFILE deleted);\n"
            "1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept);\n"
            "3 out, but DATAFILE could not be deleted (do not print it again);\n"
+           "4 a batch with --results or --shard could not go on (list, results file,\n"
+           "folder, spooler, memory): running it again may help;\n"
            "130 or 143 a batch stopped by SIGINT or SIGTERM (129: SIGHUP)\n";
 }
 

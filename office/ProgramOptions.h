@@ -39,6 +39,11 @@ struct ProgramOptions {
     // --jobs N: how many documents of a batch are worked on at once (0: one a processor).
     std::optional<std::string> jobsText;
     int jobs = 0;
+    // --results FILE: a batch's result lines go to FILE, its journal, instead of standard
+    // output; a batch started again with the same FILE skips what is done there.
+    std::optional<std::string> resultsPath;
+    // --shard K/N or --shard=slurm: a batch takes only its share of the list (see office/Shard).
+    std::optional<std::string> shardText;
     // --archive-dir DIR: every printed document also goes to DIR as a PDF/A copy.
     std::optional<std::string> archiveDir;
     // --reprint: jobArguments are PDF files this program wrote, printed again as they are.

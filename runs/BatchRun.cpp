@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -24,10 +25,14 @@
 #include "driver/CommandLine.h"
 #include "office/ArchiveName.h"
 #include "office/BatchList.h"
+#include "office/DataFileLock.h"
 #include "office/DataFileRemoval.h"
+#include "office/ExitStatus.h"
 #include "office/FileIdentity.h"
 #include "office/PrintChoice.h"
+#include "office/ResultsJournal.h"
 #include "office/Settings.h"
+#include "office/Shard.h"
 #include "office/StopSignals.h"
 #include "office/WaitForPrinter.h"
 #include "office/WholeFile.h"
@@ -135,15 +140,32 @@ struct Slot {
     std::string title;      // the job name: the report's title
     bool finished = false;  // rendered (or failed); printing: ready for the spooler
     std::optional<PendingArchiveCopy> archive;  // named once the spooler has the pages
+    std::optional<DataFileLock> lock;           // held until its data file is gone
+    // Done in an earlier run, as its results file tells: counted, not told again.
+    bool skipped = false;
+    // With a results file the data file goes only once its line is on the disk.
+    bool deleteAfterSync = false;
+    // It failed for a reason outside its data (spooler, folder, memory).
+    bool outsideFault = false;
+};
+
+// A document out whose line is written but not yet synced: its data file goes after the sync.
+struct PendingDeletion {
+    std::string path;
+    FileIdentity identity;
+    std::optional<DataFileLock> lock;
 };
 
 class Batch {
 public:
-    Batch(const ProgramOptions& options, Settings settings, std::vector<BatchEntry> entries)
+    Batch(const ProgramOptions& options, Settings settings, std::vector<BatchEntry> entries,
+          ResultsJournal* journal, bool keyed)
         : options_(options),
           settings_(std::move(settings)),
           entries_(std::move(entries)),
-          slots_(entries_.size()) {
+          slots_(entries_.size()),
+          journal_(journal),
+          keyed_(keyed) {
         const std::string delimiterCarrier =
             options.jobArguments.size() > 0 ? options.jobArguments[0] : std::string();
         const std::string quoteCarrier =
@@ -194,7 +216,11 @@ public:
             feed_->finish();
             feed_.reset();
         }
-        if (progress_) {
+        {
+            const std::lock_guard lock(outputMutex_);
+            commitResults();
+        }
+        if (progress_ || keyed_) {
             sayProgressSummary();
         }
         return allDone_;
@@ -229,6 +255,8 @@ private:
         const BatchEntry& entry = entries_[index];
         slot.result.data = entry.path;
         slot.result.archiveAsked = printing() && (archive_ || archiveError_);
+        slot.result.keyed = keyed_;
+        slot.result.line = entry.lineNumber;
         try {
             if (entry.refusal) {
                 throw std::runtime_error(*entry.refusal);
@@ -238,14 +266,40 @@ private:
                                          " is already the output of " +
                                          entries_[*entry.sameOutputAs].path);
             }
+            const JournalDone* doneEarlier = journalDone(entry);
+            if (doneEarlier && ::access(entry.path.c_str(), F_OK) != 0 && errno == ENOENT) {
+                slot.skipped = true;
+                slot.result.done = true;
+                return;
+            }
+            slot.lock.emplace(entry.path);
+            if (slot.lock->state() == DataFileLock::State::Busy) {
+                slot.result.busy = true;
+                slot.result.error = "the data file is being printed by another run";
+                return;
+            }
+            if (slot.lock->state() == DataFileLock::State::Gone && doneSinceGone(entry, slot)) {
+                return;
+            }
             LoadedDocument document(entry.path, delimiter_, quote_);
             slot.identity = document.identity();
+            slot.result.dataSha256 = document.dataSha256();
+            if (doneEarlier && doneEarlier->dataSha256 == document.dataSha256()) {
+                // Out in an earlier run that ended before its data file went.
+                slot.skipped = true;
+                slot.result.done = true;
+                slot.result.error = deleteDataFile(entry.path, slot.identity);
+                slot.skipped = !slot.result.error;
+                slot.result.earlier = true;
+                return;
+            }
             const bool statement = document.kind() == ReportKind::Statement;
             slot.statement = statement;
             slot.title = QString::fromStdU16String(document.report().title).toStdString();
             if (printing()) {
                 const KindTarget& target = statement ? statementTarget_ : certificateTarget_;
                 if (target.error) {
+                    slot.outsideFault = true;
                     throw std::runtime_error(*target.error);
                 }
                 renderArchiveCopy(slot, document);
@@ -289,8 +343,9 @@ private:
                 }
             }
             slot.result.done = true;
-            slot.result.error = deleteDataFile(entry.path, slot.identity);
+            slot.result.error = removeDataFile(entry, slot);
         } catch (const std::bad_alloc&) {
+            slot.outsideFault = true;
             slot.result.error = "Out of memory";
         } catch (const std::exception& error) {
             slot.result.error = error.what();
@@ -389,7 +444,7 @@ private:
                 }
                 slot.result.done = true;
             }
-            slot.result.error = deleteDataFile(entry.path, slot.identity);
+            slot.result.error = removeDataFile(entry, slot);
         } catch (const spooler::FeedStopped&) {
             return false;
         } catch (const spooler::SpoolerError& error) {
@@ -401,6 +456,7 @@ private:
             if (stopSignalNumber() != 0) {
                 return false;
             }
+            slot.outsideFault = true;  // the spooler refused or could not be had
             slot.result.error = error.what();
         }
         return true;
@@ -416,7 +472,7 @@ private:
                     slot.result.archive = slot.archive->name();
                 }
                 slot.result.done = true;
-                slot.result.error = deleteDataFile(entry.path, slot.identity);
+                slot.result.error = removeDataFile(entry, slot);
             } catch (const std::exception& error) {
                 slot.result.error = error.what();
             }
@@ -427,9 +483,17 @@ private:
     }
 
     void finish(Slot& slot) {
-        const std::string line = resultLine(slot.result);
+        const bool skipped = slot.skipped;
+        const std::string line = skipped ? std::string() : resultLine(slot.result);
         const bool done = slot.result.done;
+        const bool busy = slot.result.busy;
         const bool dataFileKept = done && slot.result.error;
+        std::optional<PendingDeletion> deletion;
+        if (slot.deleteAfterSync) {
+            deletion.emplace(
+                PendingDeletion{slot.result.data, slot.identity, std::move(slot.lock)});
+        }
+        outsideFault_.store(outsideFault_.load() || slot.outsideFault);
         // Told once it is written: a long batch keeps no more than it works on.
         slot.result = {};
         slot.title.clear();
@@ -439,17 +503,21 @@ private:
         if (progressSharesResults_) {
             clearProgress();  // the result line starts at the left, on a line of its own
         }
-        // A result that does not reach the caller is as bad as a document that failed: the
-        // batch stops as on a signal, so that no more documents go unreported.
-        if (!resultsError_ && (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-                               std::fflush(stdout) != 0)) {
+        if (journal_) {
+            journalLine(line, std::move(deletion));
+        } else if (!resultsError_ &&
+                   (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+                    std::fflush(stdout) != 0)) {
+            // A result that does not reach the caller is as bad as a document that failed: the
+            // batch stops as on a signal, so that no more documents go unreported.
             resultsError_ = std::strerror(errno);
             resultsFailed_.store(true);
         }
-        allDone_ = allDone_ && done;
+        slot.lock.reset();  // the document is told: another run may have its data file
+        allDone_ = allDone_ && (done || busy);
         anyDataFileKept_ = anyDataFileKept_ || dataFileKept;
         ++written_;
-        ++(done ? done_ : failed_);
+        ++(skipped ? earlier_ : done ? done_ : busy ? busy_ : failed_);
         if (progress_) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -473,6 +541,7 @@ private:
 
     void renderArchiveCopy(Slot& slot, LoadedDocument& document) {
         if (archiveError_) {
+            slot.outsideFault = true;
             throw std::runtime_error(*archiveError_);
         }
         if (archive_) {
@@ -482,7 +551,107 @@ private:
         }
     }
 
+    // A done document's data file goes now without a results file, after the sync of its line
+    // with one.
+    std::optional<std::string> removeDataFile(const BatchEntry& entry, Slot& slot) {
+        if (journal_) {
+            slot.deleteAfterSync = true;
+            return std::nullopt;
+        }
+        return deleteDataFile(entry.path, slot.identity);
+    }
+
+    // The results file's "done" line of the entry's document, when it has one.
+    const JournalDone* journalDone(const BatchEntry& entry) const {
+        if (!journal_) {
+            return nullptr;
+        }
+        const auto found = journal_->contents().done.find(validUtf8(entry.path));
+        return found == journal_->contents().done.end() ? nullptr : &found->second;
+    }
+
+    // The data file went after this run started: another run on the same list did the
+    // document, as the results file they share or the PDF made from it tells.
+    bool doneSinceGone(const BatchEntry& entry, Slot& slot) {
+        if (journal_) {
+            try {
+                if (journal_->reread().done.contains(validUtf8(entry.path))) {
+                    slot.skipped = true;
+                    slot.result.done = true;
+                    return true;
+                }
+            } catch (const JournalError&) {
+                // told when the next line cannot be written
+            }
+        }
+        if (!printing()) {
+            if (std::optional<std::string> digest = recordedDataSha256(entry.pdfPath)) {
+                slot.result.done = true;
+                slot.result.earlier = true;
+                slot.result.output = entry.pdfPath;
+                slot.result.dataSha256 = std::move(*digest);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Under outputMutex_: appends the line to the results file and, at most every
+    // kSyncInterval or kSyncLines lines, syncs it and deletes the data files of the lines synced.
+    void journalLine(const std::string& line, std::optional<PendingDeletion> deletion) {
+        if (resultsError_) {
+            return;  // stopping: what is not synced keeps its data file
+        }
+        try {
+            journal_->append(line);
+        } catch (const JournalError& error) {
+            resultsError_ = error.what();
+            resultsFailed_.store(true);
+            pending_.clear();
+            return;
+        }
+        if (deletion) {
+            pending_.push_back(std::move(*deletion));
+        }
+        constexpr std::size_t kSyncLines = 64;
+        constexpr auto kSyncInterval = std::chrono::milliseconds(20);
+        const auto now = std::chrono::steady_clock::now();
+        if (pending_.size() >= kSyncLines || now - lastSync_ >= kSyncInterval) {
+            commitResults();
+        }
+    }
+
+    // Under outputMutex_: the lines written reach the disk, then their data files go.
+    void commitResults() {
+        lastSync_ = std::chrono::steady_clock::now();
+        if (!journal_ || resultsError_) {
+            pending_.clear();
+            return;
+        }
+        try {
+            journal_->sync();
+        } catch (const JournalError& error) {
+            resultsError_ = error.what();
+            resultsFailed_.store(true);
+            pending_.clear();
+            return;
+        }
+        for (PendingDeletion& deletion : pending_) {
+            if (const std::optional<std::string> kept =
+                    deleteDataFile(deletion.path, deletion.identity)) {
+                std::fprintf(stderr, "%s: %s\n",
+                             QCoreApplication::applicationName().toUtf8().constData(),
+                             kept->c_str());
+                anyDataFileKept_ = true;
+            }
+        }
+        pending_.clear();
+    }
+
 public:
+    // A document failed for a reason outside its data.
+    bool outsideFault() const { return outsideFault_.load(); }
+
     // Why the result lines could not be written, when one could not.
     const std::optional<std::string>& resultsError() const { return resultsError_; }
     // Some document is out with its data file still there.
@@ -497,8 +666,16 @@ private:
     // documents were never started (their data files are all still there).
     void sayProgressSummary() {
         const std::lock_guard lock(outputMutex_);
-        clearProgress();
+        if (progress_) {
+            clearProgress();
+        }
         std::fprintf(stderr, "done %zu, failed %zu", done_, failed_);
+        if (busy_ > 0) {
+            std::fprintf(stderr, ", busy %zu", busy_);
+        }
+        if (earlier_ > 0) {
+            std::fprintf(stderr, ", earlier %zu", earlier_);
+        }
         if (stopSignalNumber() != 0) {
             std::fprintf(stderr, ", not started %zu", entries_.size() - written_);
         }
@@ -533,6 +710,13 @@ private:
     std::optional<std::string> resultsError_;
     std::atomic<bool> resultsFailed_{false};
     std::chrono::steady_clock::time_point started_;
+    ResultsJournal* journal_ = nullptr;
+    bool keyed_ = false;
+    std::vector<PendingDeletion> pending_;  // under outputMutex_
+    std::chrono::steady_clock::time_point lastSync_;
+    std::size_t busy_ = 0;
+    std::size_t earlier_ = 0;
+    std::atomic<bool> outsideFault_{false};
 };
 
 // Every document of a batch allocates and frees the same buffers again (its pages, its font
@@ -553,12 +737,48 @@ void say(const QString& programName, const std::string& message) {
 }  // namespace
 
 int runBatch(const ProgramOptions& options, const QString& programName) {
+    // With --results or --shard the batch runs under a scheduler that retries a share: a run
+    // that could not go on says so with its own status, apart from documents that failed.
+    const bool keyed = options.resultsPath || options.shardText;
+    const int cannotGoOn = keyed ? kExitCannotGoOn : kExitJobFailed;
+    std::optional<Shard> shard;
+    if (options.shardText) {
+        const ShardChoice choice =
+            parseShard(*options.shardText, [](const char* name) -> std::optional<std::string> {
+                const char* value = std::getenv(name);
+                return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+            });
+        if (!choice.shard) {
+            std::fprintf(stderr, "%s: %s\nTry 'ZediRararCY --help'.\n",
+                         programName.toUtf8().constData(), choice.error.c_str());
+            return kExitUsage;
+        }
+        shard = choice.shard;
+    }
     Settings settings;
     try {
         settings = loadSettings(options.configPath, processEnvironment());
     } catch (const std::exception& error) {
         say(programName, error.what());
         return kExitJobFailed;
+    }
+    // Read and checked before any document is touched.
+    std::optional<ResultsJournal> journal;
+    if (options.resultsPath) {
+        try {
+            journal.emplace(*options.resultsPath);
+            if (!journal->contents().done.empty()) {
+                journal->sync();  // what this run skips is on the disk, whoever wrote it
+            }
+        } catch (const JournalError& error) {
+            say(programName, error.what());
+            return cannotGoOn;
+        }
+        if (const std::size_t cut = journal->contents().cutLines; cut > 0) {
+            say(programName, "the results file " + *options.resultsPath + ": " +
+                                 std::to_string(cut) + (cut == 1 ? " line was" : " lines were") +
+                                 " cut short when an earlier run ended; ignored");
+        }
     }
     // A list may be a pipe; standard input is held to the same size as a file.
     constexpr std::size_t kLargestList = std::size_t{1} << 30;
@@ -571,7 +791,7 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
                                     : "cannot read the list " + *options.batchList) +
                              ": " +
                              (list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error)));
-        return kExitJobFailed;
+        return cannotGoOn;
     }
     if (options.pdfDir) {
         std::error_code error;
@@ -579,7 +799,7 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
         if (error || !std::filesystem::is_directory(*options.pdfDir)) {
             say(programName, "cannot make the folder " + *options.pdfDir + ": " +
                                  (error ? error.message() : std::string("not a folder")));
-            return kExitJobFailed;
+            return cannotGoOn;
         }
     }
 
@@ -589,20 +809,29 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
     onStopSignal(spooler::interruptRequests);
     spooler::setStopCheck([] { return stopSignalNumber() != 0; });
 
+    ListLineFilter inShare;
+    if (shard) {
+        inShare = [share = *shard](std::string_view path) { return inShard(path, share); };
+    }
     std::vector<BatchEntry> entries =
-        readBatchList(list.bytes, options.pdfDir.value_or(std::string()));
+        readBatchList(list.bytes, options.pdfDir.value_or(std::string()), inShare);
     list = {};
     if (!options.pdfDir) {
         refuseSameDataFiles(entries);
     }
-    Batch batch(options, std::move(settings), std::move(entries));
+    Batch batch(options, std::move(settings), std::move(entries), journal ? &*journal : nullptr,
+                keyed);
     const bool allDone = batch.run();
     if (const int number = stopSignalNumber(); number != 0) {
         return 128 + number;
     }
     if (batch.resultsError()) {
-        say(programName, "cannot write the results: " + *batch.resultsError());
-        return kExitJobFailed;
+        say(programName,
+            journal ? *batch.resultsError() : "cannot write the results: " + *batch.resultsError());
+        return cannotGoOn;
+    }
+    if (keyed && batch.outsideFault()) {
+        return kExitCannotGoOn;
     }
     if (!allDone) {
         return kExitJobFailed;

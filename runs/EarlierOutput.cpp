@@ -13,4 +13,16 @@ bool madeFromSameData(const std::string& pdfPath, const std::string& dataSha256)
     return found != read.properties.end() && found->second == dataSha256;
 }
 
+std::optional<std::string> recordedDataSha256(const std::string& pdfPath) {
+    const rk::pdf::PropertiesRead read = rk::pdf::readProperties(pdfPath);
+    if (!read.readable) {
+        return std::nullopt;
+    }
+    const auto found = read.properties.find(kDataSha256Property);
+    if (found == read.properties.end() || found->second.empty()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
 }  // namespace zedi

@@ -27,6 +27,10 @@ packages=(
   python3-fonttools
   # make package (dpkg-shlibdeps, file) and its test (man -w, the package's own dependencies)
   dpkg-dev file man-db qt6-translations-l10n lintian
+  # the results journal's reader
+  nlohmann-json3-dev
+  # the engines a month-end batch runs on, in their end-to-end tests
+  parallel slurm-wlm munge jq bc
   # the Chinese interface and its tests under zh_CN.UTF-8
   locales
 )

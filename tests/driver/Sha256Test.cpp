@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/Sha256.h"
+#include "office/Sha256.h"
 
 namespace {
 

@@ -244,6 +244,17 @@ TEST(ProgramOptionsText, HelpStartsWithTheUsageLineAndNamesTheExitStatuses) {
 
 // ---- Archive copies and reprints.
 
+TEST(ProgramOptionsTest, ABatchTakesAResultsFileAndAShare) {
+    const ProgramOptions options = parseProgramOptions(
+        {"--results", "r.jsonl", "--shard=slurm", "--pdf-dir", "o", "--batch", "-"});
+    EXPECT_EQ(options.action, Action::RunJob) << options.error;
+    EXPECT_EQ(options.resultsPath, "r.jsonl");
+    EXPECT_EQ(options.shardText, "slurm");
+    // Written after the list's carriers, they are not taken for carriers.
+    EXPECT_EQ(parseProgramOptions({"--batch", "l", "123456789012345|", "--shard", "1/2"}).action,
+              Action::UsageError);
+}
+
 TEST(ArchiveAndReprintOptions, TheArchiveFolderGoesWithAPrintingRunOrABatch) {
     const ProgramOptions single = parseProgramOptions({"--archive-dir", "/srv/copies", "a.dat"});
     EXPECT_EQ(single.action, Action::RunJob);
@@ -308,6 +319,20 @@ INSTANTIATE_TEST_SUITE_P(
                     "--reprint takes only --printer, --config and --wait"},
         RefusedCase{"ReprintWithPdf",
                     {"--reprint", "--pdf", "o.pdf", "a.pdf"},
+                    "--reprint takes only --printer, --config and --wait"},
+        RefusedCase{"ResultsWithoutBatch",
+                    {"--results", "r.jsonl", "a.dat"},
+                    "--results and --shard belong to --batch"},
+        RefusedCase{"ShardWithoutBatch",
+                    {"--shard=1/2", "a.dat"},
+                    "--results and --shard belong to --batch"},
+        RefusedCase{"ResultsWithoutFile",
+                    {"--batch", "l", "--results"},
+                    "option --results needs a file name"},
+        RefusedCase{
+            "ShardEmpty", {"--shard=", "--batch", "l"}, "option --shard needs K/N or slurm"},
+        RefusedCase{"ReprintWithResults",
+                    {"--reprint", "--results", "r.jsonl", "a.pdf"},
                     "--reprint takes only --printer, --config and --wait"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,0 +1,155 @@
+#include "office/ResultsJournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace zedi {
+
+namespace {
+
+// Every result line starts so; a line cut short by a crash is a beginning of it.
+constexpr std::string_view kLineStart = R"({"data": ")";
+
+bool cutShort(std::string_view line) {
+    return line.size() < kLineStart.size() ? kLineStart.starts_with(line)
+                                           : line.starts_with(kLineStart);
+}
+
+bool isStatus(const nlohmann::json& status) {
+    return status.is_string() && (status == "done" || status == "failed" || status == "busy");
+}
+
+// A result line of this program: an object with the data file, a status, the list line and the
+// data's digest.
+bool isResultLine(const nlohmann::json& line) {
+    if (!line.is_object()) {
+        return false;
+    }
+    const auto data = line.find("data");
+    const auto status = line.find("status");
+    const auto number = line.find("line");
+    const auto digest = line.find("data_sha256");
+    return data != line.end() && data->is_string() && status != line.end() && isStatus(*status) &&
+           number != line.end() && number->is_number_unsigned() && digest != line.end() &&
+           (digest->is_string() || digest->is_null());
+}
+
+std::string readAll(int fd, const std::string& path) {
+    std::string text;
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw JournalError("cannot read the results file " + path + ": " +
+                               std::strerror(errno));
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        offset += got;
+    }
+}
+
+}  // namespace
+
+JournalContents readJournal(std::string_view text) {
+    JournalContents contents;
+    contents.endsInsideLine = !text.empty() && !text.ends_with('\n');
+    for (std::size_t number = 1; !text.empty(); ++number) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.empty()) {
+            continue;
+        }
+        const nlohmann::json parsed = nlohmann::json::parse(line, nullptr, false);
+        if (parsed.is_discarded() || !isResultLine(parsed)) {
+            if (parsed.is_discarded() && cutShort(line)) {
+                ++contents.cutLines;
+                continue;
+            }
+            throw JournalError("line " + std::to_string(number) +
+                               " is not a result line of this program");
+        }
+        ++contents.resultLines;
+        if (parsed["status"] != "done") {
+            continue;
+        }
+        const nlohmann::json& digest = parsed["data_sha256"];
+        contents.done.insert_or_assign(
+            parsed["data"].get<std::string>(),
+            JournalDone{digest.is_string() ? digest.get<std::string>() : std::string(),
+                        parsed["line"].get<std::uint64_t>()});
+    }
+    return contents;
+}
+
+ResultsJournal::ResultsJournal(const std::string& path) : path_(path) {
+    fd_ =
+        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd_ < 0) {
+        throw JournalError("cannot open the results file " + path + ": " + std::strerror(errno));
+    }
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw JournalError("the results file " + path + " is not a plain file");
+    }
+    try {
+        contents_ = readJournal(readAll(fd_, path_));
+    } catch (const JournalError& error) {
+        ::close(fd_);
+        fd_ = -1;
+        throw JournalError("the results file " + path +
+                           " holds more than result lines: " + error.what());
+    }
+    if (contents_.endsInsideLine) {
+        append("\n");  // the cut line stays a line of its own, ignored as it is now
+    }
+}
+
+ResultsJournal::~ResultsJournal() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void ResultsJournal::append(std::string_view lines) {
+    while (!lines.empty()) {
+        const ssize_t written = ::write(fd_, lines.data(), lines.size());
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            throw JournalError("cannot write the results file " + path_ + ": " +
+                               std::strerror(errno));
+        }
+        lines.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void ResultsJournal::sync() {
+    while (::fdatasync(fd_) != 0) {
+        if (errno != EINTR) {
+            throw JournalError("cannot write the results file " + path_ +
+                               " to the disk: " + std::strerror(errno));
+        }
+    }
+}
+
+JournalContents ResultsJournal::reread() const {
+    return readJournal(readAll(fd_, path_));
+}
+
+}  // namespace zedi
