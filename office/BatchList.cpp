@@ -155,7 +155,7 @@ void refuseSameDataFiles(std::vector<BatchEntry>& entries) {
 
 std::string resultLine(const BatchResult& result) {
     return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" +
-           (result.done ? "done" : "failed") + "\"" +
+           (result.done ? "done" : result.undecided.value_or("failed")) + "\"" +
            (result.earlier ? ", \"earlier\": true" : "") +
            ", \"pages\": " + std::to_string(result.pages) +
            ", \"output\": " + jsonOrNull(result.output) +
