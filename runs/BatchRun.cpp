@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -192,6 +194,11 @@ public:
         }
         if (feed_) {
             feed_->finish();
+            if (stopping()) {
+                // What is still followed stays at the spooler and may print: each gets its line,
+                // so that a rerun can tell them from the documents never sent.
+                feed_->leaveToTheSpooler();
+            }
             feed_.reset();
         }
         if (progress_) {
@@ -420,6 +427,11 @@ private:
             } catch (const std::exception& error) {
                 slot.result.error = error.what();
             }
+        } else if (outcome.end == spooler::JobOutcome::End::Unknown) {
+            slot.result.undecided = "unknown";
+            slot.result.error = outcome.message;
+        } else if (outcome.end == spooler::JobOutcome::End::Left) {
+            slot.result.undecided = "at spooler";
         } else {
             slot.result.error = outcome.message;
         }
@@ -430,6 +442,8 @@ private:
         const std::string line = resultLine(slot.result);
         const bool done = slot.result.done;
         const bool dataFileKept = done && slot.result.error;
+        // Neither done nor failed: its paper may be out, or may yet come out.
+        const std::optional<std::string> undecided = done ? std::nullopt : slot.result.undecided;
         // Told once it is written: a long batch keeps no more than it works on.
         slot.result = {};
         slot.title.clear();
@@ -449,7 +463,13 @@ private:
         allDone_ = allDone_ && done;
         anyDataFileKept_ = anyDataFileKept_ || dataFileKept;
         ++written_;
-        ++(done ? done_ : failed_);
+        if (done) {
+            ++done_;
+        } else if (!undecided) {
+            ++failed_;
+        } else {
+            ++undecided_[*undecided];
+        }
         if (progress_) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -499,6 +519,9 @@ private:
         const std::lock_guard lock(outputMutex_);
         clearProgress();
         std::fprintf(stderr, "done %zu, failed %zu", done_, failed_);
+        for (const auto& [status, count] : undecided_) {
+            std::fprintf(stderr, ", %s %zu", status.c_str(), count);
+        }
         if (stopSignalNumber() != 0) {
             std::fprintf(stderr, ", not started %zu", entries_.size() - written_);
         }
@@ -528,6 +551,7 @@ private:
     std::size_t written_ = 0;
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
+    std::map<std::string, std::size_t> undecided_;  // by status ("unknown", "at spooler")
     bool allDone_ = true;
     bool anyDataFileKept_ = false;
     std::optional<std::string> resultsError_;
