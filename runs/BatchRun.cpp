@@ -18,8 +18,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -415,7 +415,9 @@ private:
 
     // A followed job has ended (on the follower's thread).
     void jobEnded(const BatchEntry& entry, Slot& slot, const spooler::JobOutcome& outcome) {
-        slot.result.jobState = outcome.state;
+        if (!outcome.state.empty()) {
+            slot.result.jobState = outcome.state;
+        }
         if (outcome.end == spooler::JobOutcome::End::Completed) {
             // The archive copy takes its name only once the paper is out.
             try {

@@ -42,7 +42,10 @@ std::optional<JobOutcome> JobFollower::outage(const std::string& why) const {
 }
 
 JobOutcome JobFollower::left() const {
-    return {JobOutcome::End::Left, jobStateName(lastState_), {}};
+    // A job not looked at yet has no state to tell.
+    return {JobOutcome::End::Left,
+            lastState_ == JobState::Unknown ? std::string() : jobStateName(lastState_),
+            {}};
 }
 
 std::optional<JobOutcome> JobFollower::check(Destination& spooler) {

@@ -17,7 +17,8 @@ struct JobOutcome {
     enum class End { Completed, Failed, Stopped, Unknown, Left };
     End end = End::Failed;
     // The job's state in the spooler's words ("completed", "aborted", "canceled", or the last
-    // one it told when the time ran out, the wait was stopped or the job was forgotten).
+    // one it told when the time ran out, the wait was stopped or the job was forgotten; empty
+    // for a job left at a stop before the spooler was asked about it).
     std::string state;
     // Failed: printer "<dest>" did not print job <id>: <the spooler's reason>. Unknown: what
     // is not known and how to find out.
