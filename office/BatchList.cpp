@@ -158,7 +158,8 @@ void refuseSameDataFiles(std::vector<BatchEntry>& entries) {
 }
 
 std::string resultLine(const BatchResult& result) {
-    const char* status = result.done ? "done" : result.busy ? "busy" : "failed";
+    const std::string status =
+        result.done ? "done" : result.busy ? "busy" : result.undecided.value_or("failed");
     return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" + status + "\"" +
            (result.earlier ? ", \"earlier\": true" : "") +
            (result.keyed ? ", \"line\": " + std::to_string(result.line) + ", \"data_sha256\": " +

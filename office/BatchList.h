@@ -49,6 +49,9 @@ struct BatchResult {
     std::optional<int> job;               // the spooler's job id
     std::optional<std::string> error;     // the message, without the program's name
     std::optional<std::string> jobState;  // where the job was followed: its state at the end
+    // Not done and yet perhaps printed, said instead of "failed": "unknown" (the spooler could
+    // not tell how its job ended), "at spooler" (left there at a stop, it may still print).
+    std::optional<std::string> undecided;
     // With an archive folder: the line names the copy (null when the document has none).
     bool archiveAsked = false;
     std::optional<std::string> archive = std::nullopt;

@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -214,6 +216,11 @@ public:
         }
         if (feed_) {
             feed_->finish();
+            if (stopping()) {
+                // What is still followed stays at the spooler and may print: each gets its line,
+                // so that a rerun can tell them from the documents never sent.
+                feed_->leaveToTheSpooler();
+            }
             feed_.reset();
         }
         {
@@ -464,7 +471,9 @@ private:
 
     // A followed job has ended (on the follower's thread).
     void jobEnded(const BatchEntry& entry, Slot& slot, const spooler::JobOutcome& outcome) {
-        slot.result.jobState = outcome.state;
+        if (!outcome.state.empty()) {
+            slot.result.jobState = outcome.state;
+        }
         if (outcome.end == spooler::JobOutcome::End::Completed) {
             // The archive copy takes its name only once the paper is out.
             try {
@@ -476,6 +485,11 @@ private:
             } catch (const std::exception& error) {
                 slot.result.error = error.what();
             }
+        } else if (outcome.end == spooler::JobOutcome::End::Unknown) {
+            slot.result.undecided = "unknown";
+            slot.result.error = outcome.message;
+        } else if (outcome.end == spooler::JobOutcome::End::Left) {
+            slot.result.undecided = "at spooler";
         } else {
             slot.result.error = outcome.message;
         }
@@ -494,6 +508,8 @@ private:
                 PendingDeletion{slot.result.data, slot.identity, std::move(slot.lock)});
         }
         outsideFault_.store(outsideFault_.load() || slot.outsideFault);
+        // Neither done nor failed: its paper may be out, or may yet come out.
+        const std::optional<std::string> undecided = done ? std::nullopt : slot.result.undecided;
         // Told once it is written: a long batch keeps no more than it works on.
         slot.result = {};
         slot.title.clear();
@@ -517,7 +533,17 @@ private:
         allDone_ = allDone_ && (done || busy);
         anyDataFileKept_ = anyDataFileKept_ || dataFileKept;
         ++written_;
-        ++(skipped ? earlier_ : done ? done_ : busy ? busy_ : failed_);
+        if (skipped) {
+            ++earlier_;
+        } else if (done) {
+            ++done_;
+        } else if (busy) {
+            ++busy_;
+        } else if (!undecided) {
+            ++failed_;
+        } else {
+            ++undecided_[*undecided];
+        }
         if (progress_) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
@@ -676,6 +702,9 @@ private:
         if (earlier_ > 0) {
             std::fprintf(stderr, ", earlier %zu", earlier_);
         }
+        for (const auto& [status, count] : undecided_) {
+            std::fprintf(stderr, ", %s %zu", status.c_str(), count);
+        }
         if (stopSignalNumber() != 0) {
             std::fprintf(stderr, ", not started %zu", entries_.size() - written_);
         }
@@ -705,6 +734,7 @@ private:
     std::size_t written_ = 0;
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
+    std::map<std::string, std::size_t> undecided_;  // by status ("unknown", "at spooler")
     bool allDone_ = true;
     bool anyDataFileKept_ = false;
     std::optional<std::string> resultsError_;

@@ -80,7 +80,8 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
         }
         throw OutputError("cannot print: stopped while waiting for job " + std::to_string(job));
     }
-    if (outcome.end == spooler::JobOutcome::End::Failed) {
+    if (outcome.end == spooler::JobOutcome::End::Failed ||
+        outcome.end == spooler::JobOutcome::End::Unknown) {
         throw OutputError(outcome.message);
     }
     return {printer->name(), job};

@@ -26,11 +26,37 @@ JobOutcome JobFollower::failed(const std::string& state, const std::string& reas
                 reason};
 }
 
+JobOutcome JobFollower::unknown(const std::string& reason) const {
+    return {JobOutcome::End::Unknown, jobStateName(lastState_),
+            "printer \"" + destination_ + "\" may have printed job " + std::to_string(jobId_) +
+                ": " + reason + "; look at the paper, or ask the spooler (lpstat -W completed -o " +
+                destination_ + ")"};
+}
+
+std::optional<JobOutcome> JobFollower::outage(const std::string& why) const {
+    if (std::chrono::steady_clock::now() < deadline_) {
+        return std::nullopt;
+    }
+    return unknown("the spooler could not be asked for " + std::to_string(limit_.count()) + " s (" +
+                   why + ")");
+}
+
+JobOutcome JobFollower::left() const {
+    // A job not looked at yet has no state to tell.
+    return {JobOutcome::End::Left,
+            lastState_ == JobState::Unknown ? std::string() : jobStateName(lastState_),
+            {}};
+}
+
 std::optional<JobOutcome> JobFollower::check(Destination& spooler) {
     const std::optional<JobStatus> status = spooler.jobStatus(jobId_);
     if (!status) {
-        return failed("unknown", "the spooler no longer knows the job");
+        // Forgotten: a spooler that keeps no history forgets a job as it completes, one that
+        // lost its files forgets it unprinted. Had it said how the job ended, it would have
+        // been told already.
+        return unknown("the spooler no longer knows the job");
     }
+    lastState_ = status->state;
     const std::string state = jobStateName(status->state);
     if (status->state == JobState::Completed) {
         return JobOutcome{JobOutcome::End::Completed, state, {}};
@@ -52,18 +78,25 @@ std::optional<JobOutcome> JobFollower::check(Destination& spooler) {
 JobOutcome followJob(const std::string& destination, int jobId, std::chrono::seconds limit,
                      const std::function<bool()>& stop, const std::function<void()>& between) {
     JobFollower follower(destination, jobId, limit);
-    const std::unique_ptr<Destination> spooler = findNamed(destination);
+    std::unique_ptr<Destination> spooler;
     for (;;) {
         std::string state = "pending";
         try {
+            if (!spooler) {
+                spooler = findNamed(destination);
+            }
             if (std::optional<JobOutcome> outcome = follower.check(*spooler)) {
                 return std::move(*outcome);
             }
         } catch (const SpoolerError& error) {
-            if (error.code() != ErrorCode::Stopped) {
-                throw;
+            if (error.code() == ErrorCode::Stopped) {
+                return {JobOutcome::End::Stopped, state, {}};
             }
-            return {JobOutcome::End::Stopped, state, {}};
+            // Asked again on a new connection: the spooler may be starting again.
+            spooler.reset();
+            if (std::optional<JobOutcome> outcome = follower.outage(error.what())) {
+                return std::move(*outcome);
+            }
         }
         const auto next = std::chrono::steady_clock::now() + kLookEvery;
         while (std::chrono::steady_clock::now() < next) {

@@ -11,12 +11,17 @@
 namespace spooler {
 
 struct JobOutcome {
-    enum class End { Completed, Failed, Stopped };
+    // Unknown: the spooler could not say how the job ended (it forgot the job, or could not be
+    // asked until the time was up); its paper may be out. Left: the wait was stopped and the job
+    // stays with the spooler, which may still print it.
+    enum class End { Completed, Failed, Stopped, Unknown, Left };
     End end = End::Failed;
-    // The job's state in the spooler's words ("completed", "aborted", "canceled", or the one it
-    // was in when the time ran out or the wait was stopped).
+    // The job's state in the spooler's words ("completed", "aborted", "canceled", or the last
+    // one it told when the time ran out, the wait was stopped or the job was forgotten; empty
+    // for a job left at a stop before the spooler was asked about it).
     std::string state;
-    // Failed: printer "<dest>" did not print job <id>: <the spooler's reason>.
+    // Failed: printer "<dest>" did not print job <id>: <the spooler's reason>. Unknown: what
+    // is not known and how to find out.
     std::string message;
 };
 
@@ -27,25 +32,34 @@ public:
 
     // One look through spooler (a connection to any destination of the same spooler). The
     // outcome once the job has ended; when the time is up the job is cancelled first, so that
-    // nothing prints later behind the caller's back. Throws OutputError when the spooler
-    // cannot be asked.
+    // nothing prints later behind the caller's back. Throws SpoolerError Stopped at a stop, and
+    // OutputError when the spooler cannot be asked.
     std::optional<JobOutcome> check(Destination& spooler);
+    // The spooler could not be asked (not running, restarting, not answering, answering with
+    // an error): nothing is known of the job, so it is followed on; Unknown once its time is
+    // up.
+    std::optional<JobOutcome> outage(const std::string& why) const;
+    // The wait is given up at a stop: the job stays with the spooler.
+    JobOutcome left() const;
 
     const std::string& destination() const { return destination_; }
     int jobId() const { return jobId_; }
 
 private:
     JobOutcome failed(const std::string& state, const std::string& reason) const;
+    JobOutcome unknown(const std::string& reason) const;
 
     std::string destination_;
     int jobId_;
     std::chrono::seconds limit_;
     std::chrono::steady_clock::time_point deadline_;
+    JobState lastState_ = JobState::Unknown;  // what the spooler said last
 };
 
 // Follows the job on destination until it ends, its time is up or stop() says so (asked at
 // least every 50 ms; the job is then left to the spooler). between, when given, runs while
-// waiting (a window's events). Throws OutputError when the spooler cannot be asked.
+// waiting (a window's events). A spooler that cannot be asked is asked again until the time is
+// up (the outcome is then Unknown).
 JobOutcome followJob(const std::string& destination, int jobId, std::chrono::seconds limit,
                      const std::function<bool()>& stop, const std::function<void()>& between = {});
 

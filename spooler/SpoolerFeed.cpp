@@ -140,6 +140,22 @@ void SpoolerFeed::finish() {
     }
 }
 
+void SpoolerFeed::leaveToTheSpooler() {
+    {
+        const std::lock_guard lock(mutex_);
+        finishing_ = true;
+    }
+    changed_.notify_all();
+    if (follower_.joinable()) {
+        follower_.join();
+    }
+    // Only this thread is left to touch the list now.
+    for (Followed& job : followed_) {
+        job.ended(job.follower.left());
+    }
+    followed_.clear();
+}
+
 void SpoolerFeed::followAll() {
     // The follower's own connections: a connection serves one thread.
     std::map<std::string, std::unique_ptr<Destination>> spoolers;
@@ -160,6 +176,9 @@ void SpoolerFeed::followAll() {
         lock.unlock();
         std::vector<std::size_t> ended;
         std::vector<JobOutcome> outcomes;
+        // Once the spooler cannot be asked, the other jobs are not asked in the same round:
+        // a frozen spooler would make each of them wait for the request time limit.
+        std::optional<std::string> outage;
         for (std::size_t i = 0; i < count; ++i) {
             Followed* job = nullptr;
             {
@@ -168,6 +187,9 @@ void SpoolerFeed::followAll() {
             }
             std::optional<JobOutcome> outcome;
             try {
+                if (outage) {
+                    throw SpoolerError(ErrorCode::Unreachable, *outage);
+                }
                 auto found = spoolers.find(job->follower.destination());
                 if (found == spoolers.end()) {
                     found = spoolers
@@ -180,7 +202,10 @@ void SpoolerFeed::followAll() {
                 if (error.code() == ErrorCode::Stopped) {
                     return;
                 }
-                outcome = JobOutcome{JobOutcome::End::Failed, "unknown", error.what()};
+                // A new connection next round: the spooler may be starting again.
+                spoolers.erase(job->follower.destination());
+                outage = error.what();
+                outcome = job->follower.outage(error.what());
             } catch (const std::exception& error) {
                 outcome = JobOutcome{JobOutcome::End::Failed, "unknown", error.what()};
             }

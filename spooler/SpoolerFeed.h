@@ -53,6 +53,9 @@ public:
                 std::function<void(const JobOutcome&)> ended);
     // Returns once every followed job has ended, or at a stop.
     void finish();
+    // At a stop, after finish(): tells each job still followed, in the order handed over, that
+    // it was left to the spooler (JobOutcome::End::Left), on the calling thread.
+    void leaveToTheSpooler();
 
 private:
     Destination& connection(const std::string& destination);

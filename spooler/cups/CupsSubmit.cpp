@@ -36,16 +36,15 @@ namespace {
 
 // A spooler that has not answered a request in this time is taken as frozen.
 constexpr std::chrono::seconds kRequestTimeLimit{30};
-// How often a waiting request looks at the clock and the stop check.
-constexpr double kWaitStepSeconds = 0.1;
 // A cancel sent on the way out, while stopping, gets no more than this.
 constexpr std::chrono::milliseconds kCancelOnStopLimit{500};
 constexpr int kConnectTimeoutMs = 30000;
 constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
-// The sockets of the open connections (descriptor + 1; 0: a free place), for a signal handler
-// to cut: libcups waits up to a second for a first answer and starts that wait again when a
-// signal interrupts it.
+// The sockets of the open connections, for a stop to cut: libcups waits for an answer as long
+// as the request's time limit, asks nobody meanwhile, and starts that wait again when a signal
+// interrupts it. A place holds descriptor + 1, or -(descriptor + 1) while the request that
+// creates a job waits: that one is cut only kCancelOnStopLimit after the stop; 0 is free.
 constexpr std::size_t kMaxConnections = 64;
 std::atomic<int> openSockets[kMaxConnections];
 
@@ -64,6 +63,13 @@ int registerSocket(http_t* http) {
 void updateSocket(int place, http_t* http) {
     if (place >= 0) {
         openSockets[place].store(httpGetFd(http) + 1);
+    }
+}
+
+// The request that creates a job: a stop lets it answer for a moment before cutting it.
+void markSocketCreating(int place, http_t* http) {
+    if (place >= 0) {
+        openSockets[place].store(-(httpGetFd(http) + 1));
     }
 }
 
@@ -142,8 +148,10 @@ private:
 
 }  // namespace
 
-// Every request gets its time limit; libcups asks keepWaiting every kWaitStepSeconds while no
-// answer has come, so a frozen spooler or a stop ends the wait instead of blocking for good.
+// Every request gets its time limit. libcups waits that long for each part of an answer before
+// it asks keepWaiting: a spooler that is only slow (busy, paused for a moment) is waited for,
+// one that stays silent for the whole limit is taken as frozen. A stop does not wait for
+// libcups to ask: it cuts the connection (interruptSpoolerRequests).
 struct CupsDestination::RequestClock {
     std::chrono::steady_clock::time_point deadline;
     bool timedOut = false;
@@ -163,19 +171,23 @@ struct CupsDestination::RequestClock {
         if (http != nullptr && !shielded) {
             updateSocket(socketPlace, http);
         }
+        if (http != nullptr) {
+            httpSetTimeout(http, std::chrono::duration<double>(limit).count(), &keepWaiting, this);
+        }
         deadline = std::chrono::steady_clock::now() + limit;
         timedOut = false;
         stopped = false;
         stopSeen = false;
     }
 
-    // The request failed: why, when the clock was the cause.
+    // The request failed: why, when the clock or a stop's cut was the cause.
     void throwIfCut() const {
-        if (stopped) {
+        if (stopped || (!ignoreStop && (!shielded || creating) && stopRequested())) {
             throw SpoolerError(ErrorCode::Stopped,
                                "cannot print: stopped while the spooler was asked");
         }
-        if (timedOut) {
+        // libcups gives up on an answer's body after the limit without asking keepWaiting.
+        if (timedOut || std::chrono::steady_clock::now() >= deadline) {
             cannotPrint(ErrorCode::TimedOut, "the print spooler does not answer");
         }
     }
@@ -220,9 +232,17 @@ void setSpoolerStopCheck(std::function<bool()> stop) {
         while (!stopRequested()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < end) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::seconds(3);
+        for (auto now = start; now < end; now = std::chrono::steady_clock::now()) {
             interruptSpoolerRequests();
+            if (now >= start + kCancelOnStopLimit) {
+                for (std::atomic<int>& socket : openSockets) {
+                    if (const int fd = socket.load(); fd < 0) {
+                        ::shutdown(-fd - 1, SHUT_RDWR);
+                    }
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }).detach();
@@ -247,7 +267,6 @@ std::pair<http_t*, std::unique_ptr<Clock>> connectToSpooler() {
     clock->socketPlace = registerSocket(http);
     clock->http = http;
     clock->arm();
-    httpSetTimeout(http, kWaitStepSeconds, &Clock::keepWaiting, clock.get());
     return {http, std::move(clock)};
 }
 
@@ -410,12 +429,14 @@ int CupsDestination::submitPdf(int descriptor, const std::string& jobName,
     }
     clock_->arm();
     clock_->creating = true;
+    markSocketCreating(clock_->socketPlace, http_);
     const int jobId =
         cupsCreateJob(http_, name_.c_str(), title, options.count(), options.options());
-    clock_->creating = false;
+    forgetSocket(clock_->socketPlace);
     if (jobId <= 0) {
         refused(0);
     }
+    clock_->creating = false;
     clock_->arm();
     if (cupsStartDocument(http_, name_.c_str(), jobId, title, CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE) {

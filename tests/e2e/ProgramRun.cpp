@@ -194,6 +194,12 @@ void PrivateSpooler::stop() {
     }
 }
 
+bool PrivateSpooler::restart() const {
+    const auto status = shellOutput("bash " + shellWord(kSpoolerScript) + " restart " +
+                                    shellWord(folder_.string()) + " >/dev/null 2>&1; echo $?");
+    return status && *status == "0\n";
+}
+
 bool PrivateSpooler::addQueue(const std::string& name, const std::string& ppd) const {
     return tool("lpadmin", "-p " + shellWord(name) + " -E -v cups-pdf:/ -P " +
                                shellWord(ppd.empty() ? kCupsPdfPpd : ppd) + " >/dev/null")

@@ -99,6 +99,9 @@ public:
     bool addNullQueue(const std::string& name) const;
     // Every job of every queue, oldest first.
     std::vector<SpooledJob> jobs() const;
+    // Stops cupsd and starts it again on the same queues and unfinished jobs; true once it
+    // answers again.
+    bool restart() const;
     void stop();
 
 private:

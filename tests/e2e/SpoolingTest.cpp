@@ -409,7 +409,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpoolerLimitCase{"MaxJobsPerUser", "--max-jobs-per-user", "C"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- Interrupts: a batch ends at once whatever it waits for.
+// ---- Interrupts: a batch ends at once whatever it waits for, and names the jobs it leaves at
+// the spooler.
 
 // A spooler that takes connections and never answers: a frozen cupsd as its clients see it. The
 // socket listens and nobody accepts; the system completes the connections all the same.
@@ -507,12 +508,23 @@ TEST_P(InterruptTest, ABatchEndsAtOnceAndKeepsItsDataFiles) {
     const RunResult run = program.finish();
     ASSERT_TRUE(ended) << "still running 20 s after the signal";
     EXPECT_EQ(run.exitStatus, 128 + c.signal) << run.err;
-    EXPECT_EQ(run.out, "");
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(fs::exists(dir / ("c" + std::to_string(i) + ".dat")));
     }
     if (spooler) {
         EXPECT_EQ(activeJobs(*spooler), 3);  // left to the spooler
+        // Each says so, with its job, so that a rerun need not send it again.
+        const std::vector<std::string> lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), 3U) << run.out;
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "c" + std::to_string(i) + ".dat";
+            EXPECT_EQ(lines[i].rfind("{\"data\": \"" + name + "\", \"status\": \"at spooler\"", 0),
+                      0U)
+                << lines[i];
+            EXPECT_GT(jobOf(lines[i]), 0) << lines[i];
+        }
+    } else {
+        EXPECT_EQ(run.out, "");  // nothing reached the spooler
     }
 }
 

@@ -5,7 +5,8 @@
 #
 # Usage:
 #   spooler.sh start <dir> [--no-printer | --no-default] [--max-jobs N]
-#                          [--max-jobs-per-printer N] [--max-jobs-per-user N]
+#                          [--max-jobs-per-printer N] [--max-jobs-per-user N] [--no-history]
+#   spooler.sh restart <dir>
 #   spooler.sh stop <dir>
 #
 # start  Creates <dir> if needed, writes the configuration below it, starts cupsd as root and
@@ -17,6 +18,8 @@
 #                        new job is refused with client-error-not-possible
 #          --max-jobs-per-printer N, --max-jobs-per-user N  the same for one queue's jobs
 #                        (MaxJobsPerPrinter) or one user's (MaxJobsPerUser)
+#          --no-history  the spooler forgets a job as soon as it has ended
+#                        (PreserveJobHistory No)
 #        Besides the system's backends the spooler knows "zedi-fail", a device that takes the
 #        job and then fails with "ERROR: the paper jammed" and exit status 1: a queue made with
 #          lpadmin -h "$CUPS_SERVER" -p Jam -E -v zedi-fail:/ -P <ppd> \
@@ -42,6 +45,9 @@
 #          cupsreject -h "$CUPS_SERVER" PDF      cupsdisable -h "$CUPS_SERVER" PDF
 #        Wait for a job by its state, not for the file (the file appears before the job ends):
 #          lpstat -h "$CUPS_SERVER" -W not-completed -o PDF   (empty once all are done)
+# restart Stops the cupsd started for <dir> (SIGTERM: it writes its jobs away) and starts it
+#        again on the same configuration and spool, keeping its queues and unfinished jobs;
+#        waits until it answers.
 # stop   Stops the cupsd started for <dir> and waits until it has exited. Stopping a spooler
 #        that is not running is not an error.
 #
@@ -51,7 +57,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '5,9p' "$0" >&2
+    sed -n '5,10p' "$0" >&2
     exit 2
 }
 
@@ -90,9 +96,47 @@ stop_spooler() {
     rm -f "$dir/cups.sock"
 }
 
+# Starts cupsd on the configuration below $dir and waits until it answers on $socket.
+launch_cupsd() {
+    local cupsd lpstat
+    cupsd=$(find_tool cupsd)
+    lpstat=$(find_tool lpstat)
+    # cupsd -f stays in the foreground; detach it from our standard streams so callers that
+    # read our output do not wait for it.
+    setsid "$cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
+        </dev/null >>"$dir/log/cupsd.out" 2>&1 &
+    pid=$!
+    echo "$pid" >"$dir/cupsd.pid"
+    ready=0
+    for _ in $(seq 1 400); do
+        kill -0 "$pid" 2>/dev/null || fail "cupsd exited at start"
+        if [ -S "$socket" ] && "$lpstat" -h "$socket" -r >/dev/null 2>&1; then
+            ready=1
+            break
+        fi
+        sleep 0.05
+    done
+    [ "$ready" = 1 ] || fail "cupsd did not answer on $socket"
+}
+
+fail() {
+    echo "spooler: $1" >&2
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
+    stop_spooler
+    exit 1
+}
+
 if [ "$command" = stop ]; then
     dir=$(cd "$dir" 2>/dev/null && pwd) || exit 0
     stop_spooler
+    exit 0
+fi
+if [ "$command" = restart ]; then
+    dir=$(cd "$dir" 2>/dev/null && pwd) || usage
+    [ -f "$dir/etc/cupsd.conf" ] || usage
+    socket="$dir/cups.sock"
+    stop_spooler
+    launch_cupsd
     exit 0
 fi
 [ "$command" = start ] || usage
@@ -102,10 +146,12 @@ make_default=1
 max_jobs=
 max_jobs_per_printer=
 max_jobs_per_user=
+history=Yes
 while [ $# -gt 0 ]; do
     case "$1" in
     --no-printer) queue= ;;
     --no-default) make_default=0 ;;
+    --no-history) history=No ;;
     --max-jobs)
         [ $# -ge 2 ] || usage
         max_jobs=$2
@@ -209,7 +255,7 @@ BrowseLocalProtocols none
 WebInterface No
 DefaultAuthType None
 MaxLogSize 0
-PreserveJobHistory Yes
+PreserveJobHistory $history
 ${max_jobs:+MaxJobs $max_jobs}
 ${max_jobs_per_printer:+MaxJobsPerPrinter $max_jobs_per_printer}
 ${max_jobs_per_user:+MaxJobsPerUser $max_jobs_per_user}
@@ -228,30 +274,7 @@ ${max_jobs_per_user:+MaxJobsPerUser $max_jobs_per_user}
 </Policy>
 EOF
 
-# cupsd -f stays in the foreground; detach it from our standard streams so callers that read
-# our output do not wait for it.
-setsid "$cupsd" -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" \
-    </dev/null >>"$dir/log/cupsd.out" 2>&1 &
-pid=$!
-echo "$pid" >"$dir/cupsd.pid"
-
-fail() {
-    echo "spooler: $1" >&2
-    cat "$dir/log/cupsd.out" "$dir/log/error_log" >&2 2>/dev/null || true
-    stop_spooler
-    exit 1
-}
-
-ready=0
-for _ in $(seq 1 400); do
-    kill -0 "$pid" 2>/dev/null || fail "cupsd exited at start"
-    if [ -S "$socket" ] && "$lpstat" -h "$socket" -r >/dev/null 2>&1; then
-        ready=1
-        break
-    fi
-    sleep 0.05
-done
-[ "$ready" = 1 ] || fail "cupsd did not answer on $socket"
+launch_cupsd
 
 if [ -n "$queue" ]; then
     # lpadmin warns that printer drivers are deprecated; the warning is expected.
