@@ -58,6 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         JournalCase{"FailedThenDone", failedLine("/d/a.dat", 1) + kA, {{"/d/a.dat", "aa"}}, 0},
         JournalCase{"DoneThenFailed", kA + failedLine("/d/a.dat", 1), {{"/d/a.dat", "aa"}}, 0},
         JournalCase{"BusyOnly", failedLine("/d/a.dat", 1, "busy"), {}, 0},
+        // Paper that may be out is not done: the rerun takes the document up again.
+        JournalCase{"UnknownAndAtSpooler",
+                    failedLine("/d/a.dat", 1, "unknown") + failedLine("/d/b.dat", 2, "at spooler"),
+                    {},
+                    0},
         JournalCase{"CutLastLine", kA + kB.substr(0, 30), {{"/d/a.dat", "aa"}}, 1},
         JournalCase{"CutLastLineWithoutItsBreak",
                     kA + kB.substr(0, kB.size() - 2),
