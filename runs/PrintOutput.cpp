@@ -5,11 +5,11 @@
 
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PdfOutput.h"
-#include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PrintProgress.h"
 #include "spooler/JobFollower.h"
 #include "spooler/UnnamedFile.h"
 #include "spooler/cups/CupsSubmit.h"
+#include "spooler/cups/DestinationState.h"
 
 using namespace Qt::StringLiterals;
 
@@ -23,18 +23,15 @@ namespace {
 
 }  // namespace
 
-void previewReport(Report& report) {
-    previewReport(report, [](Report& shown) { return printReport(shown); });
-}
-
 std::string defaultDestinationName() {
     return CupsDestination::findDefault().name();
 }
 
 PrintedJob printReport(Report& report, const PrintTarget& target) {
     // Asked first, so that a missing printer is reported before any page is rendered.
-    CupsDestination printer = target.destination ? CupsDestination::findNamed(*target.destination)
-                                                 : CupsDestination::findDefault();
+    CupsDestination printer = target.find          ? target.find()
+                              : target.destination ? CupsDestination::findNamed(*target.destination)
+                                                   : CupsDestination::findDefault();
     const DestinationTuning tuning =
         target.tuningFor ? target.tuningFor(printer.name()) : DestinationTuning{};
     const std::optional<std::string> tray = target.inputSlot ? target.inputSlot : tuning.inputSlot;
@@ -64,6 +61,15 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     }
     const int job = printer.submitPdf(pages.file(), title.toStdString(), tray);
     if (target.waitSeconds <= 0) {
+        // The job is the spooler's now; but paper that will not come out until someone starts
+        // the queue is said, or nobody looks.
+        if (target.warn) {
+            if (const std::optional<DestinationState> state = destinationState(printer.name());
+                state && state->printer == DestinationState::Printer::Stopped) {
+                target.warn(*trouble(printer.name(), *state) +
+                            "; the document waits there and prints once the queue is started");
+            }
+        }
         return {printer.name(), job};
     }
     progress.setWaiting();

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "spooler/cups/CupsSubmit.h"
+
 namespace rk::qt {
 
 // What belongs to one destination: its printer's mechanics and its usual tray.
@@ -17,6 +19,9 @@ struct DestinationTuning {
 struct PrintTarget {
     // A CUPS printer or class; none: the spooler's default destination.
     std::optional<std::string> destination;
+    // Finds the destination instead, when set (a print plan's, whose missing destination names
+    // the settings key that named it).
+    std::function<CupsDestination()> find;
     // The document's own tray, sent instead of the destination's.
     std::optional<std::string> inputSlot;
     // Asked with the destination's name once it is known (the default's is only known at the
