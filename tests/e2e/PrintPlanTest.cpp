@@ -62,13 +62,14 @@ RunResult previewAndPrint(const fs::path& dir, const std::vector<std::string>& o
         ::usleep(50'000);
     }
     if (window) {
-        // Printed once: a job at the spooler, or the box that says why there is none.
+        // Printed once: a job at the spooler, or the box that says why there is none. The first
+        // keys may come before the window takes them.
         const std::size_t jobsBefore = spooler.jobs().size();
         std::optional<std::string> box;
-        type(*window, "ctrl+p");
         for (int tries = 0;
              tries < 300 && program.running() && !box && spooler.jobs().size() == jobsBefore;
              ++tries) {
+            type(*window, "ctrl+p");
             ::usleep(100'000);
             box = find("澄屿基金单封打印");
         }
