@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
+#include "GbkEncoding.h"
 #include "driver/DataLines.h"
 #include "driver/FieldSplitter.h"
-#include "driver/Gbk.h"
 
 namespace {
 

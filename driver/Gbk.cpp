@@ -15,9 +15,9 @@ constexpr char16_t kReplacement = 0xFFFD;
 constexpr const char* kNativeUtf16 =
     std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-iconv_t openGbk(bool toText) {
+iconv_t openGbk() {
     for (const char* name : {"CP936", "GBK"}) {
-        iconv_t cd = toText ? iconv_open(kNativeUtf16, name) : iconv_open(name, kNativeUtf16);
+        iconv_t cd = iconv_open(kNativeUtf16, name);
         if (cd != reinterpret_cast<iconv_t>(-1)) {
             return cd;
         }
@@ -25,11 +25,11 @@ iconv_t openGbk(bool toText) {
     return reinterpret_cast<iconv_t>(-1);
 }
 
-// One converter per direction and thread, opened on first use: opening one per call would
+// One converter per thread, opened on first use: opening one per call would
 // dominate the cost of decoding a file line by line.
 class Converter {
 public:
-    explicit Converter(bool toText) : cd_(openGbk(toText)) {}
+    Converter() : cd_(openGbk()) {}
     ~Converter() {
         if (valid()) {
             iconv_close(cd_);
@@ -59,12 +59,7 @@ private:
 };
 
 Converter& decoder() {
-    thread_local Converter converter(true);
-    return converter;
-}
-
-Converter& encoder() {
-    thread_local Converter converter(false);
+    thread_local Converter converter;
     return converter;
 }
 
@@ -111,62 +106,6 @@ Text decodeGbk(std::string_view bytes) {
         out[written++] = !converter.valid() && byte < 0x80 ? char16_t{byte} : kReplacement;
         ++in;
         --inLeft;
-        if (converter.valid()) {
-            converter.reset();
-        }
-    }
-    out.resize(written);
-    return out;
-}
-
-std::string encodeGbk(TextView text) {
-    std::string out(text.size() * 2, '\0');
-    std::size_t written = 0;
-    std::size_t i = 0;
-    while (i < text.size() && text[i] < 0x80) {
-        out[written++] = static_cast<char>(text[i++]);
-    }
-    if (i == text.size()) {
-        out.resize(written);
-        return out;
-    }
-
-    const char* in = reinterpret_cast<const char*>(text.data() + i);
-    std::size_t inLeft = (text.size() - i) * sizeof(char16_t);
-    Converter& converter = encoder();
-    if (converter.valid()) {
-        converter.reset();
-    }
-    while (inLeft > 0) {
-        char* outPtr = out.data() + written;
-        std::size_t outLeft = out.size() - written;
-        const std::size_t outBefore = outLeft;
-        const bool done = converter.valid() && converter.convert(in, inLeft, outPtr, outLeft);
-        written += outBefore - outLeft;
-        if (done) {
-            break;
-        }
-        if (converter.valid() && errno == E2BIG) {
-            out.resize(out.size() + inLeft + 16);
-            continue;
-        }
-        // A character GBK cannot hold (a surrogate pair counts as one) becomes '?'.
-        char16_t first;
-        std::memcpy(&first, in, sizeof first);
-        std::size_t units = 1;
-        if (isHighSurrogate(first) && inLeft >= 2 * sizeof(char16_t)) {
-            char16_t second;
-            std::memcpy(&second, in + sizeof(char16_t), sizeof second);
-            if (isLowSurrogate(second)) {
-                units = 2;
-            }
-        }
-        if (written == out.size()) {
-            out.resize(out.size() + inLeft + 16);
-        }
-        out[written++] = !converter.valid() && first < 0x80 ? static_cast<char>(first) : '?';
-        in += units * sizeof(char16_t);
-        inLeft -= units * sizeof(char16_t);
         if (converter.valid()) {
             converter.reset();
         }

@@ -25,14 +25,6 @@ int removeSameFile(const std::string& path, const FileIdentity& identity) {
     return 0;
 }
 
-bool removeIfSameFile(const std::string& path, const FileIdentity& identity) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                        static_cast<std::uint64_t>(info.st_ino)} == identity &&
-           ::unlink(path.c_str()) == 0;
-}
-
 std::optional<FileIdentity> identityOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {

@@ -14,12 +14,8 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// Deletes the file at path when it is a file (not a directory) and still the one identified.
-// Returns whether it was deleted; a file that is gone, replaced or cannot be deleted is left as
-// it is.
-bool removeIfSameFile(const std::string& path, const FileIdentity& identity);
-
-// The same, telling why the file identified is still there: 0 when it is gone (deleted now, or
+// Deletes the file at path when it is a file (not a directory) and still the one identified,
+// telling why the file identified is still there: 0 when it is gone (deleted now, or
 // already gone, or no longer under path because another file took its name), else the errno of
 // the look or the deletion that failed.
 int removeSameFile(const std::string& path, const FileIdentity& identity);

@@ -31,12 +31,12 @@
 #include "office/DataFileRemoval.h"
 #include "office/ExitStatus.h"
 #include "office/FileIdentity.h"
-#include "office/PrintChoice.h"
+#include "office/PrintPlan.h"
+#include "office/QueuedJobs.h"
 #include "office/ResultsJournal.h"
 #include "office/Settings.h"
 #include "office/Shard.h"
 #include "office/StopSignals.h"
-#include "office/WaitForPrinter.h"
 #include "office/WholeFile.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PageBackground.h"
@@ -44,6 +44,7 @@
 #include "runs/ArchiveCopy.h"
 #include "runs/EarlierOutput.h"
 #include "runs/LoadedDocument.h"
+#include "runs/PlannedDestination.h"
 #include "runs/UnnamedFile.h"
 #include "spooler/Spooler.h"
 #include "spooler/SpoolerFeed.h"
@@ -75,40 +76,24 @@ struct KindTarget {
     std::optional<std::string> error;  // why documents of this kind cannot be printed
 };
 
-KindTarget kindTarget(const Settings& settings, const std::optional<std::string>& printer,
-                      const DocumentSettings& document) {
+KindTarget kindTarget(const PrintPlan& plan) {
     KindTarget target;
-    const PrintChoice choice = choosePrinting(settings, printer, &document);
     std::unique_ptr<spooler::Destination> found;
     try {
-        found =
-            choice.destination ? spooler::findNamed(*choice.destination) : spooler::findDefault();
-        target.destination = found->name();
-    } catch (const spooler::SpoolerError& error) {
-        target.error = error.what();
-        if (error.code() == spooler::ErrorCode::NoSuchDestination) {
-            *target.error += namedBySettings(choice, settings);
-        }
-        return target;
+        found = findPlannedDestination(plan);
     } catch (const std::exception& error) {
         target.error = error.what();
         return target;
     }
-    target.inputSlot = choice.inputSlot;
-    if (const PrinterSettings* tuning = settings.printerNamed(*target.destination)) {
-        target.offsetXMm = tuning->offsetXMm.value_or(0.0);
-        target.offsetYMm = tuning->offsetYMm.value_or(0.0);
-        if (!target.inputSlot) {
-            target.inputSlot = tuning->inputSlot;
-        }
-    }
+    const DestinationPlan at = plan.at(found->name());
+    target.destination = at.destination;
+    target.inputSlot = at.tray;
+    target.offsetXMm = at.offsetXMm;
+    target.offsetYMm = at.offsetYMm;
     // Told before any document, once a kind: every job of the kind goes with that tray.
-    if (target.inputSlot) {
-        if (const std::optional<std::string> warning = found->unlistedTray(*target.inputSlot)) {
-            std::fprintf(stderr, "%s: warning: %s\n",
-                         QCoreApplication::applicationName().toUtf8().constData(),
-                         warning->c_str());
-        }
+    if (const std::optional<std::string> warning = trayWarning(*found, at)) {
+        std::fprintf(stderr, "%s: warning: %s\n",
+                     QCoreApplication::applicationName().toUtf8().constData(), warning->c_str());
     }
     return target;
 }
@@ -183,17 +168,17 @@ public:
     // Returns whether every document was done.
     bool run() {
         if (printing()) {
-            certificateTarget_ = kindTarget(settings_, options_.printer, settings_.certificate);
-            statementTarget_ = kindTarget(settings_, options_.printer, settings_.statement);
+            certificateTarget_ = kindTarget(PrintPlan(options_, settings_, "certificate"));
+            statementTarget_ = kindTarget(PrintPlan(options_, settings_, "statement"));
             openArchive();
         } else if (options_.withBackground) {
             certificateBackground_ = kindBackground(settings_.certificate, "certificate");
             statementBackground_ = kindBackground(settings_.statement, "statement");
         }
         if (printing()) {
+            waitSeconds_ = PrintPlan(options_, settings_, "certificate").waitSeconds();
             feed_.emplace(
-                spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_),
-                                            waitForPrinterSeconds(options_, settings_)},
+                spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_), waitSeconds_},
                 [this] { return stopping(); },
                 [this](const std::string& text) { showStatus(text); });
         }
@@ -438,7 +423,7 @@ private:
                 slot.rendered.reset();  // taken whole by the spooler
                 slot.result.job = job;
                 slot.result.output = *target.destination;
-                if (waitForPrinterSeconds(options_, settings_) > 0) {
+                if (waitSeconds_ > 0) {
                     told = true;
                     feed_->follow(*target.destination, job,
                                   [this, &slot, &entry](const spooler::JobOutcome& outcome) {
@@ -723,6 +708,7 @@ private:
     bool progress_ = false;
     bool progressSharesResults_ = false;  // the results go to the terminal the progress is on
     KindTarget certificateTarget_, statementTarget_;
+    int waitSeconds_ = 0;  // how long each printed document's job is followed
     KindBackground certificateBackground_, statementBackground_;
     std::optional<spooler::SpoolerFeed> feed_;
     std::atomic<std::size_t> next_{0};

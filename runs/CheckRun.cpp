@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "driver/CommandLine.h"
 #include "driver/DataLines.h"
 #include "driver/FieldSplitter.h"
-#include "office/PrintChoice.h"
+#include "office/PrintPlan.h"
 #include "office/Settings.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/core/RecordingSink.h"
@@ -19,6 +20,8 @@
 #include "reports/JJJYDZDLayout.h"
 #include "reports/JJZHQRSLayout.h"
 #include "runs/LoadedDocument.h"
+#include "runs/PlannedDestination.h"
+#include "spooler/DestinationState.h"
 #include "spooler/Spooler.h"
 
 namespace zedi {
@@ -70,85 +73,85 @@ CustomerRecord findCustomerRecord(const DataLines& lines, char16_t delimiter, ch
     return record;
 }
 
-// Where the documents of one kind (document null: the calibration sheet) would go, told as
-// destination, tray and offsets with the place each comes from. Returns why they would not be
-// printed, or nullopt.
-std::optional<std::string> tellDestination(const ProgramOptions& options, const Settings& settings,
-                                           const DocumentSettings* document, const char* kind) {
+// What a check comes to: why the run would fail, or what would hold its paper back.
+struct Outlook {
+    std::optional<std::string> problem;  // the message the run would fail with
+    std::optional<std::string> caveat;   // it would print, but not yet: a stopped printer
+};
+
+// Where the documents of one kind (group: its settings group; a calibration sheet goes as its
+// form's documents go) would go, told as destination, tray and offsets with the place each
+// comes from, and what the spooler says of that destination.
+Outlook tellDestination(const ProgramOptions& options, const Settings& settings,
+                        const DocumentSettings& document, const char* group, bool sheet) {
     if (options.pdfPath) {
         tell("output", "PDF file " + *options.pdfPath);
         tell("offsets", "0.00 (PDF: designed positions)");
-        if (options.withBackground && document != nullptr && !document->background) {
-            return std::string("no background picture is set for the ") + kind;
+        if (options.withBackground && !sheet && !document.background) {
+            return {std::string("no background picture is set for the ") + group, {}};
         }
-        if (options.withBackground && document != nullptr) {
-            tell("background", *document->background);
+        if (options.withBackground && !sheet) {
+            tell("background", *document.background);
         }
-        return std::nullopt;
+        return {};
     }
-    const PrintChoice choice = choosePrinting(settings, options.printer, document);
-    const std::string file = settings.sourcePath.value_or("");
-    std::optional<std::string> problem;
-    std::string destination;
+    const PrintPlan plan(options, settings, group);
+    Outlook outlook;
     std::unique_ptr<spooler::Destination> found;
     try {
-        found =
-            choice.destination ? spooler::findNamed(*choice.destination) : spooler::findDefault();
-        destination = found->name();
-    } catch (const spooler::SpoolerError& error) {
-        problem = error.what();
-        destination = choice.destination.value_or("the spooler's default");
-        if (error.code() == spooler::ErrorCode::NoSuchDestination) {
-            *problem += namedBySettings(choice, settings);
-            destination = *choice.destination;
-        }
+        found = findPlannedDestination(plan);
     } catch (const std::exception& error) {
-        problem = error.what();
-        destination = choice.destination.value_or("the spooler's default");
+        outlook.problem = error.what();
     }
-    std::string from = "the spooler's default";
-    if (choice.destinationFrom) {
-        from = *choice.destinationFrom;
-        if (from.starts_with('[')) {
-            from += " in " + file;
-        }
+    const std::optional<std::string> name = found ? found->name() : plan.destination();
+    if (name) {
+        tell("destination", *name + " (" + plan.destinationTold() + ")");
+    } else {
+        tell("destination", plan.destinationTold());
     }
-    tell("destination", destination + " (" + from + ")");
-    const PrinterSettings* tuning = settings.printerNamed(destination);
-    const std::string group = tuning != nullptr ? "[printer." + tuning->destination + "]" : "";
-    if (choice.inputSlot) {
-        tell("tray",
-             *choice.inputSlot + " ([" + std::string(kind) + "] input_slot in " + file + ")");
-    } else if (tuning != nullptr && tuning->inputSlot) {
-        tell("tray", *tuning->inputSlot + " (" + group + " input_slot in " + file + ")");
+    const DestinationPlan at = plan.at(name.value_or(""));
+    if (at.tray) {
+        tell("tray", *at.tray + " (" + plan.inSettingsFile(*at.trayFrom) + ")");
     } else {
         tell("tray", "the destination's default");
     }
-    const std::optional<std::string> tray = choice.inputSlot    ? choice.inputSlot
-                                            : tuning != nullptr ? tuning->inputSlot
-                                                                : std::nullopt;
-    if (tray && found) {
-        if (const std::optional<std::string> warning = found->unlistedTray(*tray)) {
+    if (found) {
+        if (const std::optional<std::string> warning = trayWarning(*found, at)) {
             tell("warning", *warning);
         }
     }
-    if (tuning != nullptr && (tuning->offsetXMm || tuning->offsetYMm)) {
-        tell("offsets", "x " + millimetres(tuning->offsetXMm.value_or(0)) + " mm, y " +
-                            millimetres(tuning->offsetYMm.value_or(0)) + " mm (" + group + " in " +
-                            file + ")");
+    if (at.offsetsFrom) {
+        tell("offsets", "x " + millimetres(at.offsetXMm) + " mm, y " + millimetres(at.offsetYMm) +
+                            " mm (" + plan.inSettingsFile(*at.offsetsFrom) + ")");
     } else {
         tell("offsets", "x 0.00 mm, y 0.00 mm (none set)");
     }
-    return problem;
+    if (found) {
+        // A queue that rejects jobs fails the run; a stopped one takes the job and holds it.
+        if (const std::optional<spooler::DestinationState> state =
+                spooler::destinationState(found->name())) {
+            if (!state->accepting) {
+                outlook.problem = "cannot print: " + *spooler::trouble(found->name(), *state);
+            } else if (state->printer == spooler::DestinationState::Printer::Stopped) {
+                const std::string why = spooler::whyInWords(*state);
+                outlook.caveat = "the printer is stopped" + (why.empty() ? "" : ": " + why);
+            }
+        }
+    }
+    return outlook;
 }
 
-int verdict(const std::optional<std::string>& problem) {
-    if (problem) {
-        tell("would print", "no: " + *problem);
+int verdict(const Outlook& outlook) {
+    if (outlook.problem) {
+        tell("would print", "no: " + *outlook.problem);
         return kExitJobFailed;
     }
-    tell("would print", "yes");
+    tell("would print", outlook.caveat ? "yes, but " + *outlook.caveat : std::string("yes"));
     return kExitDone;
+}
+
+int verdict(const std::string& problem) {
+    return verdict(Outlook{problem, {}});
 }
 
 }  // namespace
@@ -158,13 +161,19 @@ int runCheck(const ProgramOptions& options) {
     try {
         settings = loadSettings(options.configPath, processEnvironment());
     } catch (const std::exception& error) {
-        tell("settings file", "at fault");
+        const std::optional<std::string> file =
+            findSettingsFile(options.configPath, processEnvironment());
+        tell("settings file", file ? *file + " (at fault)" : std::string("at fault"));
         return verdict(std::string(error.what()));
     }
     tell("settings file", settings.sourcePath.value_or("none"));
     if (options.testPage) {
+        const bool statement = options.testPageForm == ProgramOptions::Form::Statement;
+        const char* form = statement ? "statement" : "certificate";
         tell("kind", "calibration sheet");
-        return verdict(tellDestination(options, settings, nullptr, "calibration sheet"));
+        tell("form", form);
+        return verdict(tellDestination(
+            options, settings, statement ? settings.statement : settings.certificate, form, true));
     }
     const JobArguments job = readJobArguments(options.jobArguments);
     tell("data file", job.path);
@@ -181,7 +190,8 @@ int runCheck(const ProgramOptions& options) {
         if (record.line < 0) {
             tell("customer record", "not found");
         } else {
-            tell("customer record", "line " + std::to_string(record.line + 1));
+            // Lines are counted from 0, the report kind's, as the data file's layout counts them.
+            tell("customer record", "line " + std::to_string(record.line));
             tell("fields", std::to_string(record.fields) + ", the " + kindName + " reads " +
                                std::to_string(needed) +
                                (record.fields < needed ? " (the fields missing stay blank)" : ""));
@@ -190,12 +200,13 @@ int runCheck(const ProgramOptions& options) {
         rk::RecordingSink pages;
         rk::Renderer::render(document.report(), pages, rk::qt::QtTextMeasurer());
         tell("pages", std::to_string(pages.pageCount()));
-        std::optional<std::string> problem = tellDestination(
-            options, settings, statement ? &settings.statement : &settings.certificate, kindName);
-        if (!problem && preview && !rk::qt::hasDisplay()) {
-            problem = "preview needs a display";
+        Outlook outlook =
+            tellDestination(options, settings,
+                            statement ? settings.statement : settings.certificate, kindName, false);
+        if (!outlook.problem && preview && !rk::qt::hasDisplay()) {
+            outlook.problem = "preview needs a display";
         }
-        return verdict(problem);
+        return verdict(outlook);
     } catch (const std::exception& error) {
         return verdict(std::string(error.what()));
     }

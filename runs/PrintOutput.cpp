@@ -2,13 +2,14 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <memory>
 
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PdfOutput.h"
-#include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PrintProgress.h"
 #include "runs/UnnamedFile.h"
 #include "spooler/JobFollower.h"
+#include "spooler/DestinationState.h"
 #include "spooler/Spooler.h"
 
 using namespace Qt::StringLiterals;
@@ -23,10 +24,6 @@ namespace {
 
 }  // namespace
 
-void previewReport(Report& report) {
-    previewReport(report, [](Report& shown) { return printReport(shown); });
-}
-
 std::string defaultDestinationName() {
     return spooler::findDefault()->name();
 }
@@ -34,7 +31,9 @@ std::string defaultDestinationName() {
 PrintedJob printReport(Report& report, const PrintTarget& target) {
     // Asked first, so that a missing printer is reported before any page is rendered.
     const std::unique_ptr<spooler::Destination> printer =
-        target.destination ? spooler::findNamed(*target.destination) : spooler::findDefault();
+        target.find          ? target.find()
+        : target.destination ? spooler::findNamed(*target.destination)
+                             : spooler::findDefault();
     const DestinationTuning tuning =
         target.tuningFor ? target.tuningFor(printer->name()) : DestinationTuning{};
     const std::optional<std::string> tray = target.inputSlot ? target.inputSlot : tuning.inputSlot;
@@ -64,6 +63,16 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     }
     const int job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray);
     if (target.waitSeconds <= 0) {
+        // The job is the spooler's now; but paper that will not come out until someone starts
+        // the queue is said, or nobody looks.
+        if (target.warn) {
+            if (const std::optional<spooler::DestinationState> state =
+                    spooler::destinationState(printer->name());
+                state && state->printer == spooler::DestinationState::Printer::Stopped) {
+                target.warn(*spooler::trouble(printer->name(), *state) +
+                            "; the document waits there and prints once the queue is started");
+            }
+        }
         return {printer->name(), job};
     }
     progress.setWaiting();

@@ -20,9 +20,6 @@ namespace rk::qt {
 // destination and the job the spooler gave (job 0 when no page was rendered and nothing was sent).
 PrintedJob printReport(Report& report, const PrintTarget& target = {});
 
-// The preview window (see PreviewOutput) whose printing goes to the default printer.
-void previewReport(Report& report);
-
 // The name of the spooler's default destination. Throws OutputError as printReport does when
 // there is none.
 std::string defaultDestinationName();

@@ -2,8 +2,11 @@
 // Where a printing goes and how the paper is fed there: the destination, its tray and the
 // printer's own position correction.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include "spooler/Spooler.h"
 
 namespace rk::qt {
 
@@ -17,6 +20,9 @@ struct DestinationTuning {
 struct PrintTarget {
     // A CUPS printer or class; none: the spooler's default destination.
     std::optional<std::string> destination;
+    // Finds the destination instead, when set (a print plan's, whose missing destination names
+    // the settings key that named it).
+    std::function<std::unique_ptr<spooler::Destination>()> find;
     // The document's own tray, sent instead of the destination's.
     std::optional<std::string> inputSlot;
     // Asked with the destination's name once it is known (the default's is only known at the

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "driver/DataLines.h"
@@ -19,15 +21,15 @@
 #include "office/ArchiveName.h"
 #include "office/BatchList.h"
 #include "office/JobError.h"
-#include "office/PrintChoice.h"
+#include "office/PrintPlan.h"
 #include "office/Settings.h"
-#include "office/WaitForPrinter.h"
 #include "office/WholeFile.h"
 #include "reportkit/pdf/PageDigest.h"
 #include "reportkit/pdf/PageShift.h"
 #include "reportkit/pdf/PropertiesFile.h"
 #include "reports/JJJYDZDLayout.h"
 #include "reports/JJZHQRSLayout.h"
+#include "runs/PlannedDestination.h"
 #include "runs/UnnamedFile.h"
 #include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
@@ -181,28 +183,20 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
 }
 
 void reprint(const std::string& path, const ProgramOptions& options, const Settings& settings,
-             BatchResult& result) {
+             BatchResult& result, const std::function<void(const std::string&)>& warnOnce) {
     const ArchivedCopy copy = readArchivedCopy(path);
     const bool statement = copy.kind == ReportKind::Statement;
-    const DocumentSettings& document = statement ? settings.statement : settings.certificate;
-    const PrintChoice choice = choosePrinting(settings, options.printer, &document);
-    const std::unique_ptr<spooler::Destination> destination =
-        choice.destination ? spooler::findNamed(*choice.destination) : spooler::findDefault();
+    const PrintPlan plan(options, settings, statement ? "statement" : "certificate");
+    const std::unique_ptr<spooler::Destination> destination = findPlannedDestination(plan);
     // The offsets and the tray belong to the destination, as when the document was printed.
-    double offsetXMm = 0;
-    double offsetYMm = 0;
-    std::optional<std::string> inputSlot = choice.inputSlot;
-    if (const PrinterSettings* printer = settings.printerNamed(destination->name())) {
-        offsetXMm = printer->offsetXMm.value_or(0.0);
-        offsetYMm = printer->offsetYMm.value_or(0.0);
-        if (!inputSlot) {
-            inputSlot = printer->inputSlot;
-        }
+    const DestinationPlan at = plan.at(destination->name());
+    if (const std::optional<std::string> warning = trayWarning(*destination, at)) {
+        warnOnce(*warning);
     }
     // The pages are checked against their digest as they are moved: what goes to the spooler
     // is what was archived.
     const rk::pdf::ShiftedPdf shifted =
-        rk::pdf::shiftPages(copy.bytes, path, offsetXMm, offsetYMm, copy.digest);
+        rk::pdf::shiftPages(copy.bytes, path, at.offsetXMm, at.offsetYMm, copy.digest);
     // Nothing of a reprint is left on disk: the moved pages live in a file without a name.
     rk::qt::UnnamedFile pages;
     const auto size = static_cast<qint64>(shifted.bytes.size());
@@ -213,12 +207,12 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     const std::string title =
         toUtf8(statement ? TextView(jjjydzd::kTitle) : TextView(jjzhqrs::kTitle));
     result.pages = shifted.pages;
-    const int job = destination->submitPdf(pages.descriptor(), title, inputSlot);
+    const int job = destination->submitPdf(pages.descriptor(), title, at.tray);
     result.job = job;
     result.output = destination->name();
     // The file counts as printed once the spooler has accepted its job, or with --wait once
     // the spooler reports the job completed.
-    if (const int seconds = waitForPrinterSeconds(options, settings); seconds > 0) {
+    if (const int seconds = plan.waitSeconds(); seconds > 0) {
         const spooler::JobOutcome outcome = spooler::followJob(
             destination->name(), job, std::chrono::seconds(seconds), [] { return false; });
         result.jobState = outcome.state;
@@ -243,12 +237,19 @@ int runReprint(const ProgramOptions& options, const QString& programName) {
         say(programName, error.what());
         return kExitJobFailed;
     }
+    // A tray the destination does not list is told once, as a batch tells it.
+    std::set<std::string> warned;
+    const auto warnOnce = [&](const std::string& warning) {
+        if (warned.insert(warning).second) {
+            say(programName, "warning: " + warning);
+        }
+    };
     bool allPrinted = true;
     for (const std::string& path : options.jobArguments) {
         BatchResult result;
         result.data = path;
         try {
-            reprint(path, options, settings, result);
+            reprint(path, options, settings, result, warnOnce);
         } catch (const std::bad_alloc&) {
             result.error = "Out of memory";
         } catch (const std::exception& error) {

@@ -10,16 +10,15 @@
 #include "driver/CommandLine.h"
 #include "driver/DataLines.h"
 #include "office/JobError.h"
-#include "office/PrintChoice.h"
-#include "office/WaitForPrinter.h"
+#include "office/PrintPlan.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
 #include "runs/ArchiveCopy.h"
+#include "runs/PlannedDestination.h"
 #include "runs/PrintOutput.h"
 #include "runs/PrintTarget.h"
-#include "spooler/Spooler.h"
 
 namespace zedi {
 
@@ -30,47 +29,10 @@ std::optional<ArchiveFolder> SingleRunOutput::archiveFolder(const Settings& sett
     return openArchiveFolder(options_, settings);
 }
 
-rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings,
-                                                 const DocumentSettings* document) const {
-    const PrintChoice choice = choosePrinting(settings, options_.printer, document);
-    rk::qt::PrintTarget target;
-    target.destination = choice.destination;
-    target.inputSlot = choice.inputSlot;
-    target.waitSeconds = waitForPrinterSeconds(options_, settings);
-    // The offsets are the printer's mechanics: they belong to the destination, whichever way
-    // it was chosen.
-    target.tuningFor = [settings](const std::string& destination) {
-        rk::qt::DestinationTuning tuning;
-        if (const PrinterSettings* printer = settings.printerNamed(destination)) {
-            tuning.offsetXMm = printer->offsetXMm.value_or(0.0);
-            tuning.offsetYMm = printer->offsetYMm.value_or(0.0);
-            tuning.inputSlot = printer->inputSlot;
-        }
-        return tuning;
-    };
-    target.warn = [this](const std::string& warning) {
+rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings, const char* kind) const {
+    return printTargetOf(PrintPlan(options_, settings, kind), [this](const std::string& warning) {
         application_.showWarning(QString::fromStdString(warning));
-    };
-    return target;
-}
-
-void SingleRunOutput::requireNamedDestination(const Settings& settings,
-                                              const DocumentSettings* document) const {
-    // A destination a settings file names is looked up first, so that when it does not exist
-    // the message says which file and key to mend.
-    const PrintChoice choice = choosePrinting(settings, options_.printer, document);
-    const std::string namedBy = namedBySettings(choice, settings);
-    if (namedBy.empty()) {
-        return;
-    }
-    try {
-        spooler::findNamed(*choice.destination);
-    } catch (const spooler::SpoolerError& error) {
-        if (error.code() != spooler::ErrorCode::NoSuchDestination) {
-            throw;
-        }
-        throw spooler::SpoolerError(error.code(), error.what() + namedBy);
-    }
+    });
 }
 
 void SingleRunOutput::output(rk::Report& report, const DocumentSettings* document, const char* kind,
@@ -93,11 +55,10 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
         rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background);
         return;
     }
-    const rk::qt::PrintTarget target = printTarget(job.settings, document);
+    const rk::qt::PrintTarget target = printTarget(job.settings, kind);
     // The archive copy is on disk before the pages go to the spooler and takes its name once
     // the spooler has them: a printing that fails leaves none.
-    const auto print = [this, target, document, &job](rk::Report& shown) {
-        requireNamedDestination(job.settings, document);
+    const auto print = [target, &job](rk::Report& shown) {
         std::optional<PendingArchiveCopy> copy;
         if (job.archive) {
             copy.emplace(shown, reportKindOf(job.lines), job.fundAccount);
@@ -125,17 +86,19 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
 
 SheetDestination SingleRunOutput::sheetDestination(const Settings& settings,
                                                    const DocumentSettings& form) {
-    rk::qt::PrintTarget target = printTarget(settings, &form);
-    if (!options_.pdfPath && !target.destination) {
-        target.destination = rk::qt::defaultDestinationName();
+    const PrintPlan plan(options_, settings,
+                         &form == &settings.statement ? "statement" : "certificate");
+    std::optional<std::string> destination = plan.destination();
+    if (!options_.pdfPath && !destination) {
+        destination = rk::qt::defaultDestinationName();
     }
     // A PDF shows the designed positions: the offsets are for paper only.
     std::optional<PaperOffsets> onPaper;
     if (!options_.pdfPath) {
-        const rk::qt::DestinationTuning tuning = target.tuningFor(*target.destination);
-        onPaper = PaperOffsets{tuning.offsetXMm, tuning.offsetYMm};
+        const DestinationPlan at = plan.at(*destination);
+        onPaper = PaperOffsets{at.offsetXMm, at.offsetYMm};
     }
-    return {target.destination.value_or("none"), onPaper};
+    return {destination.value_or("none"), onPaper};
 }
 
 }  // namespace zedi

@@ -24,10 +24,8 @@ public:
                                       const DocumentSettings& form) override;
 
 private:
-    rk::qt::PrintTarget printTarget(const Settings& settings,
-                                    const DocumentSettings* document) const;
-    // Throws when a destination named by the settings file does not exist, naming the key.
-    void requireNamedDestination(const Settings& settings, const DocumentSettings* document) const;
+    // Where a document of the kind (its settings group) is printed.
+    rk::qt::PrintTarget printTarget(const Settings& settings, const char* kind) const;
 
     appkit::Application& application_;
     const ProgramOptions& options_;

@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include "spooler/DestinationState.h"
+
 namespace spooler {
 
 namespace {
@@ -70,7 +72,12 @@ std::optional<JobOutcome> JobFollower::check(Destination& spooler) {
     }
     if (std::chrono::steady_clock::now() >= deadline_) {
         spooler.cancelJob(jobId_);
-        return failed(state, "not completed after " + std::to_string(limit_.count()) + " s");
+        // Why the job waited is mostly the printer's: a stopped queue, a jam, no paper.
+        std::string why = "not completed after " + std::to_string(limit_.count()) + " s";
+        if (const std::optional<DestinationState> printer = destinationState(destination_)) {
+            why += "; " + stateInWords(destination_, *printer);
+        }
+        return failed(state, why);
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "GbkEncoding.h"
 #include "driver/Gbk.h"
 #include "driver/Text.h"
 

@@ -1,6 +1,6 @@
 #include "JobFiles.h"
 
-#include "driver/Gbk.h"
+#include "GbkEncoding.h"
 #include "driver/Text.h"
 
 namespace e2e {

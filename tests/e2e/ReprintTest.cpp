@@ -119,7 +119,12 @@ TEST_P(ReprintTest, ThePrintedPageIsTheArchivedPageMovedByTheDestinationsOffsets
     const RunResult run =
         runProgram(args, dir.path(), {{"CUPS_SERVER", office.spooler().socket()}});
     ASSERT_EQ(run.exitStatus, 0) << run.err << run.out;
-    EXPECT_EQ(run.err, "");
+    // cups-pdf's PPD lists no tray: one asked for is warned of, as a printing warns of it.
+    EXPECT_EQ(run.err, c.inputSlot.empty()
+                           ? std::string()
+                           : "澄屿基金单封打印: warning: the PPD of " + c.queue +
+                                 " lists no tray \"" + c.inputSlot +
+                                 "\" (it lists none); the job is sent all the same\n");
 
     const std::vector<SpooledJob> jobs = office.spooler().jobs();
     ASSERT_EQ(jobs.size(), 2U);  // the printing, then the reprint

@@ -201,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--wait=2"},
                  "",
                  1,
-                 "printer \"Q\" did not print job 1: not completed after 2 s\n",
+                 "printer \"Q\" did not print job 1: not completed after 2 s; printer \"Q\" is "
+                 "stopped: Paused\n",
                  "canceled",
                  2},
         // The option wins over the settings.
@@ -210,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--wait=2"},
                  "wait_for_printer=600\n",
                  1,
-                 "printer \"Q\" did not print job 1: not completed after 2 s\n",
+                 "printer \"Q\" did not print job 1: not completed after 2 s; printer \"Q\" is "
+                 "stopped: Paused\n",
                  "canceled",
                  2}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   0,
                   {"settings file: none", "data file: c.dat", "kind: certificate", "mode: PDF",
-                   "customer record: line 5", "fields: 43, the certificate reads 22", "pages: 1",
+                   "customer record: line 4", "fields: 43, the certificate reads 22", "pages: 1",
                    "output: PDF file x.pdf", "offsets: 0.00 (PDF: designed positions)",
                    "would print: yes"}},
         CheckCase{"StatementOfThreePages",
@@ -451,10 +451,14 @@ TEST_P(TrayTest, AnUnlistedTrayIsAWarning) {
     const RunResult run =
         runProgram({"--config=z.conf", "c.dat"}, dir.path(), {{"CUPS_SERVER", spooler.socket()}});
     EXPECT_EQ(run.exitStatus, 0) << run.err;
+    // The held job is said to wait in the stopped queue.
+    const std::string stopped =
+        "澄屿基金单封打印: warning: printer \"Trays\" is stopped: Paused; the document waits "
+        "there and prints once the queue is started\n";
     if (GetParam().warning.empty()) {
-        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.err, stopped);
     } else {
-        EXPECT_EQ(run.err, "澄屿基金单封打印: warning: " + GetParam().warning + "\n");
+        EXPECT_EQ(run.err, "澄屿基金单封打印: warning: " + GetParam().warning + "\n" + stopped);
     }
     EXPECT_FALSE(fs::exists(dir / "c.dat"));
     const std::vector<SpooledJob> jobs = spooler.jobs();

@@ -6,7 +6,6 @@
 
 #include "driver/DataLines.h"
 #include "driver/FieldSplitter.h"
-#include "driver/Gbk.h"
 #include "office/JobError.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -31,7 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Text line = lines.line(static_cast<std::ptrdiff_t>(i));
         FUZZ_CHECK(line.find_first_of(u"\r\n") == TextView::npos);
         (void)recordKind(line);
-        (void)encodeGbk(line);
         for (const bool stripQuotes : {false, true}) {
             int expected = 1;
             splitFields(line, delimiter, quote, stripQuotes, [&](int number, const Text& value) {

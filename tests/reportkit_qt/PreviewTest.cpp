@@ -16,7 +16,7 @@
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/PreviewOutput.h"
-#include "runs/PrintOutput.h"
+#include "DefaultPreview.h"
 
 using namespace Qt::StringLiterals;
 

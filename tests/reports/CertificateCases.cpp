@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "GbkEncoding.h"
 #include "driver/FitTwoLines.h"
-#include "driver/Gbk.h"
 #include "driver/WrapBox.h"
 #include "reports/JJZHQRSLayout.h"
 

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
+#include "GbkEncoding.h"
 #include "StatementJob.h"
-#include "driver/Gbk.h"
 #include "driver/Text.h"
 
 namespace {

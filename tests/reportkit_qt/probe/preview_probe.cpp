@@ -42,7 +42,7 @@
 #include "reportkit/qt/PreviewOutput.h"
 #include "reportkit/qt/PreviewWindow.h"
 #include "reportkit/qt/PrintProgress.h"
-#include "runs/PrintOutput.h"
+#include "../DefaultPreview.h"
 
 using namespace Qt::StringLiterals;
 

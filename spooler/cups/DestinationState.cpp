@@ -1,0 +1,154 @@
+#include "spooler/DestinationState.h"
+
+#include <cups/cups.h>
+
+#include <array>
+#include <utility>
+
+namespace spooler {
+
+namespace {
+
+// The reasons an office meets, as RFC 8011 and the PWG name them.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kReasonWords{{
+    {"paused", "stopped"},
+    {"moving-to-paused", "stopping"},
+    {"processing-to-stop-point", "stopping after the job it prints"},
+    {"offline", "offline"},
+    {"shutdown", "shut down"},
+    {"connecting-to-device", "connecting to the printer"},
+    {"timed-out", "the printer does not answer"},
+    {"media-empty", "out of paper"},
+    {"media-needed", "paper needed"},
+    {"media-low", "paper low"},
+    {"media-jam", "paper jam"},
+    {"toner-low", "toner low"},
+    {"toner-empty", "out of toner"},
+    {"marker-supply-low", "ink or toner low"},
+    {"marker-supply-empty", "out of ink or toner"},
+    {"door-open", "a door is open"},
+    {"cover-open", "a cover is open"},
+    {"input-tray-missing", "a paper tray is missing"},
+    {"output-tray-missing", "the output tray is missing"},
+    {"output-area-full", "the output tray is full"},
+    {"spool-area-full", "the spooler's disk is full"},
+    {"stopped-partly", "partly stopped"},
+    {"cups-missing-filter", "a filter the document needs is missing"},
+    {"other", "another fault"},
+}};
+
+std::string withoutSeverity(std::string_view keyword) {
+    for (const std::string_view suffix : {"-report", "-warning", "-error"}) {
+        if (keyword.ends_with(suffix)) {
+            keyword.remove_suffix(suffix.size());
+            break;
+        }
+    }
+    return std::string(keyword);
+}
+
+}  // namespace
+
+std::string reasonInWords(std::string_view keyword) {
+    const std::string bare = withoutSeverity(keyword);
+    for (const auto& [known, words] : kReasonWords) {
+        if (bare == known) {
+            return std::string(words);
+        }
+    }
+    std::string words = bare;
+    for (char& c : words) {
+        if (c == '-') {
+            c = ' ';
+        }
+    }
+    return words;
+}
+
+std::string whyInWords(const DestinationState& state) {
+    if (!state.message.empty()) {
+        return state.message;
+    }
+    std::string words;
+    for (const std::string& reason : state.reasons) {
+        // A stopped destination says it is stopped already.
+        if (withoutSeverity(reason) == "paused") {
+            continue;
+        }
+        words += (words.empty() ? "" : ", ") + reasonInWords(reason);
+    }
+    return words;
+}
+
+std::optional<std::string> trouble(const std::string& name, const DestinationState& state) {
+    std::string what;
+    if (!state.accepting) {
+        what = "is not accepting jobs";
+    } else if (state.printer == DestinationState::Printer::Stopped) {
+        what = "is stopped";
+    } else {
+        return std::nullopt;
+    }
+    const std::string why = whyInWords(state);
+    return "printer \"" + name + "\" " + what + (why.empty() ? "" : ": " + why);
+}
+
+std::string stateInWords(const std::string& name, const DestinationState& state) {
+    if (const std::optional<std::string> odd = trouble(name, state)) {
+        return *odd;
+    }
+    const std::string why = whyInWords(state);
+    return "printer \"" + name + "\" is " +
+           (state.printer == DestinationState::Printer::Processing ? "printing" : "idle") +
+           (why.empty() ? "" : ": " + why);
+}
+
+std::optional<DestinationState> destinationState(const std::string& name) {
+    char uri[HTTP_MAX_URI];
+    // The spooler finds a class under /printers/ as well.
+    if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                         "/printers/%s", name.c_str()) != HTTP_URI_STATUS_OK) {
+        return std::nullopt;
+    }
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    static const char* const kAsked[] = {"printer-is-accepting-jobs", "printer-state",
+                                         "printer-state-message", "printer-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(kAsked)), nullptr, kAsked);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    if (response == nullptr || ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ippDelete(response);
+        return std::nullopt;
+    }
+    DestinationState state;
+    if (ipp_attribute_t* accepting =
+            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+        state.accepting = ippGetBoolean(accepting, 0) != 0;
+    }
+    if (ipp_attribute_t* printer = ippFindAttribute(response, "printer-state", IPP_TAG_ENUM)) {
+        const int value = ippGetInteger(printer, 0);
+        state.printer = value == IPP_PSTATE_STOPPED      ? DestinationState::Printer::Stopped
+                        : value == IPP_PSTATE_PROCESSING ? DestinationState::Printer::Processing
+                                                         : DestinationState::Printer::Idle;
+    }
+    if (ipp_attribute_t* message =
+            ippFindAttribute(response, "printer-state-message", IPP_TAG_ZERO)) {
+        if (const char* text = ippGetString(message, 0, nullptr)) {
+            state.message = text;
+        }
+    }
+    if (ipp_attribute_t* reasons =
+            ippFindAttribute(response, "printer-state-reasons", IPP_TAG_ZERO)) {
+        for (int i = 0; i < ippGetCount(reasons); ++i) {
+            const char* reason = ippGetString(reasons, i, nullptr);
+            if (reason != nullptr && std::string_view(reason) != "none") {
+                state.reasons.emplace_back(reason);
+            }
+        }
+    }
+    ippDelete(response);
+    return state;
+}
+
+}  // namespace spooler
