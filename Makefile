@@ -46,7 +46,13 @@ test:
 	for stage in $(TEST_STAGES); do \
 		$(MAKE) --no-print-directory $$stage || failed="$$failed $$stage"; \
 	done; \
-	if [ -n "$$failed" ]; then echo "make test: failed:$$failed" >&2; exit 1; fi; \
+	if [ -n "$$failed" ]; then \
+		for stage in $$failed; do \
+			log=build/$${stage#test-}/Testing/Temporary/LastTestsFailed.log; \
+			[ -f "$$log" ] && echo "make test: $$stage failed in: $$(cut -d: -f2 "$$log" | tr '\n' ' ')" >&2; \
+		done; \
+		echo "make test: failed:$$failed" >&2; exit 1; \
+	fi; \
 	echo "make test: every stage passed ($(TEST_STAGES))"
 
 test-default: build
