@@ -27,6 +27,12 @@ fi
 hosts=$1 list=$2 pdf_dir=$3 results_dir=$4
 shift 4
 program=${ZEDI_PROGRAM:-ZediRararCY}
+# GNU parallel runs the jobs of this machine (host ":") with $SHELL, and without it runs nothing
+# and reports success: a service or a scheduler may start this script without one.
+if [[ -z ${SHELL-} ]]; then
+  SHELL=$(getent passwd "$(id -u)" | cut -d: -f7)
+  export SHELL=${SHELL:-/bin/sh}
+fi
 mkdir -p "$results_dir"
 
 # The program's options are quoted for the host's shell; {#} is parallel's job number.
