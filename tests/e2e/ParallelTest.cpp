@@ -44,6 +44,8 @@ public:
             {"BLOCK_LINES", std::to_string(kBlockLines)},
             // parallel keeps its own files under $HOME/.parallel
             {"HOME", dir.string()},
+            // as a service or a scheduler may start it: parallel runs its jobs with $SHELL
+            {"SHELL", std::nullopt},
         };
         fs::create_directories(dir / "groups");
         std::vector<std::string> envStore = childEnvironment(dir, env);
