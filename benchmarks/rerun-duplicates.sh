@@ -6,8 +6,9 @@
 # prints: cupsd drops it, so it is counted apart), and the documents without exactly one
 # "done" line; at the end the totals, and where the kills fell (how many jobs were out then).
 #
-# Usage: benchmarks/rerun-duplicates.sh [BUILD_DIR [ROUNDS [DOCUMENTS]]]
-#        (defaults: build/default, 30, 20). Needs a private spooler (tests/support/spooler.sh:
+# Usage: benchmarks/rerun-duplicates.sh [BUILD_DIR [ROUNDS [DOCUMENTS [KILL_WITHIN]]]]
+#        (defaults: build/default, 30, 20, 8: the kill falls between 0.3 and 8 s after the
+#        start; 3 puts most kills among the submissions). Needs a private spooler (tests/support/spooler.sh:
 #        root, cupsd, cups-pdf); its queue "Null" takes every job and prints it nowhere.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/default}
 rounds=${2:-30}
 documents=${3:-20}
+kill_within=${4:-8}
 program=$(cd "$build" && pwd)/ZediRararCY
 [ -x "$program" ] || { echo "rerun-duplicates: $program is not built" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "rerun-duplicates: python3 is missing" >&2; exit 1; }
@@ -60,7 +62,7 @@ for round in $(seq 1 "$rounds"); do
     "$program" "${args[@]}" >/dev/null 2>&1 &
     batch=$!
     # Anywhere in the run: before the first job, among the submissions, while jobs end.
-    sleep "$(python3 -c "import random; print(random.uniform(0.3, 8.0))")"
+    sleep "$(python3 -c "import random; print(random.uniform(0.3, $kill_within))")"
     kill -KILL "$batch" 2>/dev/null || true
     wait "$batch" 2>/dev/null || true
     at_kill=$(($(all_jobs) - before_all))
