@@ -53,7 +53,8 @@ private:
 
 void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* document,
                              const char* kind) {
-    out_.output(report, document, kind, FormJob{settings_, MemoContent, archive_, fundAccount_, dataSha256_});
+    out_.output(report, document, kind,
+                FormJob{settings_, MemoContent, archive_, fundAccount_, dataSha256_});
 }
 
 namespace {

@@ -424,10 +424,10 @@ private:
                 // Sent by an earlier run that did not see its job end: not sent again.
                 const std::optional<spooler::EarlierJob> earlier =
                     waitSeconds_ > 0 ? earlierJobs_.find(*target.destination, key) : std::nullopt;
-                const int job = earlier ? earlier->id
-                                        : feed_->submit(*target.destination,
-                                                        slot.rendered->descriptor(), slot.title,
-                                                        target.inputSlot, key);
+                const int job =
+                    earlier ? earlier->id
+                            : feed_->submit(*target.destination, slot.rendered->descriptor(),
+                                            slot.title, target.inputSlot, key);
                 slot.rendered.reset();  // taken whole by the spooler
                 slot.result.job = job;
                 slot.result.output = *target.destination;

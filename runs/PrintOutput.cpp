@@ -8,9 +8,9 @@
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PrintProgress.h"
 #include "runs/UnnamedFile.h"
-#include "spooler/JobFollower.h"
 #include "spooler/DestinationState.h"
 #include "spooler/EarlierJob.h"
+#include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
 
 using namespace Qt::StringLiterals;
@@ -110,8 +110,8 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     if (rendered.pages == 0) {
         return {printer->name(), 0};
     }
-    const int job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray,
-                                       target.documentKey);
+    const int job =
+        printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
     if (target.waitSeconds <= 0) {
         // The job is the spooler's now; but paper that will not come out until someone starts
         // the queue is said, or nobody looks.

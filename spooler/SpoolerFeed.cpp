@@ -98,7 +98,8 @@ int SpoolerFeed::submit(const std::string& destination, int descriptor, const st
     waitForRoom(destination);
     for (;;) {
         try {
-            const int job = connection(destination).submitPdf(descriptor, jobName, inputSlot, documentKey);
+            const int job =
+                connection(destination).submitPdf(descriptor, jobName, inputSlot, documentKey);
             queued_.emplace_back(destination, job);
             return job;
         } catch (const SpoolerError& error) {

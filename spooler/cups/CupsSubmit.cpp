@@ -568,17 +568,17 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
         clock_->arm();
         ipp_t* response = cupsDoRequest(http_, request, "/");
         const ipp_status_t status = cupsLastError();
-        if (response == nullptr || (status > IPP_STATUS_OK_EVENTS_COMPLETE &&
-                                    status != IPP_STATUS_ERROR_NOT_FOUND)) {
+        if (response == nullptr ||
+            (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND)) {
             ippDelete(response);
             clock_->throwIfCut();
             if (spoolerUnreachable()) {
                 spoolerNotRunning();
             }
-            cannotPrint(ErrorCode::Failed,
-                        "the spooler does not list its jobs: " +
-                            std::string(cupsLastErrorString() != nullptr ? cupsLastErrorString()
-                                                                         : ""));
+            cannotPrint(
+                ErrorCode::Failed,
+                "the spooler does not list its jobs: " +
+                    std::string(cupsLastErrorString() != nullptr ? cupsLastErrorString() : ""));
         }
         int listed = 0;
         // Each job is a group of its own; a job's attributes come in any order.
@@ -646,6 +646,7 @@ std::vector<KeyedJob> CupsDestination::jobsWithKey(const std::string& documentKe
         }
     }
     std::vector<KeyedJob> jobs;
+    jobs.reserve(states.size());
     for (const auto& [id, state] : states) {
         jobs.push_back({id, state});
     }

@@ -51,7 +51,7 @@ private:
     bool ready_ = false;
 };
 
-#define NEED_STOPPED_QUEUE(queue)                                                  \
+#define NEED_STOPPED_QUEUE(queue)                                                \
     if (!(queue).available()) {                                                  \
         GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)"; \
     }                                                                            \
@@ -61,8 +61,8 @@ private:
 void killOnceQueued(const std::vector<std::string>& args, const fs::path& dir,
                     StoppedNullQueue& queue, int count) {
     RunningProgram program(args, dir, queue.env());
-    EXPECT_TRUE(waitFor([&] { return activeJobs(queue.spooler()) >= count; },
-                        std::chrono::seconds(120)));
+    EXPECT_TRUE(
+        waitFor([&] { return activeJobs(queue.spooler()) >= count; }, std::chrono::seconds(120)));
     program.signal(SIGKILL);
     EXPECT_EQ(program.finish().exitStatus, -1);
 }
@@ -77,8 +77,8 @@ TEST(DocumentKeyTest, AKilledWaitingBatchRunAgainSendsNoDocumentTwice) {
     for (int i = 0; i < kDocuments; ++i) {
         keys[sha256Of(dir / names[i])] = ",line=" + std::to_string(i + 1);
     }
-    const std::vector<std::string> args = {"--wait", "--printer", "Null", "--results",
-                                           "r.jsonl", "--batch",  "list"};
+    const std::vector<std::string> args = {"--wait",  "--printer", "Null", "--results",
+                                           "r.jsonl", "--batch",   "list"};
     killOnceQueued(args, dir.path(), queue, kDocuments);
     // Killed: no line tells of the jobs, and every data file is still there.
     EXPECT_TRUE(resultLines(readFile(dir / "r.jsonl")).empty());

@@ -92,10 +92,9 @@ TEST_P(SamePrintedListTest, TwoPrintingRunsSendEachDocumentToTheSpoolerOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Waiting, SamePrintedListTest, ::testing::Bool(),
-                         [](const auto& info) {
-                             return std::string(info.param ? "Waiting" : "Accepted");
-                         });
+INSTANTIATE_TEST_SUITE_P(Waiting, SamePrintedListTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Waiting" : "Accepted");
+});
 
 }  // namespace
 }  // namespace e2e
