@@ -33,7 +33,10 @@ trap cleanup EXIT
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 status=0
-"$root/tests/support/spooler.sh" start "$spooler_dir" --no-printer >/dev/null || status=$?
+# No limit on the jobs it keeps (MaxJobs 0): past 500 cupsd drops the oldest ended jobs, and
+# the counts below would miss them.
+"$root/tests/support/spooler.sh" start "$spooler_dir" --no-printer --max-jobs 0 >/dev/null ||
+    status=$?
 [ "$status" -eq 0 ] || { echo "rerun-duplicates: no private spooler here" >&2; exit 1; }
 set -a
 . "$spooler_dir/spooler.env"

@@ -581,6 +581,9 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
                     std::string(cupsLastErrorString() != nullptr ? cupsLastErrorString() : ""));
         }
         int listed = 0;
+        // A spooler that does not know first-job-id lists every job again: those already seen
+        // are not remembered twice, and a page without a new job is the last.
+        const int seenBefore = jobsSeenUpTo_;
         // Each job is a group of its own; a job's attributes come in any order.
         int id = 0;
         JobState state = JobState::Unknown;
@@ -590,13 +593,13 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
                 return;
             }
             ++listed;
-            jobsSeenUpTo_ = std::max(jobsSeenUpTo_, id);
-            if (!key.empty()) {
-                keyedJobs_.emplace(key, id);
-                if (key == documentKey) {
-                    found[id] = state;
-                }
+            if (!key.empty() && key == documentKey) {
+                found[id] = state;
             }
+            if (id > seenBefore && !key.empty()) {
+                keyedJobs_.emplace(key, id);
+            }
+            jobsSeenUpTo_ = std::max(jobsSeenUpTo_, id);
         };
         for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute != nullptr;
              attribute = ippNextAttribute(response)) {
@@ -624,7 +627,7 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
         }
         take();
         ippDelete(response);
-        if (listed < kPage) {
+        if (listed < kPage || jobsSeenUpTo_ == seenBefore) {
             return found;
         }
     }
