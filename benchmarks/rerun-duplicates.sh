@@ -32,33 +32,27 @@ cleanup() {
 trap cleanup EXIT
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
-status=0
-# No limit on the jobs it keeps (MaxJobs 0): past 500 cupsd drops the oldest ended jobs, and
-# the counts below would miss them.
-"$root/tests/support/spooler.sh" start "$spooler_dir" --no-printer --max-jobs 0 >/dev/null ||
-    status=$?
-[ "$status" -eq 0 ] || { echo "rerun-duplicates: no private spooler here" >&2; exit 1; }
-set -a
-. "$spooler_dir/spooler.env"
-set +a
-lpadmin -h "$CUPS_SERVER" -p Null -E -v zedi-null:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
-    >/dev/null 2>&1
-# The jobs the spooler has completed (paper out), one a line; and every job it knows.
-job_count() { lpstat -h "$CUPS_SERVER" -W completed -o Null | wc -l; }
-all_jobs() { lpstat -h "$CUPS_SERVER" -W all -o Null | wc -l; }
-
 total_duplicates=0
 total_bad_lines=0
 total_reruns=0
 for round in $(seq 1 "$rounds"); do
+    status=0
+    # A spooler of its own each round: cupsd lists no more than 500 jobs, and keeps no more than
+    # MaxJobs, so the counts of a long series would miss jobs.
+    "$root/tests/support/spooler.sh" start "$spooler_dir" --no-printer --max-jobs 0 >/dev/null ||
+        status=$?
+    [ "$status" -eq 0 ] || { echo "rerun-duplicates: no private spooler here" >&2; exit 1; }
+    set -a
+    . "$spooler_dir/spooler.env"
+    set +a
+    lpadmin -h "$CUPS_SERVER" -p Null -E -v zedi-null:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd \
+        >/dev/null 2>&1
+    # The jobs the spooler has completed (paper out), one a line; and every job it knows.
+    job_count() { lpstat -h "$CUPS_SERVER" -W completed -o Null | wc -l; }
+    all_jobs() { lpstat -h "$CUPS_SERVER" -W all -o Null | wc -l; }
     rm -rf "$work/r"
     mkdir -p "$work/r"
-    # The generator writes the same customers every round: blank lines ahead of them (skipped,
-    # but counted) give each round's documents list lines, and so keys, of their own.
-    {
-        for _ in $(seq 1 $(((round - 1) * documents))); do echo; done
-        python3 "$root/examples/make_certificate_dat.py" "$documents" "$work/r/data"
-    } >"$work/r/list"
+    python3 "$root/examples/make_certificate_dat.py" "$documents" "$work/r/data" >"$work/r/list"
     before=$(job_count)
     before_all=$(all_jobs)
     args=(--wait --jobs 2 --printer Null --results "$work/r/results.jsonl" --batch "$work/r/list")
