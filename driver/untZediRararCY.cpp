@@ -53,7 +53,8 @@ private:
 
 void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* document,
                              const char* kind) {
-    out_.output(report, document, kind, FormJob{settings_, MemoContent, archive_, fundAccount_});
+    out_.output(report, document, kind,
+                FormJob{settings_, MemoContent, archive_, fundAccount_, dataSha256_});
 }
 
 namespace {
@@ -156,10 +157,9 @@ void TfrmZediRararCY::runJob() {
         throw JobError("the data file is being printed by another run");
     }
     FileIdentity dataFile;
-    std::string dataSha256;
-    MemoContent = DataLines::load(job.path, &dataFile, &dataSha256);
+    MemoContent = DataLines::load(job.path, &dataFile, &dataSha256_);
     // A PDF records the data it was made from.
-    const std::pair<std::string, std::string> madeFrom{kDataSha256Property, dataSha256};
+    const std::pair<std::string, std::string> madeFrom{kDataSha256Property, dataSha256_};
     const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(MemoContent.count()) - 1;
     if (!options_.pdfPath) {
         // A folder that cannot take the copy fails the document before anything is printed.

@@ -65,6 +65,7 @@ private:
     // Where a printed document also goes, with the account it is filed under.
     std::optional<ArchiveFolder> archive_;
     Text fundAccount_;
+    std::string dataSha256_;  // of the data file read
     int exitStatus_ = 0;
 };
 

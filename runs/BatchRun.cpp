@@ -29,6 +29,7 @@
 #include "office/BatchList.h"
 #include "office/DataFileLock.h"
 #include "office/DataFileRemoval.h"
+#include "office/DocumentKey.h"
 #include "office/ExitStatus.h"
 #include "office/FileIdentity.h"
 #include "office/PrintPlan.h"
@@ -46,6 +47,7 @@
 #include "runs/LoadedDocument.h"
 #include "runs/PlannedDestination.h"
 #include "runs/UnnamedFile.h"
+#include "spooler/EarlierJob.h"
 #include "spooler/Spooler.h"
 #include "spooler/SpoolerFeed.h"
 
@@ -418,12 +420,24 @@ private:
                 if (slot.archive) {
                     slot.archive->stage(*archive_);
                 }
-                const int job = feed_->submit(*target.destination, slot.rendered->descriptor(),
-                                              slot.title, target.inputSlot);
+                const std::string key = documentKey(slot.result.dataSha256, entry.lineNumber);
+                // Sent by an earlier run that did not see its job end: not sent again.
+                const std::optional<spooler::EarlierJob> earlier =
+                    waitSeconds_ > 0 ? earlierJobs_.find(*target.destination, key) : std::nullopt;
+                const int job =
+                    earlier ? earlier->id
+                            : feed_->submit(*target.destination, slot.rendered->descriptor(),
+                                            slot.title, target.inputSlot, key);
                 slot.rendered.reset();  // taken whole by the spooler
                 slot.result.job = job;
                 slot.result.output = *target.destination;
-                if (waitSeconds_ > 0) {
+                if (earlier) {
+                    slot.result.earlier = true;
+                    slot.result.pages = 0;  // this run sent none
+                }
+                if (earlier && earlier->meaning == spooler::EarlierJobMeaning::Printed) {
+                    slot.result.jobState = "completed";
+                } else if (waitSeconds_ > 0) {
                     told = true;
                     feed_->follow(*target.destination, job,
                                   [this, &slot, &entry](const spooler::JobOutcome& outcome) {
@@ -711,6 +725,7 @@ private:
     int waitSeconds_ = 0;  // how long each printed document's job is followed
     KindBackground certificateBackground_, statementBackground_;
     std::optional<spooler::SpoolerFeed> feed_;
+    spooler::EarlierJobs earlierJobs_;  // asked on the submitting thread only
     std::atomic<std::size_t> next_{0};
     std::size_t submitted_ = 0;    // documents handed to the spooler (or failed before it)
     std::size_t renderAhead_ = 2;  // rendered documents waiting for the spooler, at most

@@ -8,8 +8,9 @@
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PrintProgress.h"
 #include "runs/UnnamedFile.h"
-#include "spooler/JobFollower.h"
 #include "spooler/DestinationState.h"
+#include "spooler/EarlierJob.h"
+#include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
 
 using namespace Qt::StringLiterals;
@@ -20,6 +21,48 @@ namespace {
 
 [[noreturn]] void cancelled() {
     throw OutputCancelled("printing cancelled");
+}
+
+// Follows the job until the spooler reports it completed; throws as printReport says.
+PrintedJob waitForJob(spooler::Destination& printer, int job, const PrintTarget& target,
+                      PrintProgress& progress) {
+    progress.setWaiting();
+    bool cancelledWhileWaiting = false;
+    const spooler::JobOutcome outcome = spooler::followJob(
+        printer.name(), job, std::chrono::seconds(target.waitSeconds),
+        [&] { return cancelledWhileWaiting = progress.cancelled(); },
+        [] { QCoreApplication::processEvents(); });
+    if (outcome.end == spooler::JobOutcome::End::Stopped) {
+        if (cancelledWhileWaiting) {
+            // Cancel while it waits cancels the job itself: what was asked for is no paper.
+            printer.cancelJob(job);
+            cancelled();
+        }
+        throw OutputError("cannot print: stopped while waiting for job " + std::to_string(job));
+    }
+    if (outcome.end == spooler::JobOutcome::End::Failed ||
+        outcome.end == spooler::JobOutcome::End::Unknown) {
+        throw OutputError(outcome.message);
+    }
+    return {printer.name(), job};
+}
+
+// The document went to the spooler in an earlier run: out already, or followed there.
+PrintedJob followEarlierJob(spooler::Destination& printer, const spooler::EarlierJob& earlier,
+                            const PrintTarget& target, PrintProgress& progress) {
+    const std::string job = "job " + std::to_string(earlier.id);
+    if (earlier.meaning == spooler::EarlierJobMeaning::Printed) {
+        if (target.warn) {
+            target.warn("printer \"" + printer.name() + "\" printed this document earlier (" + job +
+                        "); it is not printed again");
+        }
+        return {printer.name(), earlier.id};
+    }
+    if (target.warn) {
+        target.warn("printer \"" + printer.name() + "\" holds this document from an earlier run (" +
+                    job + "); that job is followed instead of printing it again");
+    }
+    return waitForJob(printer, earlier.id, target, progress);
 }
 
 }  // namespace
@@ -43,12 +86,18 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
         }
     }
 
+    const QString title = QString::fromStdU16String(report.title);
+    PrintProgress progress(title, report.countedPages());
+    if (target.waitSeconds > 0 && target.lookForEarlierJob && !target.documentKey.empty()) {
+        if (const std::optional<spooler::EarlierJob> earlier =
+                spooler::earlierJobOf(printer->jobsWithKey(target.documentKey))) {
+            return followEarlierJob(*printer, *earlier, target, progress);
+        }
+    }
+
     // The spooler is handed the same PDF the PDF output writes: one rendering path for paper
     // and file, positions from the paper edge.
     UnnamedFile pages;
-    const QString title = QString::fromStdU16String(report.title);
-
-    PrintProgress progress(title, report.countedPages());
     const RenderResult rendered = writePdf(
         report, pages.file(), [&progress] { return progress.cancelled(); },
         [&progress](int page) { progress.setPage(page); },
@@ -61,7 +110,8 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     if (rendered.pages == 0) {
         return {printer->name(), 0};
     }
-    const int job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray);
+    const int job =
+        printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
     if (target.waitSeconds <= 0) {
         // The job is the spooler's now; but paper that will not come out until someone starts
         // the queue is said, or nobody looks.
@@ -75,25 +125,7 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
         }
         return {printer->name(), job};
     }
-    progress.setWaiting();
-    bool cancelledWhileWaiting = false;
-    const spooler::JobOutcome outcome = spooler::followJob(
-        printer->name(), job, std::chrono::seconds(target.waitSeconds),
-        [&] { return cancelledWhileWaiting = progress.cancelled(); },
-        [] { QCoreApplication::processEvents(); });
-    if (outcome.end == spooler::JobOutcome::End::Stopped) {
-        if (cancelledWhileWaiting) {
-            // Cancel while it waits cancels the job itself: what was asked for is no paper.
-            printer->cancelJob(job);
-            cancelled();
-        }
-        throw OutputError("cannot print: stopped while waiting for job " + std::to_string(job));
-    }
-    if (outcome.end == spooler::JobOutcome::End::Failed ||
-        outcome.end == spooler::JobOutcome::End::Unknown) {
-        throw OutputError(outcome.message);
-    }
-    return {printer->name(), job};
+    return waitForJob(*printer, job, target, progress);
 }
 
 }  // namespace rk::qt

@@ -16,8 +16,11 @@ namespace rk::qt {
 // Returns once the spooler has accepted the job, or with target.waitSeconds once it reports the
 // job completed. Throws OutputError naming the cause when there is no such printer, no
 // printer, no default printer, the spooler is not running or does not answer, the job is
-// refused, or a followed job ends otherwise or not in time (then cancelled). Returns the
-// destination and the job the spooler gave (job 0 when no page was rendered and nothing was sent).
+// refused, or a followed job ends otherwise or not in time (then cancelled). With waitSeconds,
+// target.lookForEarlierJob and a key, a job of an earlier run with the same key is asked for
+// first: a completed one is the document out (nothing is sent), one still waiting is followed
+// instead of sending another; either is told through target.warn. Returns the destination and
+// the job the spooler gave (job 0 when no page was rendered and nothing was sent).
 PrintedJob printReport(Report& report, const PrintTarget& target = {});
 
 // The name of the spooler's default destination. Throws OutputError as printReport does when

@@ -31,6 +31,11 @@ struct PrintTarget {
     // More than 0: the printing is done only once the spooler reports the job completed, within
     // that many seconds; 0: once the spooler has accepted it.
     int waitSeconds = 0;
+    // Goes with the job (spooler::Destination::submitPdf); empty: none.
+    std::string documentKey;
+    // With waitSeconds and a key: a job an earlier run sent with the same key is not printed
+    // beside (completed: the document is out; still waiting: that job is followed instead).
+    bool lookForEarlierJob = false;
     // Told what is odd but does not stop the printing (a tray the destination does not list).
     std::function<void(const std::string& warning)> warn;
 };

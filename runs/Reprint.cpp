@@ -207,7 +207,7 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     const std::string title =
         toUtf8(statement ? TextView(jjjydzd::kTitle) : TextView(jjzhqrs::kTitle));
     result.pages = shifted.pages;
-    const int job = destination->submitPdf(pages.descriptor(), title, at.tray);
+    const int job = destination->submitPdf(pages.descriptor(), title, at.tray, {});
     result.job = job;
     result.output = destination->name();
     // The file counts as printed once the spooler has accepted its job, or with --wait once

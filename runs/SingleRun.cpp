@@ -9,6 +9,7 @@
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
 #include "driver/DataLines.h"
+#include "office/DocumentKey.h"
 #include "office/JobError.h"
 #include "office/PrintPlan.h"
 #include "reportkit/OutputError.h"
@@ -55,7 +56,14 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
         rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background);
         return;
     }
-    const rk::qt::PrintTarget target = printTarget(job.settings, kind);
+    rk::qt::PrintTarget target = printTarget(job.settings, kind);
+    const bool preview = document != nullptr && outputModeOf(job.lines) == OutputMode::Preview;
+    if (!job.dataSha256.empty()) {
+        target.documentKey = documentKey(job.dataSha256, std::nullopt);
+        // Printed straight away, a document sent before by a run that could not tell how its
+        // job ended is not sent again; from the preview every print is asked for.
+        target.lookForEarlierJob = !preview;
+    }
     // The archive copy is on disk before the pages go to the spooler and takes its name once
     // the spooler has them: a printing that fails leaves none.
     const auto print = [target, &job](rk::Report& shown) {
@@ -70,7 +78,7 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
         }
         return printed;
     };
-    if (document != nullptr && outputModeOf(job.lines) == OutputMode::Preview) {
+    if (preview) {
         // A printing from the preview that fails is told at once; the job then ends failed
         // unless a later printing from it succeeds.
         // The preview shows the blank form behind the values; paper carries it already.

@@ -35,6 +35,12 @@ struct JobStatus {
     std::string printerMessage;  // job-printer-state-message; may be empty
 };
 
+// A job of the spooler that carries a document key, and the state it is in.
+struct KeyedJob {
+    int id = 0;
+    JobState state = JobState::Unknown;
+};
+
 // One destination (a printer or a class) of the spooler, with a connection of its own: one
 // thread at a time uses it.
 class Destination {
@@ -49,12 +55,15 @@ public:
     // Sends the PDF that the file open on descriptor holds from its start as one job named
     // jobName (UTF-8): A4 (in the destination's own media name), one copy, one-sided, one page
     // a sheet, portrait, no banner sheets and unscaled, so every position stays measured from
-    // the paper edge; fed from inputSlot when given. Returns the job id once the spooler has
-    // accepted the whole document; a stopped queue holds the job, which counts as accepted.
-    // Throws SpoolerError: Full when the spooler holds too many jobs to take one more (the same
-    // document may be sent again later), Refused naming the cause when the job is refused.
+    // the paper edge; fed from inputSlot when given. documentKey (ASCII, at most 255 bytes),
+    // when not empty, goes with the job and stays in the spooler's job history, where
+    // jobsWithKey finds it again. Returns the job id once the spooler has accepted the whole
+    // document; a stopped queue holds the job, which counts as accepted. Throws SpoolerError:
+    // Full when the spooler holds too many jobs to take one more (the same document may be sent
+    // again later), Refused naming the cause when the job is refused.
     virtual int submitPdf(int descriptor, const std::string& jobName,
-                          const std::optional<std::string>& inputSlot) = 0;
+                          const std::optional<std::string>& inputSlot,
+                          const std::string& documentKey) = 0;
 
     // The job's state; nullopt when the spooler does not know the job. Throws SpoolerError when
     // the spooler cannot be asked.
@@ -63,6 +72,11 @@ public:
     virtual bool cancelJob(int jobId) = 0;
     // The jobs (of anyone) that wait or print on this destination; nullopt when unknown.
     virtual std::optional<std::vector<int>> activeJobIds() = 0;
+    // The jobs the spooler still knows (on any of its destinations, of anyone) that were sent
+    // with documentKey, oldest first, each in the state it is in now. A spooler that keeps no
+    // history forgets a job once it has ended. Throws SpoolerError when the spooler cannot be
+    // asked.
+    virtual std::vector<KeyedJob> jobsWithKey(const std::string& documentKey) = 0;
 };
 
 // Connects to the spooler this process is set up for and finds its default destination.

@@ -93,11 +93,13 @@ void SpoolerFeed::waitForRoom(const std::string& destination) {
 }
 
 int SpoolerFeed::submit(const std::string& destination, int descriptor, const std::string& jobName,
-                        const std::optional<std::string>& inputSlot) {
+                        const std::optional<std::string>& inputSlot,
+                        const std::string& documentKey) {
     waitForRoom(destination);
     for (;;) {
         try {
-            const int job = connection(destination).submitPdf(descriptor, jobName, inputSlot);
+            const int job =
+                connection(destination).submitPdf(descriptor, jobName, inputSlot, documentKey);
             queued_.emplace_back(destination, job);
             return job;
         } catch (const SpoolerError& error) {

@@ -45,7 +45,7 @@ public:
     // Returns the job id. Throws FeedStopped (or SpoolerError Stopped) when stopped, SpoolerError
     // when the job is refused for another cause.
     int submit(const std::string& destination, int descriptor, const std::string& jobName,
-               const std::optional<std::string>& inputSlot);
+               const std::optional<std::string>& inputSlot, const std::string& documentKey);
 
     // Follows the job on a thread of the feed for waitSeconds; ended is told there once the job
     // has ended or its time ran out, never for a job still followed when stop() says so.

@@ -401,9 +401,14 @@ void CupsDestination::refused(int jobId) const {
 }
 
 int CupsDestination::submitPdf(int descriptor, const std::string& jobName,
-                               const std::optional<std::string>& inputSlot) {
+                               const std::optional<std::string>& inputSlot,
+                               const std::string& documentKey) {
     // An empty name would reach the spooler as an invalid job-name; it names the job itself.
     const char* title = jobName.empty() ? nullptr : jobName.c_str();
+    // The key travels as the document's name (Send-Document's document-name): cupsd keeps it
+    // in the job's file as document-name-supplied, through restarts and in its job history,
+    // and tells it with every job it lists; the job's name stays the form's title.
+    const char* documentName = documentKey.empty() ? title : documentKey.c_str();
 
     const JobOptions options(a4MediaName(), inputSlot);
     // A job the spooler has made is sent whole, a stop or not: cut half way it would stay
@@ -438,7 +443,7 @@ int CupsDestination::submitPdf(int descriptor, const std::string& jobName,
     }
     clock_->creating = false;
     clock_->arm();
-    if (cupsStartDocument(http_, name_.c_str(), jobId, title, CUPS_FORMAT_PDF, 1) !=
+    if (cupsStartDocument(http_, name_.c_str(), jobId, documentName, CUPS_FORMAT_PDF, 1) !=
         HTTP_STATUS_CONTINUE) {
         refused(jobId);
     }
@@ -541,6 +546,114 @@ std::optional<std::vector<int>> CupsDestination::activeJobIds() {
     }
     cupsFreeJobs(count, jobs);
     return ids;
+}
+
+std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& documentKey) {
+    // Asked in pages: cupsd lists no more than its job limit in one answer.
+    constexpr int kPage = 500;
+    std::map<int, JobState> found;
+    for (;;) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                     "ipp://localhost/");
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                     cupsUser());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id",
+                      jobsSeenUpTo_ + 1);
+        ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", kPage);
+        static const char* const kWanted[] = {"job-id", "job-state", "document-name-supplied"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                      static_cast<int>(std::size(kWanted)), nullptr, kWanted);
+        clock_->arm();
+        ipp_t* response = cupsDoRequest(http_, request, "/");
+        const ipp_status_t status = cupsLastError();
+        if (response == nullptr ||
+            (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND)) {
+            ippDelete(response);
+            clock_->throwIfCut();
+            if (spoolerUnreachable()) {
+                spoolerNotRunning();
+            }
+            cannotPrint(
+                ErrorCode::Failed,
+                "the spooler does not list its jobs: " +
+                    std::string(cupsLastErrorString() != nullptr ? cupsLastErrorString() : ""));
+        }
+        int listed = 0;
+        // A spooler that does not know first-job-id lists every job again: those already seen
+        // are not remembered twice, and a page without a new job is the last.
+        const int seenBefore = jobsSeenUpTo_;
+        // Each job is a group of its own; a job's attributes come in any order.
+        int id = 0;
+        JobState state = JobState::Unknown;
+        std::string key;
+        const auto take = [&] {
+            if (id <= 0) {
+                return;
+            }
+            ++listed;
+            if (!key.empty() && key == documentKey) {
+                found[id] = state;
+            }
+            if (id > seenBefore && !key.empty()) {
+                keyedJobs_.emplace(key, id);
+            }
+            jobsSeenUpTo_ = std::max(jobsSeenUpTo_, id);
+        };
+        for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute != nullptr;
+             attribute = ippNextAttribute(response)) {
+            const char* name = ippGetName(attribute);
+            if (name == nullptr) {  // between two jobs
+                take();
+                id = 0;
+                state = JobState::Unknown;
+                key.clear();
+                continue;
+            }
+            if (ippGetGroupTag(attribute) != IPP_TAG_JOB) {
+                continue;
+            }
+            if (std::strcmp(name, "job-id") == 0 && ippGetValueTag(attribute) == IPP_TAG_INTEGER) {
+                id = ippGetInteger(attribute, 0);
+            } else if (std::strcmp(name, "job-state") == 0 &&
+                       ippGetValueTag(attribute) == IPP_TAG_ENUM) {
+                state = static_cast<JobState>(ippGetInteger(attribute, 0));
+            } else if (std::strcmp(name, "document-name-supplied") == 0) {
+                if (const char* text = ippGetString(attribute, 0, nullptr)) {
+                    key = text;
+                }
+            }
+        }
+        take();
+        ippDelete(response);
+        if (listed < kPage || jobsSeenUpTo_ == seenBefore) {
+            return found;
+        }
+    }
+}
+
+std::vector<KeyedJob> CupsDestination::jobsWithKey(const std::string& documentKey) {
+    std::map<int, JobState> states = lookAtNewJobs(documentKey);
+    // Those seen in an earlier look are asked for their state now.
+    const auto [first, last] = keyedJobs_.equal_range(documentKey);
+    std::vector<int> earlier;
+    for (auto it = first; it != last; ++it) {
+        if (!states.contains(it->second)) {
+            earlier.push_back(it->second);
+        }
+    }
+    for (const int id : earlier) {
+        if (const std::optional<JobStatus> status = jobStatus(id)) {
+            states[id] = status->state;
+        }
+    }
+    std::vector<KeyedJob> jobs;
+    jobs.reserve(states.size());
+    for (const auto& [id, state] : states) {
+        jobs.push_back({id, state});
+    }
+    return jobs;
 }
 
 }  // namespace spooler::cups

@@ -4,6 +4,7 @@
 // look printed. Here a job counts only once the spooler has taken it.
 #include <cups/cups.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,10 +29,12 @@ public:
     const std::string& name() const override { return name_; }
     std::optional<std::string> unlistedTray(const std::string& tray) const override;
     int submitPdf(int descriptor, const std::string& jobName,
-                  const std::optional<std::string>& inputSlot) override;
+                  const std::optional<std::string>& inputSlot,
+                  const std::string& documentKey) override;
     std::optional<JobStatus> jobStatus(int jobId) override;
     bool cancelJob(int jobId) override;
     std::optional<std::vector<int>> activeJobIds() override;
+    std::vector<KeyedJob> jobsWithKey(const std::string& documentKey) override;
 
     struct RequestClock;
 
@@ -41,11 +44,18 @@ private:
     // The unfinished jobs of every destination and user; nullopt when the spooler does not say.
     std::optional<int> activeJobsAnywhere() const;
     std::string a4MediaName() const;
+    // Asks for the jobs made since the last look and remembers their keys; the states of
+    // those among them that carry documentKey.
+    std::map<int, JobState> lookAtNewJobs(const std::string& documentKey);
 
     http_t* http_;
     cups_dest_t* dest_;
     std::string name_;
     std::unique_ptr<RequestClock> clock_;
+    // The job ids seen carrying each key, and the highest id looked at: ids only grow, so each
+    // look asks only for the jobs made since.
+    std::multimap<std::string, int> keyedJobs_;
+    int jobsSeenUpTo_ = 0;
 };
 
 }  // namespace spooler::cups

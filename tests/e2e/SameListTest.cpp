@@ -49,18 +49,27 @@ TEST(SameListTest, TwoRunsWritingPdfsMakeEachDocumentOnce) {
 }
 
 // Printing, the runs share their results file: a document the other run printed is done there
-// before its data file goes.
-TEST(SameListTest, TwoPrintingRunsSendEachDocumentToTheSpoolerOnce) {
+// before its data file goes. With --wait each also asks the spooler for the other's job of a
+// document before printing it.
+class SamePrintedListTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SamePrintedListTest, TwoPrintingRunsSendEachDocumentToTheSpoolerOnce) {
+    const bool wait = GetParam();
     PrivateSpooler spooler("--no-printer");
     if (!spooler.available()) {
         GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
     }
     ASSERT_TRUE(spooler.addNullQueue("Null"));
+    // Waiting, each document waits for its job to end: fewer keep the run short.
+    const int documents = wait ? 40 : kDocuments;
     TempDir dir;
-    const std::vector<std::string> names = writeCertificates(dir.path(), kDocuments);
-    const std::vector<std::string> args = {"--printer", "Null",
-                                           "--results", (dir / "r.jsonl").string(),
-                                           "--batch",   (dir / "list").string()};
+    const std::vector<std::string> names = writeCertificates(dir.path(), documents);
+    std::vector<std::string> args = {"--printer", "Null",
+                                     "--results", (dir / "r.jsonl").string(),
+                                     "--batch",   (dir / "list").string()};
+    if (wait) {
+        args.insert(args.begin(), "--wait");
+    }
     const EnvChanges env = {{"CUPS_SERVER", spooler.socket()}};
     fs::create_directories(dir / "a");
     fs::create_directories(dir / "b");
@@ -76,12 +85,16 @@ TEST(SameListTest, TwoPrintingRunsSendEachDocumentToTheSpoolerOnce) {
     for (const nlohmann::json& line : lines) {
         done += line["status"] == "done" ? 1 : 0;
     }
-    EXPECT_EQ(done, static_cast<std::size_t>(kDocuments));
-    EXPECT_EQ(spooler.jobs().size(), static_cast<std::size_t>(kDocuments));
+    EXPECT_EQ(done, static_cast<std::size_t>(documents));
+    EXPECT_EQ(spooler.jobs().size(), static_cast<std::size_t>(documents));
     for (const std::string& name : names) {
         EXPECT_FALSE(fs::exists(dir / name)) << name;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Waiting, SamePrintedListTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Waiting" : "Accepted");
+});
 
 }  // namespace
 }  // namespace e2e

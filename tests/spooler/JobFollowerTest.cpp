@@ -23,7 +23,10 @@ public:
     std::optional<std::string> unlistedTray(const std::string&) const override {
         return std::nullopt;
     }
-    int submitPdf(int, const std::string&, const std::optional<std::string>&) override { return 0; }
+    int submitPdf(int, const std::string&, const std::optional<std::string>&,
+                  const std::string&) override {
+        return 0;
+    }
     std::optional<JobStatus> jobStatus(int) override {
         const Answer answer = answers_.front();
         if (answers_.size() > 1) {
@@ -42,6 +45,7 @@ public:
         return true;
     }
     std::optional<std::vector<int>> activeJobIds() override { return std::vector<int>{}; }
+    std::vector<KeyedJob> jobsWithKey(const std::string&) override { return {}; }
 
     int cancelled = 0;
 
