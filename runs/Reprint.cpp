@@ -19,7 +19,7 @@
 #include "driver/DataLines.h"
 #include "driver/Text.h"
 #include "office/ArchiveName.h"
-#include "office/BatchList.h"
+#include "office/ResultLine.h"
 #include "office/JobError.h"
 #include "office/PrintPlan.h"
 #include "office/Settings.h"
