@@ -44,6 +44,7 @@
 #include "runs/BatchResultLines.h"
 #include "runs/EarlierOutput.h"
 #include "runs/LoadedDocument.h"
+#include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
 #include "spooler/Spooler.h"
 #include "spooler/SpoolerFeed.h"
@@ -510,10 +511,6 @@ void keepLargeBuffersInTheHeap() {
     mallopt(M_TOP_PAD, 64 * kMiB);
 }
 
-void say(const QString& programName, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", programName.toUtf8().constData(), message.c_str());
-}
-
 }  // namespace
 
 int runBatch(const ProgramOptions& options, const QString& programName) {
@@ -535,11 +532,8 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
         }
         shard = choice.shard;
     }
-    Settings settings;
-    try {
-        settings = loadSettings(options.configPath, processEnvironment());
-    } catch (const std::exception& error) {
-        say(programName, error.what());
+    std::optional<Settings> settings = loadRunSettings(options, programName);
+    if (!settings) {
         return kExitJobFailed;
     }
     // Read and checked before any document is touched.
@@ -551,13 +545,14 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
                 journal->sync();  // what this run skips is on the disk, whoever wrote it
             }
         } catch (const JournalError& error) {
-            say(programName, error.what());
+            sayOnStderr(programName, error.what());
             return cannotGoOn;
         }
         if (const std::size_t cut = journal->contents().cutLines; cut > 0) {
-            say(programName, "the results file " + *options.resultsPath + ": " +
-                                 std::to_string(cut) + (cut == 1 ? " line was" : " lines were") +
-                                 " cut short when an earlier run ended; ignored");
+            sayOnStderr(programName, "the results file " + *options.resultsPath + ": " +
+                                         std::to_string(cut) +
+                                         (cut == 1 ? " line was" : " lines were") +
+                                         " cut short when an earlier run ended; ignored");
         }
     }
     // A list may be a pipe; standard input is held to the same size as a file.
@@ -567,18 +562,18 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
                          ? readWholeStream(STDIN_FILENO, kLargestList)
                          : readWholeFile(*options.batchList, kLargestList, FileKinds::AnyReadable);
     if (!list.ok()) {
-        say(programName, (fromInput ? std::string("cannot read the list from standard input")
-                                    : "cannot read the list " + *options.batchList) +
-                             ": " +
-                             (list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error)));
+        sayOnStderr(programName,
+                    (fromInput ? std::string("cannot read the list from standard input")
+                               : "cannot read the list " + *options.batchList) +
+                        ": " + (list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error)));
         return cannotGoOn;
     }
     if (options.pdfDir) {
         std::error_code error;
         std::filesystem::create_directories(*options.pdfDir, error);
         if (error || !std::filesystem::is_directory(*options.pdfDir)) {
-            say(programName, "cannot make the folder " + *options.pdfDir + ": " +
-                                 (error ? error.message() : std::string("not a folder")));
+            sayOnStderr(programName, "cannot make the folder " + *options.pdfDir + ": " +
+                                         (error ? error.message() : std::string("not a folder")));
             return cannotGoOn;
         }
     }
@@ -605,14 +600,14 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
     }
     queue.end();
     entries = {};
-    Batch batch(options, std::move(settings), queue, journal ? &*journal : nullptr, keyed);
+    Batch batch(options, std::move(*settings), queue, journal ? &*journal : nullptr, keyed);
     const bool allDone = batch.run();
     if (const int number = stopSignalNumber(); number != 0) {
         return 128 + number;
     }
     if (batch.resultsError()) {
-        say(programName,
-            journal ? *batch.resultsError() : "cannot write the results: " + *batch.resultsError());
+        sayOnStderr(programName, journal ? *batch.resultsError()
+                                         : "cannot write the results: " + *batch.resultsError());
         return cannotGoOn;
     }
     if (keyed && batch.outsideFault()) {
