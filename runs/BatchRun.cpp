@@ -1,6 +1,7 @@
 #include "runs/BatchRun.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QPointF>
@@ -40,6 +41,7 @@
 #include "runs/ArchiveCopy.h"
 #include "runs/BatchDocument.h"
 #include "runs/BatchKinds.h"
+#include "runs/BatchListFeed.h"
 #include "runs/BatchQueue.h"
 #include "runs/BatchResultLines.h"
 #include "runs/EarlierOutput.h"
@@ -124,6 +126,9 @@ public:
         }
         return results_.allDone();
     }
+
+    // Stopped by a signal, or because the result lines cannot be written.
+    bool stopping() const { return stopSignalNumber() != 0 || results_.failed(); }
 
     // A document failed for a reason outside its data.
     bool outsideFault() const { return outsideFault_.load(); }
@@ -477,8 +482,6 @@ private:
         return false;
     }
 
-    bool stopping() const { return stopSignalNumber() != 0 || results_.failed(); }
-
     const ProgramOptions& options_;
     Settings settings_;
     BatchQueue& queue_;
@@ -499,6 +502,12 @@ private:
     std::condition_variable ready_;
     std::atomic<bool> outsideFault_{false};
 };
+
+// Whether fd is open on a plain file (not a pipe, a terminal, a socket or a device).
+bool isPlainFile(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 // Every document of a batch allocates and frees the same buffers again (its pages, its font
 // program, the file). Left to the default, the heap hands the freed top back to the system and
@@ -555,18 +564,26 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
                                          " cut short when an earlier run ended; ignored");
         }
     }
-    // A list may be a pipe; standard input is held to the same size as a file.
+    // A list may be a pipe; standard input is held to the same size as a file. Standard input
+    // that is not a file is read as its lines come, each line a document at once; a file is
+    // read whole first.
     constexpr std::size_t kLargestList = std::size_t{1} << 30;
     const bool fromInput = *options.batchList == "-";
-    WholeFile list = fromInput
-                         ? readWholeStream(STDIN_FILENO, kLargestList)
-                         : readWholeFile(*options.batchList, kLargestList, FileKinds::AnyReadable);
-    if (!list.ok()) {
+    const bool streamed = fromInput && !isPlainFile(STDIN_FILENO);
+    const auto listFault = [&](const std::string& reason) {
         sayOnStderr(programName,
                     (fromInput ? std::string("cannot read the list from standard input")
                                : "cannot read the list " + *options.batchList) +
-                        ": " + (list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error)));
-        return cannotGoOn;
+                        ": " + reason);
+    };
+    WholeFile list;
+    if (!streamed) {
+        list = fromInput ? readWholeStream(STDIN_FILENO, kLargestList)
+                         : readWholeFile(*options.batchList, kLargestList, FileKinds::AnyReadable);
+        if (!list.ok()) {
+            listFault(list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error));
+            return cannotGoOn;
+        }
     }
     if (options.pdfDir) {
         std::error_code error;
@@ -588,26 +605,44 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
     if (shard) {
         inShare = [share = *shard](std::string_view path) { return inShard(path, share); };
     }
-    std::vector<BatchEntry> entries =
-        readBatchList(list.bytes, options.pdfDir.value_or(std::string()), inShare);
-    list = {};
-    if (!options.pdfDir) {
-        refuseSameDataFiles(entries);
-    }
     BatchQueue queue;
-    for (BatchEntry& entry : entries) {
-        queue.add(std::move(entry));
+    if (!streamed) {
+        std::vector<BatchEntry> entries =
+            readBatchList(list.bytes, options.pdfDir.value_or(std::string()), inShare);
+        list = {};
+        if (!options.pdfDir) {
+            refuseSameDataFiles(entries);
+        }
+        for (BatchEntry& entry : entries) {
+            queue.add(std::move(entry));
+        }
+        queue.end();
     }
-    queue.end();
-    entries = {};
     Batch batch(options, std::move(*settings), queue, journal ? &*journal : nullptr, keyed);
+    std::optional<std::string> streamFault;
+    std::thread reading;
+    if (streamed) {
+        reading = std::thread([&] {
+            BatchListReader reader(options.pdfDir.value_or(std::string()), inShare,
+                                   !options.pdfDir);
+            streamFault = feedListLines(STDIN_FILENO, kLargestList, reader, queue,
+                                        [&batch] { return batch.stopping(); });
+        });
+    }
     const bool allDone = batch.run();
+    if (reading.joinable()) {
+        reading.join();
+    }
     if (const int number = stopSignalNumber(); number != 0) {
         return 128 + number;
     }
     if (batch.resultsError()) {
         sayOnStderr(programName, journal ? *batch.resultsError()
                                          : "cannot write the results: " + *batch.resultsError());
+        return cannotGoOn;
+    }
+    if (streamFault) {
+        listFault(*streamFault);  // the documents listed before it are told
         return cannotGoOn;
     }
     if (keyed && batch.outsideFault()) {
