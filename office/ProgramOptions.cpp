@@ -334,7 +334,8 @@ std::string usageText() {
            "  --with-background  with --pdf or --pdf-dir: draw the settings' picture of the\n"
            "                     blank form behind the values\n"
            "  --batch LIST       one document for every data file LIST names, a path a line\n"
-           "                     (- reads standard input); one JSON result line each\n"
+           "                     (- reads standard input, from a pipe each line as it\n"
+           "                     comes); one JSON result line each\n"
            "  --pdf-dir DIR      the batch writes DIR/<data file name>.pdf instead of\n"
            "                     printing\n"
            "  --jobs N           documents of the batch worked on at once (default: the\n"
@@ -363,7 +364,7 @@ std::string usageText() {
            "1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept);\n"
            "3 out, but DATAFILE could not be deleted (do not print it again);\n"
            "4 a batch with --results or --shard could not go on (list, results file,\n"
-           "folder, spooler, memory): running it again may help;\n"
+           "folder, spooler, memory): running it again may help (without them: 1);\n"
            "130 or 143 a batch stopped by SIGINT or SIGTERM (129: SIGHUP)\n";
 }
 
