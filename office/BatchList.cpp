@@ -9,86 +9,6 @@
 
 namespace zedi {
 
-std::string validUtf8(std::string_view bytes) {
-    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        unsigned minimum = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            minimum = 0x10000;
-        }
-        bool valid = length > 0 && i + length <= bytes.size();
-        unsigned code = length == 1 ? lead : lead & (0xFFu >> (length + 1));
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        valid = valid && code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        if (valid) {
-            out.append(bytes.substr(i, length));
-            i += length;
-        } else {
-            out.append(kReplacement);
-            ++i;
-        }
-    }
-    return out;
-}
-
-namespace {
-
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : validUtf8(text)) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    static constexpr char kHex[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += kHex[(c >> 4) & 0xF];
-                    out += kHex[c & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
-
-std::string jsonOrNull(const std::optional<std::string>& text) {
-    return text ? jsonString(*text) : "null";
-}
-
-}  // namespace
-
 std::string pdfPathFor(const std::string& dataPath, const std::string& dir) {
     const std::size_t slash = dataPath.rfind('/');
     std::string name = slash == std::string::npos ? dataPath : dataPath.substr(slash + 1);
@@ -100,39 +20,72 @@ std::string pdfPathFor(const std::string& dataPath, const std::string& dir) {
     return (dir.ends_with('/') ? dir : dir + "/") + name + ".pdf";
 }
 
+BatchListReader::BatchListReader(std::string pdfDir, ListLineFilter keep, bool sameFileCheck)
+    : pdfDir_(std::move(pdfDir)), keep_(std::move(keep)), sameFileCheck_(sameFileCheck) {}
+
+std::optional<BatchEntry> BatchListReader::line(std::string_view line) {
+    const std::uint64_t lineNumber = ++lineNumber_;
+    std::string path = trimArgument(line);
+    if (keep_ && !keep_(path)) {
+        return std::nullopt;
+    }
+    if (line.find('\0') != std::string_view::npos) {
+        ++entries_;
+        return BatchEntry{std::move(path),
+                          {},
+                          std::nullopt,
+                          "list line " + std::to_string(lineNumber) + " holds a NUL byte",
+                          lineNumber};
+    }
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    BatchEntry entry{std::move(path), {}, std::nullopt, std::nullopt, lineNumber};
+    if (!pdfDir_.empty()) {
+        entry.pdfPath = pdfPathFor(entry.path, pdfDir_);
+        const auto [first, fresh] = firstWithPdf_.try_emplace(entry.pdfPath, entries_);
+        if (!fresh) {
+            entry.sameOutputAs = first->second;
+        }
+    }
+    if (sameFileCheck_) {
+        entry.refusal = sameFileRefusal(entry.path);
+    }
+    ++entries_;
+    return entry;
+}
+
+// The file is looked at as its line comes. An earlier line's file may be gone by then, done and
+// deleted, and its inode given to a new file: only an earlier path that still names the same
+// file makes this one a second listing.
+std::optional<std::string> BatchListReader::sameFileRefusal(const std::string& path) {
+    const std::optional<FileIdentity> file = identityOf(path);
+    if (!file) {
+        return std::nullopt;  // a line naming nothing (yet) fails when it is read
+    }
+    const auto [first, fresh] =
+        firstOfFile_.try_emplace({file->device, file->inode}, Listed{entries_, path});
+    if (fresh) {
+        return std::nullopt;
+    }
+    const std::optional<FileIdentity> earlier = identityOf(first->second.path);
+    if (earlier && earlier->device == file->device && earlier->inode == file->inode) {
+        return "data file " + path + " is already listed as " + first->second.path;
+    }
+    first->second = Listed{entries_, path};
+    return std::nullopt;
+}
+
 std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& pdfDir,
                                       const ListLineFilter& keep) {
     std::vector<BatchEntry> entries;
-    std::map<std::string, std::size_t> firstWithPdf;
-    for (std::size_t lineNumber = 1; !text.empty(); ++lineNumber) {
+    BatchListReader reader(pdfDir, keep, false);
+    while (!text.empty()) {
         const std::size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
-        std::string path = trimArgument(line);
+        if (std::optional<BatchEntry> entry = reader.line(text.substr(0, end))) {
+            entries.push_back(std::move(*entry));
+        }
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (keep && !keep(path)) {
-            continue;
-        }
-        if (line.find('\0') != std::string_view::npos) {
-            entries.push_back(
-                BatchEntry{std::move(path),
-                           {},
-                           std::nullopt,
-                           "list line " + std::to_string(lineNumber) + " holds a NUL byte",
-                           lineNumber});
-            continue;
-        }
-        if (path.empty()) {
-            continue;
-        }
-        BatchEntry entry{std::move(path), {}, std::nullopt, std::nullopt, lineNumber};
-        if (!pdfDir.empty()) {
-            entry.pdfPath = pdfPathFor(entry.path, pdfDir);
-            const auto [first, fresh] = firstWithPdf.try_emplace(entry.pdfPath, entries.size());
-            if (!fresh) {
-                entry.sameOutputAs = first->second;
-            }
-        }
-        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -155,24 +108,6 @@ void refuseSameDataFiles(std::vector<BatchEntry>& entries) {
                 "data file " + entry.path + " is already listed as " + entries[first->second].path;
         }
     }
-}
-
-std::string resultLine(const BatchResult& result) {
-    const std::string status =
-        result.done ? "done" : result.busy ? "busy" : result.undecided.value_or("failed");
-    return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" + status + "\"" +
-           (result.earlier ? ", \"earlier\": true" : "") +
-           (result.keyed ? ", \"line\": " + std::to_string(result.line) + ", \"data_sha256\": " +
-                               (result.dataSha256.empty() ? std::string("null")
-                                                          : jsonString(result.dataSha256))
-                         : std::string()) +
-           ", \"pages\": " + std::to_string(result.pages) +
-           ", \"output\": " + jsonOrNull(result.output) +
-           ", \"job\": " + (result.job ? std::to_string(*result.job) : "null") +
-           (result.jobState ? ", \"job_state\": " + jsonString(*result.jobState) : std::string()) +
-           ", \"error\": " + jsonOrNull(result.error) +
-           (result.archiveAsked ? ", \"archive\": " + jsonOrNull(result.archive) : std::string()) +
-           "}\n";
 }
 
 }  // namespace zedi

@@ -1,11 +1,13 @@
 #pragma once
-// A batch: the list of data files, the PDF each becomes, and the result line each gets.
+// A batch's list: the data files it names and the PDF each becomes.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zedi {
@@ -33,6 +35,35 @@ using ListLineFilter = std::function<bool(std::string_view path)>;
 std::vector<BatchEntry> readBatchList(std::string_view text, const std::string& pdfDir,
                                       const ListLineFilter& keep = {});
 
+// Reads a list a line at a time, as its lines arrive: each line is an entry at once, checked
+// against the lines before it as readBatchList checks a whole list (and, with sameFileCheck, as
+// refuseSameDataFiles does).
+class BatchListReader {
+public:
+    BatchListReader(std::string pdfDir, ListLineFilter keep, bool sameFileCheck);
+
+    // The entry of the next line (given without its line break), or nothing for a blank line or
+    // one keep does not take. An entry returned is the next one of the list: its index is the
+    // number of entries returned before it.
+    std::optional<BatchEntry> line(std::string_view line);
+
+private:
+    struct Listed {
+        std::size_t index;
+        std::string path;
+    };
+
+    std::optional<std::string> sameFileRefusal(const std::string& path);
+
+    std::string pdfDir_;
+    ListLineFilter keep_;
+    bool sameFileCheck_ = false;
+    std::uint64_t lineNumber_ = 0;
+    std::size_t entries_ = 0;
+    std::map<std::string, std::size_t> firstWithPdf_;
+    std::map<std::pair<std::uint64_t, std::uint64_t>, Listed> firstOfFile_;
+};
+
 // For a printed batch: an entry naming the same file (device and inode) as an earlier one, under
 // whatever spelling, is refused ("data file <path> is already listed as <earlier>"): the paper
 // would come out twice.
@@ -40,38 +71,5 @@ void refuseSameDataFiles(std::vector<BatchEntry>& entries);
 
 // The PDF a data file becomes in folder dir.
 std::string pdfPathFor(const std::string& dataPath, const std::string& dir);
-
-struct BatchResult {
-    std::string data;
-    bool done = false;
-    int pages = 0;
-    std::optional<std::string> output;    // the PDF or the destination
-    std::optional<int> job;               // the spooler's job id
-    std::optional<std::string> error;     // the message, without the program's name
-    std::optional<std::string> jobState;  // where the job was followed: its state at the end
-    // Not done and yet perhaps printed, said instead of "failed": "unknown" (the spooler could
-    // not tell how its job ended), "at spooler" (left there at a stop, it may still print).
-    std::optional<std::string> undecided;
-    // With an archive folder: the line names the copy (null when the document has none).
-    bool archiveAsked = false;
-    std::optional<std::string> archive = std::nullopt;
-    // Done by an earlier run: its PDF was there already, made from the same data.
-    bool earlier = false;
-    // Another run is working on the document: this one left it alone.
-    bool busy = false;
-    // With --results or --shard the line also tells the list line and the data's SHA-256, so
-    // that the results of the shares of a list merge into one, in list order.
-    bool keyed = false;
-    std::uint64_t line = 0;
-    std::string dataSha256 = std::string();  // empty: not read
-};
-
-// The text as a result line holds it: valid UTF-8 kept, every byte of an invalid sequence
-// replaced by U+FFFD.
-std::string validUtf8(std::string_view bytes);
-
-// One JSON object on one line (ending in a line break); text that is not valid UTF-8 shows
-// replacement characters. "earlier": true follows the status only for a document done earlier.
-std::string resultLine(const BatchResult& result);
 
 }  // namespace zedi

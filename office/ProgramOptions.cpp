@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace zedi {
 
@@ -83,6 +87,175 @@ ProgramOptions refused(std::string why) {
     return options;
 }
 
+// Why the command line is refused; nothing when it is not.
+using Refusal = std::optional<std::string>;
+
+// --test-page and --test-page=FORM; whether arg is one of them.
+bool readTestPage(std::string_view arg, ProgramOptions& options, Refusal& refusal) {
+    if (arg == "--test-page" || arg == "--test-page=certificate" ||
+        arg == "--test-page=statement") {
+        options.testPage = true;
+        options.testPageForm = arg == "--test-page=statement" ? ProgramOptions::Form::Statement
+                                                              : ProgramOptions::Form::Certificate;
+        return true;
+    }
+    if (arg.starts_with("--test-page=")) {
+        refusal = "--test-page takes certificate or statement";
+        return true;
+    }
+    return false;
+}
+
+// --wait and --wait=SECONDS (the seconds follow "=" only); whether arg is one of them.
+bool readWait(std::string_view arg, ProgramOptions& options, Refusal& refusal) {
+    constexpr std::string_view kName = "--wait";
+    if (!names(arg, kName)) {
+        return false;
+    }
+    options.waitSeconds = arg == kName ? std::optional<int>(kDefaultWaitSeconds)
+                                       : waitSeconds(arg.substr(kName.size() + 1));
+    if (!options.waitSeconds) {
+        refusal = "--wait needs a number of seconds from 0 to 1000000: " + std::string(arg);
+    }
+    return true;
+}
+
+// An option of kFlagOptions; whether arg is one.
+bool readFlag(std::string_view arg, ProgramOptions& options) {
+    for (const FlagOption& option : kFlagOptions) {
+        if (arg == option.name) {
+            options.*option.member = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// An option of kValueOptions, as "--name VALUE" or "--name=VALUE"; a value taken from the next
+// argument moves i on. Whether args[i] is one.
+bool readValue(const std::vector<std::string>& args, std::size_t& i, ProgramOptions& options,
+               Refusal& refusal) {
+    const std::string_view arg = args[i];
+    for (const ValueOption& option : kValueOptions) {
+        const std::string_view name = option.name;
+        const bool alone = arg == name;
+        if (!alone &&
+            !(arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')) {
+            continue;
+        }
+        std::string value;
+        if (!alone) {
+            value = arg.substr(name.size() + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        }
+        if (value.empty()) {
+            refusal = "option " + std::string(name) + " needs " + option.what;
+        } else {
+            options.*option.member = std::move(value);
+        }
+        return true;
+    }
+    return false;
+}
+
+// Reads the option at args[i] (not "--", --help or --version) into options.
+void readOption(const std::vector<std::string>& args, std::size_t& i, ProgramOptions& options,
+                Refusal& refusal) {
+    const std::string_view arg = args[i];
+    if (!readTestPage(arg, options, refusal) && !readWait(arg, options, refusal) &&
+        !readFlag(arg, options) && !readValue(args, i, options, refusal)) {
+        refusal = "unknown option " + std::string(arg);
+    }
+}
+
+// --reprint takes PDF files and only the options that say where and how they print.
+Refusal checkReprint(const ProgramOptions& options) {
+    if (options.pdfPath || options.testPage || options.withBackground || options.batchList ||
+        options.pdfDir || options.jobsText || options.archiveDir || options.check ||
+        options.resultsPath || options.shardText) {
+        return "--reprint takes only --printer, --config and --wait";
+    }
+    if (options.jobArguments.empty()) {
+        return "--reprint needs at least one PDF file";
+    }
+    return std::nullopt;
+}
+
+// An option written after the data file would otherwise be read as a carrier and the document
+// printed as if it had not been given.
+Refusal checkNoLateOption(const ProgramOptions& options) {
+    const std::size_t firstCarrier = options.batchList ? 0 : 1;
+    for (std::size_t k = firstCarrier; k < options.jobArguments.size(); ++k) {
+        if (isProgramOption(options.jobArguments[k])) {
+            return "options go before the data file: " + options.jobArguments[k];
+        }
+    }
+    return std::nullopt;
+}
+
+// The outputs and what belongs to each: a PDF, the printer, the calibration sheet.
+Refusal checkOutputs(const ProgramOptions& options) {
+    if (options.archiveDir && (options.pdfPath || options.pdfDir || options.testPage)) {
+        return "--archive-dir belongs to printing, not to --pdf, --pdf-dir or --test-page";
+    }
+    if (options.testPage && !options.jobArguments.empty()) {
+        return "--test-page takes no data file";
+    }
+    if (options.withBackground && !options.pdfPath && !options.pdfDir) {
+        return "--with-background needs a PDF output (--pdf or --pdf-dir)";
+    }
+    if (options.waitSeconds && (options.pdfPath || options.pdfDir)) {
+        return "--wait belongs to printing, not to --pdf or --pdf-dir";
+    }
+    return std::nullopt;
+}
+
+// --jobs N: a plain number from 1 to 9999.
+std::optional<int> jobCount(const std::string& text) {
+    int jobs = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || jobs > 9999) {
+            return std::nullopt;
+        }
+        jobs = jobs * 10 + (c - '0');
+    }
+    if (jobs < 1 || jobs > 9999) {
+        return std::nullopt;
+    }
+    return jobs;
+}
+
+// The batch's own options stand only with --batch, and --batch only with them and the carriers.
+Refusal checkBatch(ProgramOptions& options) {
+    if (!options.batchList && (options.pdfDir || options.jobsText)) {
+        return "--pdf-dir and --jobs belong to --batch";
+    }
+    if (!options.batchList && (options.resultsPath || options.shardText)) {
+        return "--results and --shard belong to --batch";
+    }
+    if (options.check && options.batchList) {
+        return "--check takes one data file or --test-page, not --batch";
+    }
+    if (!options.batchList) {
+        return std::nullopt;
+    }
+    if (options.pdfPath || options.testPage) {
+        return "--batch takes neither --pdf nor --test-page";
+    }
+    if (options.jobArguments.size() > 2) {
+        return "--batch takes at most the two carriers after its options";
+    }
+    if (options.jobsText) {
+        const std::optional<int> jobs = jobCount(*options.jobsText);
+        if (!jobs) {
+            return "--jobs needs a number from 1 to 9999";
+        }
+        options.jobs = *jobs;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
@@ -96,139 +269,32 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
             optionsEnded = true;
             break;
         }
-        if (arg == "--help") {
-            options.action = ProgramOptions::Action::ShowHelp;
+        // --help and --version end the parsing at once: the rest is not looked at.
+        if (arg == "--help" || arg == "--version") {
+            options.action = arg == "--help" ? ProgramOptions::Action::ShowHelp
+                                             : ProgramOptions::Action::ShowVersion;
             return options;
         }
-        if (arg == "--version") {
-            options.action = ProgramOptions::Action::ShowVersion;
-            return options;
-        }
-        if (arg == "--test-page" || arg == "--test-page=certificate" ||
-            arg == "--test-page=statement") {
-            options.testPage = true;
-            options.testPageForm = arg == "--test-page=statement"
-                                       ? ProgramOptions::Form::Statement
-                                       : ProgramOptions::Form::Certificate;
-            continue;
-        }
-        if (arg.starts_with("--test-page=")) {
-            return refused("--test-page takes certificate or statement");
-        }
-        if (names(arg, "--wait")) {
-            options.waitSeconds = arg == "--wait" ? std::optional<int>(kDefaultWaitSeconds)
-                                                  : waitSeconds(arg.substr(7));
-            if (!options.waitSeconds) {
-                return refused("--wait needs a number of seconds from 0 to 1000000: " +
-                               std::string(arg));
-            }
-            continue;
-        }
-        bool known = false;
-        for (const FlagOption& option : kFlagOptions) {
-            if (arg == option.name) {
-                options.*option.member = true;
-                known = true;
-                break;
-            }
-        }
-        if (known) {
-            continue;
-        }
-        // Options with a value, as "--name VALUE" or "--name=VALUE".
-        for (const ValueOption& option : kValueOptions) {
-            const std::string_view name = option.name;
-            if (arg != name &&
-                !(arg.starts_with(name) && arg.size() > name.size() && arg[name.size()] == '=')) {
-                continue;
-            }
-            known = true;
-            std::string value;
-            if (arg == name) {
-                if (i + 1 == args.size()) {
-                    return refused("option " + std::string(name) + " needs " + option.what);
-                }
-                value = args[++i];
-            } else {
-                value = arg.substr(name.size() + 1);
-            }
-            if (value.empty()) {
-                return refused("option " + std::string(name) + " needs " + option.what);
-            }
-            options.*option.member = std::move(value);
-            break;
-        }
-        if (!known) {
-            return refused("unknown option " + std::string(arg));
+        Refusal refusal;
+        readOption(args, i, options, refusal);
+        if (refusal) {
+            return refused(std::move(*refusal));
         }
     }
     options.jobArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     if (options.reprint) {
-        if (options.pdfPath || options.testPage || options.withBackground || options.batchList ||
-            options.pdfDir || options.jobsText || options.archiveDir || options.check ||
-            options.resultsPath || options.shardText) {
-            return refused("--reprint takes only --printer, --config and --wait");
-        }
-        if (options.jobArguments.empty()) {
-            return refused("--reprint needs at least one PDF file");
-        }
-        return options;
+        Refusal refusal = checkReprint(options);
+        return refusal ? refused(std::move(*refusal)) : options;
     }
-    // An option written after the data file would otherwise be read as a carrier and the
-    // document printed as if it had not been given. After "--" the caller has said that no
-    // option follows.
-    if (!optionsEnded) {
-        const std::size_t firstCarrier = options.batchList ? 0 : 1;
-        for (std::size_t k = firstCarrier; k < options.jobArguments.size(); ++k) {
-            if (isProgramOption(options.jobArguments[k])) {
-                return refused("options go before the data file: " + options.jobArguments[k]);
-            }
-        }
+    // After "--" the caller has said that no option follows.
+    Refusal refusal = optionsEnded ? std::nullopt : checkNoLateOption(options);
+    if (!refusal) {
+        refusal = checkOutputs(options);
     }
-    if (options.archiveDir && (options.pdfPath || options.pdfDir || options.testPage)) {
-        return refused("--archive-dir belongs to printing, not to --pdf, --pdf-dir or --test-page");
+    if (!refusal) {
+        refusal = checkBatch(options);
     }
-    if (options.testPage && !options.jobArguments.empty()) {
-        return refused("--test-page takes no data file");
-    }
-    if (options.withBackground && !options.pdfPath && !options.pdfDir) {
-        return refused("--with-background needs a PDF output (--pdf or --pdf-dir)");
-    }
-    if (options.waitSeconds && (options.pdfPath || options.pdfDir)) {
-        return refused("--wait belongs to printing, not to --pdf or --pdf-dir");
-    }
-    if (!options.batchList && (options.pdfDir || options.jobsText)) {
-        return refused("--pdf-dir and --jobs belong to --batch");
-    }
-    if (!options.batchList && (options.resultsPath || options.shardText)) {
-        return refused("--results and --shard belong to --batch");
-    }
-    if (options.check && options.batchList) {
-        return refused("--check takes one data file or --test-page, not --batch");
-    }
-    if (options.batchList) {
-        if (options.pdfPath || options.testPage) {
-            return refused("--batch takes neither --pdf nor --test-page");
-        }
-        if (options.jobArguments.size() > 2) {
-            return refused("--batch takes at most the two carriers after its options");
-        }
-        if (options.jobsText) {
-            const std::string& text = *options.jobsText;
-            int jobs = 0;
-            for (const char c : text) {
-                if (c < '0' || c > '9' || jobs > 9999) {
-                    return refused("--jobs needs a number from 1 to 9999");
-                }
-                jobs = jobs * 10 + (c - '0');
-            }
-            if (jobs < 1 || jobs > 9999) {
-                return refused("--jobs needs a number from 1 to 9999");
-            }
-            options.jobs = jobs;
-        }
-    }
-    return options;
+    return refusal ? refused(std::move(*refusal)) : options;
 }
 
 bool isProgramOption(std::string_view arg) {
@@ -268,7 +334,8 @@ std::string usageText() {
            "  --with-background  with --pdf or --pdf-dir: draw the settings' picture of the\n"
            "                     blank form behind the values\n"
            "  --batch LIST       one document for every data file LIST names, a path a line\n"
-           "                     (- reads standard input); one JSON result line each\n"
+           "                     (- reads standard input, from a pipe each line as it\n"
+           "                     comes); one JSON result line each\n"
            "  --pdf-dir DIR      the batch writes DIR/<data file name>.pdf instead of\n"
            "                     printing\n"
            "  --jobs N           documents of the batch worked on at once (default: the\n"
@@ -297,7 +364,7 @@ std::string usageText() {
            "1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept);\n"
            "3 out, but DATAFILE could not be deleted (do not print it again);\n"
            "4 a batch with --results or --shard could not go on (list, results file,\n"
-           "folder, spooler, memory): running it again may help;\n"
+           "folder, spooler, memory): running it again may help (without them: 1);\n"
            "130 or 143 a batch stopped by SIGINT or SIGTERM (129: SIGHUP)\n";
 }
 

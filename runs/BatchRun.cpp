@@ -4,11 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QPointF>
+#include <QString>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -31,9 +28,9 @@
 #include "office/DataFileRemoval.h"
 #include "office/DocumentKey.h"
 #include "office/ExitStatus.h"
-#include "office/FileIdentity.h"
 #include "office/PrintPlan.h"
 #include "office/QueuedJobs.h"
+#include "office/ResultLine.h"
 #include "office/ResultsJournal.h"
 #include "office/Settings.h"
 #include "office/Shard.h"
@@ -43,9 +40,14 @@
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "runs/ArchiveCopy.h"
+#include "runs/BatchDocument.h"
+#include "runs/BatchKinds.h"
+#include "runs/BatchListFeed.h"
+#include "runs/BatchQueue.h"
+#include "runs/BatchResultLines.h"
 #include "runs/EarlierOutput.h"
 #include "runs/LoadedDocument.h"
-#include "runs/PlannedDestination.h"
+#include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
 #include "spooler/EarlierJob.h"
 #include "spooler/Spooler.h"
@@ -55,114 +57,22 @@ namespace zedi {
 
 namespace {
 
-// Whether two descriptors are the same terminal, where the lines written to one run into those
-// written to the other.
-bool sameTerminal(int a, int b) {
-    struct stat first {};
-    struct stat second {};
-    return ::isatty(a) == 1 && ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
-           first.st_rdev == second.st_rdev;
-}
-
-QString localPath(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
-// Where one kind of document goes when the batch prints, found once before any rendering: the
-// offsets are drawn into the pages.
-struct KindTarget {
-    std::optional<std::string> destination;  // the real name
-    std::optional<std::string> inputSlot;
-    double offsetXMm = 0;
-    double offsetYMm = 0;
-    std::optional<std::string> error;  // why documents of this kind cannot be printed
-};
-
-KindTarget kindTarget(const PrintPlan& plan) {
-    KindTarget target;
-    std::unique_ptr<spooler::Destination> found;
-    try {
-        found = findPlannedDestination(plan);
-    } catch (const std::exception& error) {
-        target.error = error.what();
-        return target;
-    }
-    const DestinationPlan at = plan.at(found->name());
-    target.destination = at.destination;
-    target.inputSlot = at.tray;
-    target.offsetXMm = at.offsetXMm;
-    target.offsetYMm = at.offsetYMm;
-    // Told before any document, once a kind: every job of the kind goes with that tray.
-    if (const std::optional<std::string> warning = trayWarning(*found, at)) {
-        std::fprintf(stderr, "%s: warning: %s\n",
-                     QCoreApplication::applicationName().toUtf8().constData(), warning->c_str());
-    }
-    return target;
-}
-
-// The picture of one kind's blank form, with --with-background; loaded once.
-struct KindBackground {
-    std::optional<rk::qt::PageBackground> picture;
-    std::optional<std::string> error;
-};
-
-KindBackground kindBackground(const DocumentSettings& document, const char* kind) {
-    KindBackground background;
-    if (!document.background) {
-        background.error = std::string("no background picture is set for the ") + kind;
-        return background;
-    }
-    try {
-        background.picture = rk::qt::PageBackground::load(localPath(*document.background));
-    } catch (const std::exception& error) {
-        background.error = error.what();
-    }
-    return background;
-}
-
-// One document's way through the batch.
-struct Slot {
-    BatchResult result;
-    std::unique_ptr<rk::qt::UnnamedFile> rendered;  // printing: the pages waiting for the spooler
-    FileIdentity identity;
-    bool statement = false;
-    std::string title;      // the job name: the report's title
-    bool finished = false;  // rendered (or failed); printing: ready for the spooler
-    std::optional<PendingArchiveCopy> archive;  // named once the spooler has the pages
-    std::optional<DataFileLock> lock;           // held until its data file is gone
-    // Done in an earlier run, as its results file tells: counted, not told again.
-    bool skipped = false;
-    // With a results file the data file goes only once its line is on the disk.
-    bool deleteAfterSync = false;
-    // It failed for a reason outside its data (spooler, folder, memory).
-    bool outsideFault = false;
-};
-
-// A document out whose line is written but not yet synced: its data file goes after the sync.
-struct PendingDeletion {
-    std::string path;
-    FileIdentity identity;
-    std::optional<DataFileLock> lock;
-};
-
 class Batch {
 public:
-    Batch(const ProgramOptions& options, Settings settings, std::vector<BatchEntry> entries,
+    Batch(const ProgramOptions& options, Settings settings, BatchQueue& queue,
           ResultsJournal* journal, bool keyed)
         : options_(options),
           settings_(std::move(settings)),
-          entries_(std::move(entries)),
-          slots_(entries_.size()),
+          queue_(queue),
           journal_(journal),
-          keyed_(keyed) {
+          keyed_(keyed),
+          results_(journal) {
         const std::string delimiterCarrier =
             options.jobArguments.size() > 0 ? options.jobArguments[0] : std::string();
         const std::string quoteCarrier =
             options.jobArguments.size() > 1 ? options.jobArguments[1] : std::string();
         delimiter_ = delimiterCarrier.empty() ? u',' : delimiterFromCarrier(delimiterCarrier);
         quote_ = quoteFromCarrier(quoteCarrier);
-        progress_ = ::isatty(STDERR_FILENO) == 1;
-        progressSharesResults_ = progress_ && sameTerminal(STDOUT_FILENO, STDERR_FILENO);
     }
 
     bool printing() const { return !options_.pdfDir; }
@@ -182,13 +92,15 @@ public:
             feed_.emplace(
                 spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_), waitSeconds_},
                 [this] { return stopping(); },
-                [this](const std::string& text) { showStatus(text); });
+                [this](const std::string& text) { results_.status(text); });
         }
-        started_ = std::chrono::steady_clock::now();
+        results_.start();
         const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t workers = std::min<std::size_t>(
-            options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : processors,
-            std::max<std::size_t>(1, entries_.size()));
+        std::size_t workers =
+            options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : processors;
+        if (queue_.ended()) {
+            workers = std::min(workers, std::max<std::size_t>(1, queue_.known()));
+        }
         std::vector<std::thread> threads;
         // Rendered documents wait for the spooler in memory: only a few ahead of it.
         renderAhead_ = 2 * workers;
@@ -210,15 +122,22 @@ public:
             }
             feed_.reset();
         }
-        {
-            const std::lock_guard lock(outputMutex_);
-            commitResults();
+        results_.commit();
+        if (results_.progressShown() || keyed_) {
+            results_.summary(queue_.known(), stopSignalNumber() != 0);
         }
-        if (progress_ || keyed_) {
-            sayProgressSummary();
-        }
-        return allDone_;
+        return results_.allDone();
     }
+
+    // Stopped by a signal, or because the result lines cannot be written.
+    bool stopping() const { return stopSignalNumber() != 0 || results_.failed(); }
+
+    // A document failed for a reason outside its data.
+    bool outsideFault() const { return outsideFault_.load(); }
+    // Why the result lines could not be written, when one could not.
+    const std::optional<std::string>& resultsError() const { return results_.error(); }
+    // Some document is out with its data file still there.
+    bool anyDataFileKept() const { return results_.anyDataFileKept(); }
 
 private:
     void work() {
@@ -228,12 +147,12 @@ private:
             if (stopping() || !mayRenderAnother()) {
                 return;
             }
-            const std::size_t index = next_.fetch_add(1);
-            if (index >= entries_.size()) {
+            const std::optional<std::size_t> index = queue_.take([this] { return stopping(); });
+            if (!index) {
                 return;
             }
-            Slot& slot = slots_[index];
-            process(index, slot);
+            BatchDocument& slot = queue_.at(*index);
+            process(slot);
             {
                 const std::lock_guard lock(mutex_);
                 slot.finished = true;
@@ -245,8 +164,8 @@ private:
         }
     }
 
-    void process(std::size_t index, Slot& slot) {
-        const BatchEntry& entry = entries_[index];
+    void process(BatchDocument& slot) {
+        const BatchEntry& entry = slot.entry;
         slot.result.data = entry.path;
         slot.result.archiveAsked = printing() && (archive_ || archiveError_);
         slot.result.keyed = keyed_;
@@ -258,7 +177,7 @@ private:
             if (entry.sameOutputAs) {
                 throw std::runtime_error("PDF file " + entry.pdfPath +
                                          " is already the output of " +
-                                         entries_[*entry.sameOutputAs].path);
+                                         queue_.at(*entry.sameOutputAs).entry.path);
             }
             const JournalDone* doneEarlier = journalDone(entry);
             if (doneEarlier && ::access(entry.path.c_str(), F_OK) != 0 && errno == ENOENT) {
@@ -348,13 +267,13 @@ private:
 
     // The spooler gets the jobs in the order of the list, however the rendering is spread.
     void submitInListOrder() {
-        for (std::size_t index = 0; index < slots_.size(); ++index) {
-            Slot& slot = slots_[index];
+        for (std::size_t index = 0; queue_.waitFor(index, [this] { return stopping(); }); ++index) {
+            BatchDocument& slot = queue_.at(index);
             {
                 std::unique_lock lock(mutex_);
                 while (!slot.finished) {
                     ready_.wait_for(lock, std::chrono::milliseconds(50));
-                    if (!slot.finished && stopping() && index >= next_.load()) {
+                    if (!slot.finished && stopping() && index >= queue_.taken()) {
                         return;
                     }
                 }
@@ -364,7 +283,7 @@ private:
             }
             bool told = false;
             if (!slot.result.error && slot.rendered) {
-                if (!submit(index, slot, told)) {
+                if (!submit(slot, told)) {
                     return;  // stopped while the spooler was waited for: its data file stays
                 }
             }
@@ -388,7 +307,7 @@ private:
             return true;
         }
         std::unique_lock lock(mutex_);
-        while (next_.load() >= submitted_ + renderAhead_) {
+        while (queue_.taken() >= submitted_ + renderAhead_) {
             if (stopSignalNumber() != 0) {
                 return false;
             }
@@ -397,20 +316,10 @@ private:
         return true;
     }
 
-    void showStatus(const std::string& text) {
-        if (!progress_) {
-            return;
-        }
-        const std::lock_guard lock(outputMutex_);
-        clearProgress();
-        std::fputs(text.c_str(), stderr);
-        std::fflush(stderr);
-    }
-
     // False when stopped on the way: the document is then neither done nor failed. told: its
     // result line is left to the job's follower.
-    bool submit(std::size_t index, Slot& slot, bool& told) {
-        const BatchEntry& entry = entries_[index];
+    bool submit(BatchDocument& slot, bool& told) {
+        const BatchEntry& entry = slot.entry;
         const KindTarget& target = slot.statement ? statementTarget_ : certificateTarget_;
         try {
             if (slot.result.pages == 0) {
@@ -469,7 +378,8 @@ private:
     }
 
     // A followed job has ended (on the follower's thread).
-    void jobEnded(const BatchEntry& entry, Slot& slot, const spooler::JobOutcome& outcome) {
+    void jobEnded(const BatchEntry& entry, BatchDocument& slot,
+                  const spooler::JobOutcome& outcome) {
         if (!outcome.state.empty()) {
             slot.result.jobState = outcome.state;
         }
@@ -495,63 +405,28 @@ private:
         finish(slot);
     }
 
-    void finish(Slot& slot) {
-        const bool skipped = slot.skipped;
-        const std::string line = skipped ? std::string() : resultLine(slot.result);
-        const bool done = slot.result.done;
-        const bool busy = slot.result.busy;
-        const bool dataFileKept = done && slot.result.error;
-        std::optional<PendingDeletion> deletion;
-        if (slot.deleteAfterSync) {
-            deletion.emplace(
-                PendingDeletion{slot.result.data, slot.identity, std::move(slot.lock)});
+    // The document's line is told, and what it held is let go: a long batch keeps no more than
+    // it works on.
+    void finish(BatchDocument& slot) {
+        ToldDocument told;
+        told.line = slot.skipped ? std::string() : resultLine(slot.result);
+        told.done = slot.result.done;
+        told.busy = slot.result.busy;
+        told.dataFileKept = told.done && slot.result.error;
+        told.undecided = told.done ? std::nullopt : slot.result.undecided;
+        told.deleteAfterSync = slot.deleteAfterSync;
+        told.dataPath = slot.result.data;
+        told.identity = slot.identity;
+        if (slot.lock) {
+            told.lock.emplace(std::move(*slot.lock));
+            slot.lock.reset();
         }
         outsideFault_.store(outsideFault_.load() || slot.outsideFault);
-        // Neither done nor failed: its paper may be out, or may yet come out.
-        const std::optional<std::string> undecided = done ? std::nullopt : slot.result.undecided;
-        // Told once it is written: a long batch keeps no more than it works on.
         slot.result = {};
         slot.title.clear();
         slot.rendered.reset();
         slot.archive.reset();
-        const std::lock_guard lock(outputMutex_);
-        if (progressSharesResults_) {
-            clearProgress();  // the result line starts at the left, on a line of its own
-        }
-        if (journal_) {
-            journalLine(line, std::move(deletion));
-        } else if (!resultsError_ &&
-                   (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
-                    std::fflush(stdout) != 0)) {
-            // A result that does not reach the caller is as bad as a document that failed: the
-            // batch stops as on a signal, so that no more documents go unreported.
-            resultsError_ = std::strerror(errno);
-            resultsFailed_.store(true);
-        }
-        slot.lock.reset();  // the document is told: another run may have its data file
-        allDone_ = allDone_ && (done || busy);
-        anyDataFileKept_ = anyDataFileKept_ || dataFileKept;
-        ++written_;
-        if (skipped) {
-            ++earlier_;
-        } else if (done) {
-            ++done_;
-        } else if (busy) {
-            ++busy_;
-        } else if (!undecided) {
-            ++failed_;
-        } else {
-            ++undecided_[*undecided];
-        }
-        if (progress_) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-            clearProgress();
-            std::fprintf(stderr, "%zu / %zu: done %zu, failed %zu  %.0f documents/s", written_,
-                         entries_.size(), done_, failed_,
-                         seconds > 0 ? static_cast<double>(written_) / seconds : 0.0);
-            std::fflush(stderr);
-        }
+        results_.tell(std::move(told), queue_.known());
     }
 
     // With an archive folder every document is copied there; one that cannot be used fails
@@ -564,7 +439,7 @@ private:
         }
     }
 
-    void renderArchiveCopy(Slot& slot, LoadedDocument& document) {
+    void renderArchiveCopy(BatchDocument& slot, LoadedDocument& document) {
         if (archiveError_) {
             slot.outsideFault = true;
             throw std::runtime_error(*archiveError_);
@@ -578,7 +453,7 @@ private:
 
     // A done document's data file goes now without a results file, after the sync of its line
     // with one.
-    std::optional<std::string> removeDataFile(const BatchEntry& entry, Slot& slot) {
+    std::optional<std::string> removeDataFile(const BatchEntry& entry, BatchDocument& slot) {
         if (journal_) {
             slot.deleteAfterSync = true;
             return std::nullopt;
@@ -597,7 +472,7 @@ private:
 
     // The data file went after this run started: another run on the same list did the
     // document, as the results file they share or the PDF made from it tells.
-    bool doneSinceGone(const BatchEntry& entry, Slot& slot) {
+    bool doneSinceGone(const BatchEntry& entry, BatchDocument& slot) {
         if (journal_) {
             try {
                 if (journal_->reread().done.contains(validUtf8(entry.path))) {
@@ -621,134 +496,33 @@ private:
         return false;
     }
 
-    // Under outputMutex_: appends the line to the results file and, at most every
-    // kSyncInterval or kSyncLines lines, syncs it and deletes the data files of the lines synced.
-    void journalLine(const std::string& line, std::optional<PendingDeletion> deletion) {
-        if (resultsError_) {
-            return;  // stopping: what is not synced keeps its data file
-        }
-        try {
-            journal_->append(line);
-        } catch (const JournalError& error) {
-            resultsError_ = error.what();
-            resultsFailed_.store(true);
-            pending_.clear();
-            return;
-        }
-        if (deletion) {
-            pending_.push_back(std::move(*deletion));
-        }
-        constexpr std::size_t kSyncLines = 64;
-        constexpr auto kSyncInterval = std::chrono::milliseconds(20);
-        const auto now = std::chrono::steady_clock::now();
-        if (pending_.size() >= kSyncLines || now - lastSync_ >= kSyncInterval) {
-            commitResults();
-        }
-    }
-
-    // Under outputMutex_: the lines written reach the disk, then their data files go.
-    void commitResults() {
-        lastSync_ = std::chrono::steady_clock::now();
-        if (!journal_ || resultsError_) {
-            pending_.clear();
-            return;
-        }
-        try {
-            journal_->sync();
-        } catch (const JournalError& error) {
-            resultsError_ = error.what();
-            resultsFailed_.store(true);
-            pending_.clear();
-            return;
-        }
-        for (PendingDeletion& deletion : pending_) {
-            if (const std::optional<std::string> kept =
-                    deleteDataFile(deletion.path, deletion.identity)) {
-                std::fprintf(stderr, "%s: %s\n",
-                             QCoreApplication::applicationName().toUtf8().constData(),
-                             kept->c_str());
-                anyDataFileKept_ = true;
-            }
-        }
-        pending_.clear();
-    }
-
-public:
-    // A document failed for a reason outside its data.
-    bool outsideFault() const { return outsideFault_.load(); }
-
-    // Why the result lines could not be written, when one could not.
-    const std::optional<std::string>& resultsError() const { return resultsError_; }
-    // Some document is out with its data file still there.
-    bool anyDataFileKept() const { return anyDataFileKept_; }
-
-private:
-    bool stopping() const { return stopSignalNumber() != 0 || resultsFailed_.load(); }
-
-    static void clearProgress() { std::fputs("\r\033[K", stderr); }
-
-    // The progress line gives way to what the batch came to; after an interrupt it says how many
-    // documents were never started (their data files are all still there).
-    void sayProgressSummary() {
-        const std::lock_guard lock(outputMutex_);
-        if (progress_) {
-            clearProgress();
-        }
-        std::fprintf(stderr, "done %zu, failed %zu", done_, failed_);
-        if (busy_ > 0) {
-            std::fprintf(stderr, ", busy %zu", busy_);
-        }
-        if (earlier_ > 0) {
-            std::fprintf(stderr, ", earlier %zu", earlier_);
-        }
-        for (const auto& [status, count] : undecided_) {
-            std::fprintf(stderr, ", %s %zu", status.c_str(), count);
-        }
-        if (stopSignalNumber() != 0) {
-            std::fprintf(stderr, ", not started %zu", entries_.size() - written_);
-        }
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
-    }
-
     const ProgramOptions& options_;
     Settings settings_;
+    BatchQueue& queue_;
+    ResultsJournal* journal_ = nullptr;
+    bool keyed_ = false;
+    BatchResultLines results_;
     std::optional<ArchiveFolder> archive_;
     std::optional<std::string> archiveError_;
-    std::vector<BatchEntry> entries_;
-    std::vector<Slot> slots_;
     char16_t delimiter_ = u',';
     char16_t quote_ = u'"';
-    bool progress_ = false;
-    bool progressSharesResults_ = false;  // the results go to the terminal the progress is on
     KindTarget certificateTarget_, statementTarget_;
     int waitSeconds_ = 0;  // how long each printed document's job is followed
     KindBackground certificateBackground_, statementBackground_;
     std::optional<spooler::SpoolerFeed> feed_;
     spooler::EarlierJobs earlierJobs_;  // asked on the submitting thread only
-    std::atomic<std::size_t> next_{0};
     std::size_t submitted_ = 0;    // documents handed to the spooler (or failed before it)
     std::size_t renderAhead_ = 2;  // rendered documents waiting for the spooler, at most
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::mutex outputMutex_;
-    std::size_t written_ = 0;
-    std::size_t done_ = 0;
-    std::size_t failed_ = 0;
-    std::map<std::string, std::size_t> undecided_;  // by status ("unknown", "at spooler")
-    bool allDone_ = true;
-    bool anyDataFileKept_ = false;
-    std::optional<std::string> resultsError_;
-    std::atomic<bool> resultsFailed_{false};
-    std::chrono::steady_clock::time_point started_;
-    ResultsJournal* journal_ = nullptr;
-    bool keyed_ = false;
-    std::vector<PendingDeletion> pending_;  // under outputMutex_
-    std::chrono::steady_clock::time_point lastSync_;
-    std::size_t busy_ = 0;
-    std::size_t earlier_ = 0;
     std::atomic<bool> outsideFault_{false};
 };
+
+// Whether fd is open on a plain file (not a pipe, a terminal, a socket or a device).
+bool isPlainFile(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
 
 // Every document of a batch allocates and frees the same buffers again (its pages, its font
 // program, the file). Left to the default, the heap hands the freed top back to the system and
@@ -759,10 +533,6 @@ void keepLargeBuffersInTheHeap() {
     mallopt(M_MMAP_THRESHOLD, 64 * kMiB);
     mallopt(M_TRIM_THRESHOLD, 256 * kMiB);
     mallopt(M_TOP_PAD, 64 * kMiB);
-}
-
-void say(const QString& programName, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", programName.toUtf8().constData(), message.c_str());
 }
 
 }  // namespace
@@ -786,11 +556,8 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
         }
         shard = choice.shard;
     }
-    Settings settings;
-    try {
-        settings = loadSettings(options.configPath, processEnvironment());
-    } catch (const std::exception& error) {
-        say(programName, error.what());
+    std::optional<Settings> settings = loadRunSettings(options, programName);
+    if (!settings) {
         return kExitJobFailed;
     }
     // Read and checked before any document is touched.
@@ -802,34 +569,43 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
                 journal->sync();  // what this run skips is on the disk, whoever wrote it
             }
         } catch (const JournalError& error) {
-            say(programName, error.what());
+            sayOnStderr(programName, error.what());
             return cannotGoOn;
         }
         if (const std::size_t cut = journal->contents().cutLines; cut > 0) {
-            say(programName, "the results file " + *options.resultsPath + ": " +
-                                 std::to_string(cut) + (cut == 1 ? " line was" : " lines were") +
-                                 " cut short when an earlier run ended; ignored");
+            sayOnStderr(programName, "the results file " + *options.resultsPath + ": " +
+                                         std::to_string(cut) +
+                                         (cut == 1 ? " line was" : " lines were") +
+                                         " cut short when an earlier run ended; ignored");
         }
     }
-    // A list may be a pipe; standard input is held to the same size as a file.
+    // A list may be a pipe; standard input is held to the same size as a file. Standard input
+    // that is not a file is read as its lines come, each line a document at once; a file is
+    // read whole first.
     constexpr std::size_t kLargestList = std::size_t{1} << 30;
     const bool fromInput = *options.batchList == "-";
-    WholeFile list = fromInput
-                         ? readWholeStream(STDIN_FILENO, kLargestList)
+    const bool streamed = fromInput && !isPlainFile(STDIN_FILENO);
+    const auto listFault = [&](const std::string& reason) {
+        sayOnStderr(programName,
+                    (fromInput ? std::string("cannot read the list from standard input")
+                               : "cannot read the list " + *options.batchList) +
+                        ": " + reason);
+    };
+    WholeFile list;
+    if (!streamed) {
+        list = fromInput ? readWholeStream(STDIN_FILENO, kLargestList)
                          : readWholeFile(*options.batchList, kLargestList, FileKinds::AnyReadable);
-    if (!list.ok()) {
-        say(programName, (fromInput ? std::string("cannot read the list from standard input")
-                                    : "cannot read the list " + *options.batchList) +
-                             ": " +
-                             (list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error)));
-        return cannotGoOn;
+        if (!list.ok()) {
+            listFault(list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error));
+            return cannotGoOn;
+        }
     }
     if (options.pdfDir) {
         std::error_code error;
         std::filesystem::create_directories(*options.pdfDir, error);
         if (error || !std::filesystem::is_directory(*options.pdfDir)) {
-            say(programName, "cannot make the folder " + *options.pdfDir + ": " +
-                                 (error ? error.message() : std::string("not a folder")));
+            sayOnStderr(programName, "cannot make the folder " + *options.pdfDir + ": " +
+                                         (error ? error.message() : std::string("not a folder")));
             return cannotGoOn;
         }
     }
@@ -844,21 +620,44 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
     if (shard) {
         inShare = [share = *shard](std::string_view path) { return inShard(path, share); };
     }
-    std::vector<BatchEntry> entries =
-        readBatchList(list.bytes, options.pdfDir.value_or(std::string()), inShare);
-    list = {};
-    if (!options.pdfDir) {
-        refuseSameDataFiles(entries);
+    BatchQueue queue;
+    if (!streamed) {
+        std::vector<BatchEntry> entries =
+            readBatchList(list.bytes, options.pdfDir.value_or(std::string()), inShare);
+        list = {};
+        if (!options.pdfDir) {
+            refuseSameDataFiles(entries);
+        }
+        for (BatchEntry& entry : entries) {
+            queue.add(std::move(entry));
+        }
+        queue.end();
     }
-    Batch batch(options, std::move(settings), std::move(entries), journal ? &*journal : nullptr,
-                keyed);
+    Batch batch(options, std::move(*settings), queue, journal ? &*journal : nullptr, keyed);
+    std::optional<std::string> streamFault;
+    std::thread reading;
+    if (streamed) {
+        reading = std::thread([&] {
+            BatchListReader reader(options.pdfDir.value_or(std::string()), inShare,
+                                   !options.pdfDir);
+            streamFault = feedListLines(STDIN_FILENO, kLargestList, reader, queue,
+                                        [&batch] { return batch.stopping(); });
+        });
+    }
     const bool allDone = batch.run();
+    if (reading.joinable()) {
+        reading.join();
+    }
     if (const int number = stopSignalNumber(); number != 0) {
         return 128 + number;
     }
     if (batch.resultsError()) {
-        say(programName,
-            journal ? *batch.resultsError() : "cannot write the results: " + *batch.resultsError());
+        sayOnStderr(programName, journal ? *batch.resultsError()
+                                         : "cannot write the results: " + *batch.resultsError());
+        return cannotGoOn;
+    }
+    if (streamFault) {
+        listFault(*streamFault);  // the documents listed before it are told
         return cannotGoOn;
     }
     if (keyed && batch.outsideFault()) {

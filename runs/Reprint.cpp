@@ -19,9 +19,9 @@
 #include "driver/DataLines.h"
 #include "driver/Text.h"
 #include "office/ArchiveName.h"
-#include "office/BatchList.h"
 #include "office/JobError.h"
 #include "office/PrintPlan.h"
+#include "office/ResultLine.h"
 #include "office/Settings.h"
 #include "office/WholeFile.h"
 #include "reportkit/pdf/PageDigest.h"
@@ -30,6 +30,7 @@
 #include "reports/JJJYDZDLayout.h"
 #include "reports/JJZHQRSLayout.h"
 #include "runs/PlannedDestination.h"
+#include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
 #include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
@@ -223,25 +224,19 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     result.done = true;
 }
 
-void say(const QString& programName, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", programName.toUtf8().constData(), message.c_str());
-}
-
 }  // namespace
 
 int runReprint(const ProgramOptions& options, const QString& programName) {
-    Settings settings;
-    try {
-        settings = loadSettings(options.configPath, processEnvironment());
-    } catch (const std::exception& error) {
-        say(programName, error.what());
+    const std::optional<Settings> loaded = loadRunSettings(options, programName);
+    if (!loaded) {
         return kExitJobFailed;
     }
+    const Settings& settings = *loaded;
     // A tray the destination does not list is told once, as a batch tells it.
     std::set<std::string> warned;
     const auto warnOnce = [&](const std::string& warning) {
         if (warned.insert(warning).second) {
-            say(programName, "warning: " + warning);
+            sayOnStderr(programName, "warning: " + warning);
         }
     };
     bool allPrinted = true;

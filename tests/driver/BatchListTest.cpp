@@ -1,5 +1,6 @@
 // The batch's list, the PDF names it gives, and the result lines a calling system reads.
 #include "office/BatchList.h"
+#include "office/ResultLine.h"
 
 #include <gtest/gtest.h>
 

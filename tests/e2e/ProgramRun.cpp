@@ -67,6 +67,19 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args,
     if (input) {
         writeFile(inPath, *input);
     }
+    start(args, workDir, env, input ? std::optional(inPath) : std::nullopt, -1);
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& args,
+                               const std::filesystem::path& workDir, const EnvChanges& env,
+                               int inputFd)
+    : outPath_(workDir / ".run.out"), errPath_(workDir / ".run.err") {
+    start(args, workDir, env, std::nullopt, inputFd);
+}
+
+void RunningProgram::start(const std::vector<std::string>& args,
+                           const std::filesystem::path& workDir, const EnvChanges& env,
+                           const std::optional<std::filesystem::path>& inPath, int inputFd) {
     std::vector<std::string> argStore{ZEDI_PROGRAM};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -91,18 +104,24 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args,
         if (out < 0 || err < 0 || ::chdir(workDir.c_str()) != 0) {
             _exit(127);
         }
-        if (input) {
-            const int in = ::open(inPath.c_str(), O_RDONLY);
+        if (inPath) {
+            const int in = ::open(inPath->c_str(), O_RDONLY);
             if (in < 0) {
                 _exit(127);
             }
             ::dup2(in, 0);
+        } else if (inputFd >= 0) {
+            ::dup2(inputFd, 0);
         }
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+}
+
+std::string RunningProgram::outputSoFar() const {
+    return readFile(outPath_);
 }
 
 RunningProgram::~RunningProgram() {

@@ -39,6 +39,9 @@ public:
     RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                    const EnvChanges& env = {},
                    const std::optional<std::string>& input = std::nullopt);
+    // Standard input is inputFd (say, a pipe's reading end, which the caller closes after).
+    RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                   const EnvChanges& env, int inputFd);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
@@ -48,8 +51,14 @@ public:
     void signal(int number);
     // Waits until the program has ended.
     RunResult finish();
+    // What it has written to standard output so far.
+    std::string outputSoFar() const;
 
 private:
+    void start(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+               const EnvChanges& env, const std::optional<std::filesystem::path>& inPath,
+               int inputFd);
+
     std::filesystem::path outPath_;
     std::filesystem::path errPath_;
     int pid_ = -1;

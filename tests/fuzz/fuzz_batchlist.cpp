@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "office/BatchList.h"
+#include "office/ResultLine.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 using namespace zedi;
