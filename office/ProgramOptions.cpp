@@ -107,9 +107,8 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
         if (arg == "--test-page" || arg == "--test-page=certificate" ||
             arg == "--test-page=statement") {
             options.testPage = true;
-            options.testPageForm = arg == "--test-page=statement"
-                                       ? ProgramOptions::Form::Statement
-                                       : ProgramOptions::Form::Certificate;
+            options.testPageForm =
+                arg == "--test-page=statement" ? ReportKind::Statement : ReportKind::Certificate;
             continue;
         }
         if (arg.starts_with("--test-page=")) {

@@ -25,7 +25,6 @@
 #include <vector>
 
 #include "driver/CommandLine.h"
-#include "office/ArchiveName.h"
 #include "office/BatchList.h"
 #include "office/DataFileLock.h"
 #include "office/DataFileRemoval.h"
@@ -41,6 +40,7 @@
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
+#include "reports/DocumentKinds.h"
 #include "runs/ArchiveCopy.h"
 #include "runs/EarlierOutput.h"
 #include "runs/LoadedDocument.h"
@@ -104,10 +104,11 @@ struct KindBackground {
     std::optional<std::string> error;
 };
 
-KindBackground kindBackground(const DocumentSettings& document, const char* kind) {
+KindBackground kindBackground(const Settings& settings, const DocumentKind& kind) {
+    const DocumentSettings& document = *settings.documentGroup(kind.name);
     KindBackground background;
     if (!document.background) {
-        background.error = std::string("no background picture is set for the ") + kind;
+        background.error = "no background picture is set for the " + std::string(kind.name);
         return background;
     }
     try {
@@ -168,15 +169,20 @@ public:
     // Returns whether every document was done.
     bool run() {
         if (printing()) {
-            certificateTarget_ = kindTarget(PrintPlan(options_, settings_, "certificate"));
-            statementTarget_ = kindTarget(PrintPlan(options_, settings_, "statement"));
+            certificateTarget_ = kindTarget(
+                PrintPlan(options_, settings_, documentKind(ReportKind::Certificate).name));
+            statementTarget_ = kindTarget(
+                PrintPlan(options_, settings_, documentKind(ReportKind::Statement).name));
             openArchive();
         } else if (options_.withBackground) {
-            certificateBackground_ = kindBackground(settings_.certificate, "certificate");
-            statementBackground_ = kindBackground(settings_.statement, "statement");
+            certificateBackground_ =
+                kindBackground(settings_, documentKind(ReportKind::Certificate));
+            statementBackground_ = kindBackground(settings_, documentKind(ReportKind::Statement));
         }
         if (printing()) {
-            waitSeconds_ = PrintPlan(options_, settings_, "certificate").waitSeconds();
+            waitSeconds_ =
+                PrintPlan(options_, settings_, documentKind(ReportKind::Certificate).name)
+                    .waitSeconds();
             feed_.emplace(
                 spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_), waitSeconds_},
                 [this] { return stopping(); },

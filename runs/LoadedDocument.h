@@ -9,10 +9,9 @@
 #include "driver/WrapBox.h"
 #include "office/FileIdentity.h"
 #include "reportkit/core/Report.h"
+#include "reports/DocumentKinds.h"
 
 namespace zedi {
-
-class TfrmZediRararJJJYDZD;
 
 class LoadedDocument {
 public:
@@ -24,7 +23,7 @@ public:
     LoadedDocument& operator=(const LoadedDocument&) = delete;
 
     rk::Report& report() { return *report_; }
-    ReportKind kind() const { return kind_; }
+    ReportKind kind() const { return kind_->kind; }
     const DataLines& lines() const { return lines_; }
     // The file that was read: only that one is deleted.
     const FileIdentity& identity() const { return identity_; }
@@ -36,9 +35,8 @@ private:
     std::string dataSha256_;
     DataLines lines_;
     WrapBoxes wrapBoxes_;
-    ReportKind kind_ = ReportKind::Certificate;
+    const DocumentKind* kind_;
     std::unique_ptr<rk::Report> report_;
-    TfrmZediRararJJJYDZD* statement_ = nullptr;  // report_, when it is the statement
 };
 
 }  // namespace zedi

@@ -29,14 +29,16 @@ std::optional<ArchiveFolder> SingleRunOutput::archiveFolder(const Settings& sett
     return openArchiveFolder(options_, settings);
 }
 
-rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings, const char* kind) const {
-    return printTargetOf(PrintPlan(options_, settings, kind), [this](const std::string& warning) {
-        application_.showWarning(QString::fromStdString(warning));
-    });
+rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings,
+                                                 const DocumentKind& kind) const {
+    return printTargetOf(PrintPlan(options_, settings, kind.name),
+                         [this](const std::string& warning) {
+                             application_.showWarning(QString::fromStdString(warning));
+                         });
 }
 
-void SingleRunOutput::output(rk::Report& report, const DocumentSettings* document, const char* kind,
-                             const FormJob& job) {
+void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const FormJob& job) {
+    const DocumentSettings& document = *job.settings.documentGroup(kind.name);
     if (options_.pdfPath) {
         // Written whole or not at all: no partial PDF under the target's name. A PDF shows the
         // designed positions: the offsets are for paper.
@@ -47,21 +49,21 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
             return;
         }
         // For reading without the paper form: the form is drawn behind the values.
-        if (document == nullptr || !document->background) {
-            throw JobError(std::string("no background picture is set for the ") + kind);
+        if (!document.background) {
+            throw JobError("no background picture is set for the " + std::string(kind.name));
         }
         const rk::qt::PageBackground background = rk::qt::PageBackground::load(
-            QFile::decodeName(QByteArray::fromStdString(*document->background)));
+            QFile::decodeName(QByteArray::fromStdString(*document.background)));
         rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background);
         return;
     }
     const rk::qt::PrintTarget target = printTarget(job.settings, kind);
     // The archive copy is on disk before the pages go to the spooler and takes its name once
     // the spooler has them: a printing that fails leaves none.
-    const auto print = [target, &job](rk::Report& shown) {
+    const auto print = [target, &job, &kind](rk::Report& shown) {
         std::optional<PendingArchiveCopy> copy;
         if (job.archive) {
-            copy.emplace(shown, reportKindOf(job.lines), job.fundAccount);
+            copy.emplace(shown, kind.kind, job.fundAccount);
             copy->stage(*job.archive);
         }
         const rk::qt::PrintedJob printed = rk::qt::printReport(shown, target);
@@ -70,24 +72,22 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
         }
         return printed;
     };
-    if (document != nullptr && outputModeOf(job.lines) == OutputMode::Preview) {
+    if (outputModeOf(job.lines) == OutputMode::Preview) {
         // A printing from the preview that fails is told at once; the job then ends failed
         // unless a later printing from it succeeds.
         // The preview shows the blank form behind the values; paper carries it already.
         rk::qt::previewReport(
             report, print, [this](const QString& message) { application_.showError(message); },
-            document->background
-                ? QFile::decodeName(QByteArray::fromStdString(*document->background))
-                : QString());
+            document.background ? QFile::decodeName(QByteArray::fromStdString(*document.background))
+                                : QString());
     } else {
         print(report);
     }
 }
 
 SheetDestination SingleRunOutput::sheetDestination(const Settings& settings,
-                                                   const DocumentSettings& form) {
-    const PrintPlan plan(options_, settings,
-                         &form == &settings.statement ? "statement" : "certificate");
+                                                   const DocumentKind& form) {
+    const PrintPlan plan(options_, settings, form.name);
     std::optional<std::string> destination = plan.destination();
     if (!options_.pdfPath && !destination) {
         destination = rk::qt::defaultDestinationName();

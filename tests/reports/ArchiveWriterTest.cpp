@@ -135,7 +135,7 @@ std::vector<Case> cases() {
          3},
         {"CalibrationSheetWithRules",
          [](Keep& keep) -> rk::Report& {
-             auto sheet = std::make_shared<zedi::CalibrationSheet>(zedi::CalibrationForm::Statement,
+             auto sheet = std::make_shared<zedi::CalibrationSheet>(zedi::ReportKind::Statement,
                                                                    "Office", zedi::PaperOffsets{});
              keep.push_back(sheet);
              return *sheet;
