@@ -13,6 +13,7 @@
 
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
+#include "driver/LoadedDocument.h"
 #include "office/DataFileLock.h"
 #include "office/DataFileRemoval.h"
 #include "office/FileIdentity.h"
@@ -153,31 +154,30 @@ void TfrmZediRararCY::runJob() {
     if (lock.state() == DataFileLock::State::Busy) {
         throw JobError("the data file is being printed by another run");
     }
-    FileIdentity dataFile;
-    std::string dataSha256;
-    MemoContent = DataLines::load(job.path, &dataFile, &dataSha256);
-    // A PDF records the data it was made from.
-    const std::pair<std::string, std::string> madeFrom{kDataSha256Property, dataSha256};
-    const DocumentKind& kind = documentKind(reportKindOf(MemoContent));
-    if (!options_.pdfPath) {
-        // A folder that cannot take the copy fails the document before anything is printed.
-        archive_ = out_.archiveFolder(settings_);
-        fundAccount_ = fundAccountOf(MemoContent, kind.kind, job.delimiter, job.quote);
-    }
-
-    form_ = kind.makeForm(FormSource{MemoContent, wrapBoxes, job.delimiter, job.quote});
+    // The data file is read into the line store and its form made, as for every document.
+    document_ = std::make_unique<LoadedDocument>(MemoContent, wrapBoxes, job.path, job.delimiter,
+                                                 job.quote);
+    const DocumentKind& kind = document_->documentKind();
+    const FileIdentity dataFile = document_->identity();
     {
         // The statement's cells and the line store go whether or not output succeeded; the
         // statement stays until the program ends, the certificate goes with its job.
         const Finally cleanUp([&] {
-            kind.freeOutputCells(*form_);
+            document_->freeOutputCells();
             MemoContent.clear();
             if (!kind.formOutlivesJob) {
-                form_.reset();
+                document_.reset();
             }
         });
-        form_->properties.push_back(madeFrom);
-        output(*form_, kind);
+        if (!options_.pdfPath) {
+            // A folder that cannot take the copy fails the document before anything is printed.
+            archive_ = out_.archiveFolder(settings_);
+            fundAccount_ = fundAccountOf(MemoContent, kind.kind, job.delimiter, job.quote);
+        }
+        // A PDF records the data it was made from.
+        rk::Report& form = document_->report();
+        form.properties.emplace_back(kDataSha256Property, document_->dataSha256());
+        output(form, kind);
     }
 
     // Only the file that was read is deleted, never a directory nor a file that another process
@@ -200,7 +200,7 @@ void TfrmZediRararCY::runTestPage() {
 
 void TfrmZediRararCY::FormClose() {
     // The form goes with its close: what it still holds of the job (the statement) goes too.
-    form_.reset();
+    document_.reset();
     // The driver form is the main form: closing it ends the program.
     application_.exit(exitStatus_);
 }

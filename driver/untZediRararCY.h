@@ -24,6 +24,8 @@ class Report;
 
 namespace zedi {
 
+class LoadedDocument;
+
 class TfrmZediRararCY : public QObject {
 public:
     // options.jobArguments are argv[1..] of the classic call (path, delimiter carrier, quote
@@ -58,9 +60,9 @@ private:
     ProgramOptions options_;
     FormOutput& out_;
     Settings settings_;
-    // The job's form. The statement stays until the program ends; its cells go right after
-    // output.
-    std::unique_ptr<rk::Report> form_;
+    // The job's document, read into MemoContent. The statement stays until the program ends;
+    // its cells go right after output.
+    std::unique_ptr<LoadedDocument> document_;
     // Where a printed document also goes, with the account it is filed under.
     std::optional<ArchiveFolder> archive_;
     Text fundAccount_;

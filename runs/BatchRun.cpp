@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "driver/CommandLine.h"
+#include "driver/LoadedDocument.h"
 #include "office/BatchList.h"
 #include "office/DataFileLock.h"
 #include "office/DataFileRemoval.h"
@@ -43,7 +44,6 @@
 #include "reports/DocumentKinds.h"
 #include "runs/ArchiveCopy.h"
 #include "runs/EarlierOutput.h"
-#include "runs/LoadedDocument.h"
 #include "runs/PlannedDestination.h"
 #include "runs/UnnamedFile.h"
 #include "spooler/Spooler.h"
