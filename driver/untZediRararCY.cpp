@@ -22,8 +22,8 @@
 #include "office/ProgramOptions.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/core/Report.h"
-#include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/Fonts.h"
+#include "reportkit/qt/PdfAPaintDevice.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 #include "reports/CalibrationSheet.h"
 #include "reports/DocumentKinds.h"
@@ -96,7 +96,7 @@ TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOption
         application_.fontsReady();
         prepareFormFonts();
         if (!options_.withBackground) {
-            rk::qt::prepareArchiveFont(rk::qt::toQFont({u"宋体", 10}));
+            rk::qt::preparePdfAFont(rk::qt::toQFont({u"宋体", 10}));
         }
     });
 }

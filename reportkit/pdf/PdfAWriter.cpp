@@ -1,4 +1,4 @@
-#include "reportkit/pdf/ArchiveDocument.h"
+#include "reportkit/pdf/PdfAWriter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -305,7 +305,7 @@ std::string subsetNameOf(const OpenTypeFont& font, const std::map<std::uint16_t,
 
 }  // namespace
 
-struct ArchiveDocument::FontUse {
+struct PdfAWriter::FontUse {
     std::shared_ptr<const OpenTypeFont> font;
     int object = 0;  // the Type0 font the pages name
     // Each CID shown and the text it stands for. A CID below the face's glyph count is that
@@ -315,8 +315,8 @@ struct ArchiveDocument::FontUse {
     std::map<std::pair<std::uint16_t, int>, std::uint16_t> overprints;
 };
 
-ArchiveDocument::ArchiveDocument(double pageWidthPt, double pageHeightPt, double dotsPerInch,
-                                 DocumentInfo info, ByteSink out)
+PdfAWriter::PdfAWriter(double pageWidthPt, double pageHeightPt, double dotsPerInch,
+                       DocumentInfo info, ByteSink out)
     : widthPt_(pageWidthPt),
       heightPt_(pageHeightPt),
       pointsPerDot_(72.0 / dotsPerInch),
@@ -345,9 +345,9 @@ ArchiveDocument::ArchiveDocument(double pageWidthPt, double pageHeightPt, double
     writer_->stream(kProfile, " /N 3 /Filter /FlateDecode", compressedProfile());
 }
 
-ArchiveDocument::~ArchiveDocument() = default;
+PdfAWriter::~PdfAWriter() = default;
 
-void ArchiveDocument::beginPage() {
+void PdfAWriter::beginPage() {
     endPage();
     pageOpen_ = true;
     content_.clear();
@@ -362,7 +362,7 @@ void ArchiveDocument::beginPage() {
     stroke_.reset();
 }
 
-void ArchiveDocument::endPage() {
+void PdfAWriter::endPage() {
     if (!pageOpen_) {
         return;
     }
@@ -382,7 +382,7 @@ void ArchiveDocument::endPage() {
 }
 
 // The font's number in the document (its resource name), counted on the page.
-std::size_t ArchiveDocument::fontIndex(const std::shared_ptr<const OpenTypeFont>& font) {
+std::size_t PdfAWriter::fontIndex(const std::shared_ptr<const OpenTypeFont>& font) {
     std::size_t index = 0;
     while (index < fonts_.size() && fonts_[index]->font != font) {
         ++index;
@@ -397,7 +397,7 @@ std::size_t ArchiveDocument::fontIndex(const std::shared_ptr<const OpenTypeFont>
 }
 
 // The colour operator is written only when the colour changes.
-void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const char* setOperator) {
+void PdfAWriter::setColour(std::optional<Rgb>& current, Rgb colour, const char* setOperator) {
     if (current == colour) {
         return;
     }
@@ -412,9 +412,9 @@ void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const c
     current = colour;
 }
 
-void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
-                               double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
-                               double overprintDots) {
+void PdfAWriter::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
+                          double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
+                          double overprintDots) {
     if (glyphs.empty() || sizeDots <= 0) {
         return;
     }
@@ -451,9 +451,9 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, 
     showGlyphs(font, sizeDots, y, shifted, colour, 0, true);
 }
 
-void ArchiveDocument::showGlyphs(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
-                                 double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
-                                 int overprintUnits, bool hidden) {
+void PdfAWriter::showGlyphs(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
+                            double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
+                            int overprintUnits, bool hidden) {
     // Ink beside the page never prints, and the far end of a long value would need positions
     // beyond the numbers PDF/A allows: only glyphs whose box reaches onto the page are written.
     // A glyph's box: the face's bounding box, or its advance and line where those reach further.
@@ -536,8 +536,8 @@ void ArchiveDocument::showGlyphs(const std::shared_ptr<const OpenTypeFont>& font
     }
 }
 
-void ArchiveDocument::line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
-                           bool flatCaps) {
+void PdfAWriter::line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
+                      bool flatCaps) {
     // Only the part that reaches onto the page (with the pen's width around it) is written.
     const double margin = std::abs(widthDots);
     const std::optional<Segment> clipped =
@@ -563,7 +563,7 @@ void ArchiveDocument::line(double x1, double y1, double x2, double y2, double wi
     content.append(" l S\n");
 }
 
-void ArchiveDocument::finish() {
+void PdfAWriter::finish() {
     if (pageOpen_ || pagesWritten_ == 0) {
         if (!pageOpen_) {
             beginPage();
@@ -577,7 +577,7 @@ void ArchiveDocument::finish() {
     writer_->finish(kCatalog, kInfo);
 }
 
-void ArchiveDocument::writeFont(const FontUse& use) {
+void PdfAWriter::writeFont(const FontUse& use) {
     const OpenTypeFont& font = *use.font;
     const bool trueType = font.outlines() == Outlines::TrueType;
     const int type0 = use.object;

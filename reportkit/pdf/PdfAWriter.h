@@ -41,15 +41,15 @@ struct PlacedGlyph {
     std::u16string text;
 };
 
-class ArchiveDocument {
+class PdfAWriter {
 public:
     // pageWidthPt, pageHeightPt: the media box; dotsPerInch: the device's resolution; out
     // receives the file's bytes in order.
-    ArchiveDocument(double pageWidthPt, double pageHeightPt, double dotsPerInch, DocumentInfo info,
-                    ByteSink out);
-    ~ArchiveDocument();
-    ArchiveDocument(const ArchiveDocument&) = delete;
-    ArchiveDocument& operator=(const ArchiveDocument&) = delete;
+    PdfAWriter(double pageWidthPt, double pageHeightPt, double dotsPerInch, DocumentInfo info,
+               ByteSink out);
+    ~PdfAWriter();
+    PdfAWriter(const PdfAWriter&) = delete;
+    PdfAWriter& operator=(const PdfAWriter&) = delete;
 
     // Ends the page before (if any) and starts the next one.
     void beginPage();
