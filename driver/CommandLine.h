@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "driver/DataLines.h"
+#include "driver/ReportKind.h"
 #include "driver/Text.h"
 
 namespace zedi {
@@ -22,7 +23,6 @@ std::string trimArgument(std::string_view arg);
 char16_t delimiterFromCarrier(std::string_view carrier);
 char16_t quoteFromCarrier(std::string_view carrier);
 
-enum class ReportKind { Certificate, Statement };
 enum class OutputMode { Print, Preview };
 
 // Control line 0, trimmed, "1": statement; anything else (missing too): certificate.

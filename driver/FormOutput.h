@@ -8,6 +8,7 @@
 #include "office/ArchiveFolder.h"
 #include "office/Settings.h"
 #include "reports/CalibrationSheet.h"
+#include "reports/DocumentKinds.h"
 
 namespace rk {
 class Report;
@@ -40,13 +41,12 @@ public:
     // Where a printed document also goes; nullopt: nowhere. Throws when the folder cannot take
     // a copy, before anything is printed.
     virtual std::optional<ArchiveFolder> archiveFolder(const Settings& settings) = 0;
-    // document: the settings of the document's kind (kind names it); a calibration sheet goes
-    // with its form's settings.
-    virtual void output(rk::Report& report, const DocumentSettings* document, const char* kind,
-                        const FormJob& job) = 0;
+    // kind: the document's kind, whose settings group it goes with; a calibration sheet goes
+    // as its form's documents go.
+    virtual void output(rk::Report& report, const DocumentKind& kind, const FormJob& job) = 0;
     // Where the calibration sheet of form goes: the spooler's default is asked for its name.
     virtual SheetDestination sheetDestination(const Settings& settings,
-                                              const DocumentSettings& form) = 0;
+                                              const DocumentKind& form) = 0;
 };
 
 }  // namespace zedi

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "reportkit/core/Utf.h"
+
 namespace zedi {
 
 using Text = std::u16string;
@@ -15,20 +17,21 @@ constexpr bool isBlankOrControl(char32_t code) {
 }
 
 // The two halves of a character outside the Basic Multilingual Plane.
-constexpr bool isHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-constexpr bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
+using rk::isHighSurrogate;
+using rk::isLowSurrogate;
 
 // Removes leading and trailing characters whose code is 32 or less.
 TextView trimmed(TextView text);
 // The same on bytes as they arrived (a command-line argument); bytes of 0x80 and up are kept.
 std::string_view trimmed(std::string_view bytes);
 
-// Builds a Text from an ASCII/UTF-8 literal-free source: a UTF-8 string converted exactly.
-Text fromUtf8(std::string_view utf8);
-std::string toUtf8(TextView text);
+// UTF-8 to Text and back, through the program's one codec: malformed UTF-8 becomes U+FFFD, one
+// per offending byte; a lone surrogate becomes U+FFFD.
+inline Text fromUtf8(std::string_view utf8) {
+    return rk::utf16Of(utf8);
+}
+inline std::string toUtf8(TextView text) {
+    return rk::utf8Of(text);
+}
 
 }  // namespace zedi

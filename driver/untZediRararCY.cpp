@@ -13,7 +13,7 @@
 
 #include "appkit/Application.h"
 #include "driver/CommandLine.h"
-#include "office/ArchiveName.h"
+#include "driver/LoadedDocument.h"
 #include "office/DataFileLock.h"
 #include "office/DataFileRemoval.h"
 #include "office/FileIdentity.h"
@@ -21,14 +21,14 @@
 #include "office/MadeFrom.h"
 #include "office/ProgramOptions.h"
 #include "reportkit/OutputError.h"
-#include "reportkit/qt/ArchivePdfDevice.h"
+#include "reportkit/core/Report.h"
 #include "reportkit/qt/Fonts.h"
+#include "reportkit/qt/PdfAPaintDevice.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 #include "reports/CalibrationSheet.h"
+#include "reports/DocumentKinds.h"
 #include "reports/JJJYDZDLayout.h"
 #include "reports/JJZHQRSLayout.h"
-#include "reports/untZediRararJJJYDZD.h"
-#include "reports/untZediRararJJZHQRS.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,9 +51,8 @@ private:
 
 }  // namespace
 
-void TfrmZediRararCY::output(rk::Report& report, const DocumentSettings* document,
-                             const char* kind) {
-    out_.output(report, document, kind,
+void TfrmZediRararCY::output(rk::Report& report, const DocumentKind& kind) {
+    out_.output(report, kind,
                 FormJob{settings_, MemoContent, archive_, fundAccount_, dataSha256_});
 }
 
@@ -98,7 +97,7 @@ TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOption
         application_.fontsReady();
         prepareFormFonts();
         if (!options_.withBackground) {
-            rk::qt::prepareArchiveFont(rk::qt::toQFont({u"宋体", 10}));
+            rk::qt::preparePdfAFont(rk::qt::toQFont({u"宋体", 10}));
         }
     });
 }
@@ -156,50 +155,31 @@ void TfrmZediRararCY::runJob() {
     if (lock.state() == DataFileLock::State::Busy) {
         throw JobError("the data file is being printed by another run");
     }
-    FileIdentity dataFile;
-    MemoContent = DataLines::load(job.path, &dataFile, &dataSha256_);
-    // A PDF records the data it was made from.
-    const std::pair<std::string, std::string> madeFrom{kDataSha256Property, dataSha256_};
-    const std::ptrdiff_t lastLine = static_cast<std::ptrdiff_t>(MemoContent.count()) - 1;
-    if (!options_.pdfPath) {
-        // A folder that cannot take the copy fails the document before anything is printed.
-        archive_ = out_.archiveFolder(settings_);
-        fundAccount_ =
-            fundAccountOf(MemoContent, reportKindOf(MemoContent), job.delimiter, job.quote);
-    }
-
-    if (reportKindOf(MemoContent) == ReportKind::Statement) {
-        statement_ = std::make_unique<TfrmZediRararJJJYDZD>(wrapBoxes);
-        TfrmZediRararJJJYDZD& statement = *statement_;
-        statement.FDelimiter = job.delimiter;
-        statement.FQuoteChar = job.quote;
-        statement.FBeginDate = MemoContent.line(2);
-        statement.FEndDate = MemoContent.line(3);
-        statement.FLines = &MemoContent;
-        statement.FFirstLine = 4;
-        statement.FLastLine = lastLine;
+    // The data file is read into the line store and its form made, as for every document.
+    document_ = std::make_unique<LoadedDocument>(MemoContent, wrapBoxes, job.path, job.delimiter,
+                                                 job.quote);
+    const DocumentKind& kind = document_->documentKind();
+    const FileIdentity dataFile = document_->identity();
+    dataSha256_ = document_->dataSha256();
+    {
+        // The statement's cells and the line store go whether or not output succeeded; the
+        // statement stays until the program ends, the certificate goes with its job.
         const Finally cleanUp([&] {
-            statement.FreeUpperCells();
-            statement.FreeLowerCells();
+            document_->freeOutputCells();
             MemoContent.clear();
+            if (!kind.formOutlivesJob) {
+                document_.reset();
+            }
         });
-        statement.CreateUpperCells();
-        statement.CreateLowerCells();
-        statement.properties.push_back(madeFrom);
-        output(statement, &settings_.statement, "statement");
-    } else {
-        auto certificate = std::make_unique<TfrmZediRararJJZHQRS>(wrapBoxes);
-        certificate->FDelimiter = job.delimiter;
-        certificate->FQuoteChar = job.quote;
-        certificate->FLines = &MemoContent;
-        certificate->FFirstLine = 4;
-        certificate->FLastLine = lastLine;
-        const Finally cleanUp([&] {
-            MemoContent.clear();
-            certificate.reset();
-        });
-        certificate->properties.push_back(madeFrom);
-        output(*certificate, &settings_.certificate, "certificate");
+        if (!options_.pdfPath) {
+            // A folder that cannot take the copy fails the document before anything is printed.
+            archive_ = out_.archiveFolder(settings_);
+            fundAccount_ = fundAccountOf(MemoContent, kind.kind, job.delimiter, job.quote);
+        }
+        // A PDF records the data it was made from.
+        rk::Report& form = document_->report();
+        form.properties.emplace_back(kDataSha256Property, document_->dataSha256());
+        output(form, kind);
     }
 
     // Only the file that was read is deleted, never a directory nor a file that another process
@@ -213,18 +193,16 @@ void TfrmZediRararCY::runJob() {
 void TfrmZediRararCY::runTestPage() {
     // A form's sheet goes where that form's documents go, and names that destination: the
     // spooler's default is asked for its name first.
-    const bool statement = options_.testPageForm == ProgramOptions::Form::Statement;
-    const DocumentSettings& form = statement ? settings_.statement : settings_.certificate;
+    const DocumentKind& form = documentKind(options_.testPageForm);
     const SheetDestination destination = out_.sheetDestination(settings_, form);
-    CalibrationSheet sheet(statement ? CalibrationForm::Statement : CalibrationForm::Certificate,
-                           destination.name, destination.onPaper);
+    CalibrationSheet sheet(form.kind, destination.name, destination.onPaper);
     // With --with-background the sheet is drawn over the form's picture, as a document would be.
-    output(sheet, &form, statement ? "statement" : "certificate");
+    output(sheet, form);
 }
 
 void TfrmZediRararCY::FormClose() {
     // The form goes with its close: what it still holds of the job (the statement) goes too.
-    statement_.reset();
+    document_.reset();
     // The driver form is the main form: closing it ends the program.
     application_.exit(exitStatus_);
 }

@@ -24,7 +24,7 @@ class Report;
 
 namespace zedi {
 
-class TfrmZediRararJJJYDZD;
+class LoadedDocument;
 
 class TfrmZediRararCY : public QObject {
 public:
@@ -51,17 +51,18 @@ public:
 private:
     void runJob();
     void runTestPage();
-    // document: the settings of the document's kind (kind names it); a calibration sheet goes
-    // with its form's settings (no data lines: it is never previewed).
-    void output(rk::Report& report, const DocumentSettings* document, const char* kind);
+    // kind: the document's kind; a calibration sheet goes as its form's documents go (no data
+    // lines: it is never previewed).
+    void output(rk::Report& report, const DocumentKind& kind);
     void Close();
 
     appkit::Application& application_;
     ProgramOptions options_;
     FormOutput& out_;
     Settings settings_;
-    // The statement stays until the program ends; its cells go right after output.
-    std::unique_ptr<TfrmZediRararJJJYDZD> statement_;
+    // The job's document, read into MemoContent. The statement stays until the program ends;
+    // its cells go right after output.
+    std::unique_ptr<LoadedDocument> document_;
     // Where a printed document also goes, with the account it is filed under.
     std::optional<ArchiveFolder> archive_;
     Text fundAccount_;

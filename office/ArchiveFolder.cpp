@@ -109,7 +109,8 @@ void ArchiveFolder::fail(const std::string& why) const {
     throw JobError("cannot use the archive folder " + path_ + " (" + setting_ + "): " + why);
 }
 
-ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& setting) {
+ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& setting,
+                                  std::string_view longestKind) {
     ArchiveFolder folder(path, setting, -1);
     std::error_code error;
     std::filesystem::create_directories(path, error);
@@ -122,12 +123,11 @@ ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& se
     }
     // The copy's name is known to fit before anything is printed.
     folder.nameLimit_ = nameLimitOf(folder.folder_);
-    if (folder.nameLimit_ <
-        shortestArchiveNameLimit(archiveKindName(ReportKind::Certificate), kMostAttempts)) {
+    if (folder.nameLimit_ < shortestArchiveNameLimit(longestKind, kMostAttempts)) {
         folder.fail(errnoText(ENAMETOOLONG));
     }
     // A folder that takes no file fails now, before anything of the document is printed.
-    folder.stage({}, "certificate", {});
+    folder.stage({}, longestKind, {});
     return folder;
 }
 

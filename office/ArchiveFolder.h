@@ -17,10 +17,12 @@ class StagedArchiveCopy;
 class ArchiveFolder {
 public:
     // Makes the folder (with its parents), tries a file in it and learns the longest name it
-    // takes, which every copy's name keeps to. setting names where the folder was given
-    // ("--archive-dir", or the settings key) for the message. Throws JobError
+    // takes, which every copy's name keeps to: a name that begins with longestKind (the longest
+    // kind's name) must fit. setting names where the folder was given ("--archive-dir", or the
+    // settings key) for the message. Throws JobError
     // "cannot use the archive folder <path> (<setting>): <why>".
-    static ArchiveFolder open(const std::string& path, const std::string& setting);
+    static ArchiveFolder open(const std::string& path, const std::string& setting,
+                              std::string_view longestKind);
 
     ArchiveFolder(ArchiveFolder&& other) noexcept;
     ArchiveFolder& operator=(ArchiveFolder&& other) noexcept;

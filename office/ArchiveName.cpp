@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "driver/FieldSplitter.h"
 #include "office/Sha256.h"
 
 namespace zedi {
@@ -13,9 +12,6 @@ constexpr bool keptInName(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
            c == u'-' || c == u'_';
 }
-
-constexpr int kCertificateAccountField = 10;
-constexpr int kStatementAccountField = 42;
 
 // Enough to tell the accounts of one office apart, short enough to leave most of the account.
 constexpr std::size_t kDigestDigits = 16;
@@ -34,10 +30,6 @@ std::string nameEnding(const std::tm& localTime, int attempt) {
 }
 
 }  // namespace
-
-std::string_view archiveKindName(ReportKind kind) {
-    return kind == ReportKind::Statement ? "statement" : "certificate";
-}
 
 std::string archiveAccountPart(TextView fundAccount) {
     if (fundAccount.empty()) {
@@ -77,30 +69,6 @@ std::string archiveFileName(std::string_view kind, TextView fundAccount, const s
 
 std::size_t shortestArchiveNameLimit(std::string_view kind, int lastAttempt) {
     return kind.size() + 1 + kDigestDigits + nameEnding(std::tm{}, lastAttempt).size();
-}
-
-Text fundAccountOf(const DataLines& lines, ReportKind kind, char16_t delimiter, char16_t quote) {
-    const bool statement = kind == ReportKind::Statement;
-    const int wanted = statement ? kStatementAccountField : kCertificateAccountField;
-    Text account;
-    const auto last = static_cast<std::ptrdiff_t>(lines.count()) - 1;
-    for (std::ptrdiff_t i = 4; i <= last; ++i) {
-        const Text line = lines.line(i);
-        if (recordKind(line) != u'1') {
-            continue;
-        }
-        splitFields(line, delimiter, quote, true, [&](int number, const Text& value) {
-            if (number == wanted) {
-                account = value;
-            }
-        });
-        // The statement takes its first customer record; on the certificate a later record's
-        // value prints over an earlier one.
-        if (statement) {
-            break;
-        }
-    }
-    return account;
 }
 
 }  // namespace zedi

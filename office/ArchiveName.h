@@ -1,21 +1,16 @@
 #pragma once
-// What an archive copy is called: DIR/<kind>-<fund account>-<YYYYMMDD-HHMMSS>.pdf, with -2, -3, ...
-// before the extension when a name is taken. A name never exceeds the folder's limit: a fund
-// account too long for it is shortened, and a digest of the whole account keeps the names of
+// What an archive copy is called: DIR/<kind's name>-<fund account>-<YYYYMMDD-HHMMSS>.pdf, with -2,
+// -3, ... before the extension when a name is taken. A name never exceeds the folder's limit: a
+// fund account too long for it is shortened, and a digest of the whole account keeps the names of
 // accounts that share their beginning apart.
 #include <cstddef>
 #include <ctime>
 #include <string>
 #include <string_view>
 
-#include "driver/CommandLine.h"
-#include "driver/DataLines.h"
 #include "driver/Text.h"
 
 namespace zedi {
-
-// "certificate" or "statement": the kind as the copy's name and its metadata give it.
-std::string_view archiveKindName(ReportKind kind);
 
 // The fund account as it stands in a file name: ASCII letters, digits, '-' and '_' kept, every
 // other character (a slash, a dot, a blank, a Chinese character) one '_'; "unknown" when empty.
@@ -34,9 +29,5 @@ std::string archiveFileName(std::string_view kind, TextView fundAccount, const s
 // The length of the longest name archiveFileName gives for kind in a folder without limit, with
 // any account shortened to its digest: a folder whose limit is below it cannot name every copy.
 std::size_t shortestArchiveNameLimit(std::string_view kind, int lastAttempt);
-
-// The fund account the document prints: the certificate's field 10 as its last customer record
-// gives it, the statement's field 42 from its first customer record; empty when there is none.
-Text fundAccountOf(const DataLines& lines, ReportKind kind, char16_t delimiter, char16_t quote);
 
 }  // namespace zedi

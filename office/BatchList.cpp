@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "driver/CommandLine.h"
+#include "driver/Text.h"
 #include "office/FileIdentity.h"
 
 namespace zedi {

@@ -7,8 +7,9 @@ namespace zedi {
 PrintPlan::PrintPlan(const ProgramOptions& options, const Settings& settings,
                      std::string_view group)
     : settings_(settings), group_(group) {
-    const DocumentSettings& document =
-        group_ == "statement" ? settings_.statement : settings_.certificate;
+    static const DocumentSettings kNoGroup;
+    const DocumentSettings* named = settings_.documentGroup(group_);
+    const DocumentSettings& document = named != nullptr ? *named : kNoGroup;
     // --printer, then the document's printer, then [General] printer, then the spooler's
     // default.
     if (options.printer) {

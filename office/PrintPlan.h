@@ -26,7 +26,7 @@ struct DestinationPlan {
 
 class PrintPlan {
 public:
-    // group is the settings group of the document's kind ("certificate", "statement"); a
+    // group is the settings group of the document's kind (its name in the table of kinds); a
     // calibration sheet goes as its form's documents go.
     PrintPlan(const ProgramOptions& options, const Settings& settings, std::string_view group);
 

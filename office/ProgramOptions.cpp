@@ -95,8 +95,8 @@ bool readTestPage(std::string_view arg, ProgramOptions& options, Refusal& refusa
     if (arg == "--test-page" || arg == "--test-page=certificate" ||
         arg == "--test-page=statement") {
         options.testPage = true;
-        options.testPageForm = arg == "--test-page=statement" ? ProgramOptions::Form::Statement
-                                                              : ProgramOptions::Form::Certificate;
+        options.testPageForm =
+            arg == "--test-page=statement" ? ReportKind::Statement : ReportKind::Certificate;
         return true;
     }
     if (arg.starts_with("--test-page=")) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/ReportKind.h"
 #include "office/ExitStatus.h"
 
 namespace zedi {
@@ -23,8 +24,7 @@ struct ProgramOptions {
     // --test-page[=FORM]: the calibration sheet of a form (the certificate unless FORM is
     // "statement") instead of a document; no data file.
     bool testPage = false;
-    enum class Form { Certificate, Statement };
-    Form testPageForm = Form::Certificate;
+    ReportKind testPageForm = ReportKind::Certificate;
     // --with-background: a PDF holds the picture of the blank form behind the values.
     bool withBackground = false;
     // --no-error-box: a failure is told on standard error only, even where a display exists.

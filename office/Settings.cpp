@@ -26,13 +26,16 @@ constexpr std::string_view kPrinterGroupPrefix = "printer.";
 // Beyond this an offset is a typing error rather than a printer that feeds askew.
 constexpr double kOffsetLimitMm = 20.0;
 
-enum class Group { General, Printer, Certificate, Statement };
+enum class Group { General, Printer, Document };
 
 // Where a key of the current group stores its value. Printers are kept by index because the
-// vector grows while the file is read.
+// vector grows while the file is read; a document group is kept by its index in
+// kDocumentGroups.
 struct Section {
     Settings& settings;
-    std::size_t printer;
+    std::size_t index;
+
+    DocumentSettings& document() const { return settings.*kDocumentGroups[index].settings; }
 };
 
 using TextSlot = std::optional<std::string>*;
@@ -66,22 +69,14 @@ constexpr KeyRow kKeys[] = {
      }},
     {Group::General, "error_box", [](Section s) -> Slot { return &s.settings.errorBox; }},
     {Group::Printer, "offset_x_mm",
-     [](Section s) -> Slot { return &s.settings.printers[s.printer].offsetXMm; }},
+     [](Section s) -> Slot { return &s.settings.printers[s.index].offsetXMm; }},
     {Group::Printer, "offset_y_mm",
-     [](Section s) -> Slot { return &s.settings.printers[s.printer].offsetYMm; }},
+     [](Section s) -> Slot { return &s.settings.printers[s.index].offsetYMm; }},
     {Group::Printer, "input_slot",
-     [](Section s) -> Slot { return &s.settings.printers[s.printer].inputSlot; }},
-    {Group::Certificate, "printer",
-     [](Section s) -> Slot { return &s.settings.certificate.printer; }},
-    {Group::Certificate, "input_slot",
-     [](Section s) -> Slot { return &s.settings.certificate.inputSlot; }},
-    {Group::Certificate, "background",
-     [](Section s) -> Slot { return &s.settings.certificate.background; }},
-    {Group::Statement, "printer", [](Section s) -> Slot { return &s.settings.statement.printer; }},
-    {Group::Statement, "background",
-     [](Section s) -> Slot { return &s.settings.statement.background; }},
-    {Group::Statement, "input_slot",
-     [](Section s) -> Slot { return &s.settings.statement.inputSlot; }},
+     [](Section s) -> Slot { return &s.settings.printers[s.index].inputSlot; }},
+    {Group::Document, "printer", [](Section s) -> Slot { return &s.document().printer; }},
+    {Group::Document, "input_slot", [](Section s) -> Slot { return &s.document().inputSlot; }},
+    {Group::Document, "background", [](Section s) -> Slot { return &s.document().background; }},
 };
 
 const KeyRow* findKey(Group group, std::string_view key) {
@@ -269,20 +264,22 @@ private:
 
     void openGroup(std::string_view name) {
         groupName_ = std::string(name);
-        section_.printer = 0;
+        section_.index = 0;
         if (name == "General") {
             group_ = Group::General;
-        } else if (name == "certificate") {
-            group_ = Group::Certificate;
-        } else if (name == "statement") {
-            group_ = Group::Statement;
+        } else if (const auto document = std::find_if(
+                       std::begin(kDocumentGroups), std::end(kDocumentGroups),
+                       [name](const DocumentGroup& group) { return group.name == name; });
+                   document != std::end(kDocumentGroups)) {
+            group_ = Group::Document;
+            section_.index = static_cast<std::size_t>(document - std::begin(kDocumentGroups));
         } else if (name.starts_with(kPrinterGroupPrefix)) {
             const std::string_view destination = name.substr(kPrinterGroupPrefix.size());
             if (destination.empty()) {
                 failGroup(name, "the destination name is empty");
             }
             group_ = Group::Printer;
-            section_.printer = printerIndex(destination);
+            section_.index = printerIndex(destination);
         } else {
             failGroup(name, "unknown group");
         }
@@ -305,8 +302,7 @@ private:
         if (row == nullptr) {
             failKey(key, "unknown key");
         }
-        const auto [at, fresh] =
-            firstLines_.try_emplace({group_, section_.printer, row->key}, line_);
+        const auto [at, fresh] = firstLines_.try_emplace({group_, section_.index, row->key}, line_);
         if (!fresh) {
             failKey(key, "given twice (lines " + std::to_string(at->second) + " and " +
                              std::to_string(line_) + ")");
@@ -441,6 +437,15 @@ const PrinterSettings* Settings::printerNamed(std::string_view destination) cons
     return nullptr;
 }
 
+const DocumentSettings* Settings::documentGroup(std::string_view name) const {
+    for (const DocumentGroup& group : kDocumentGroups) {
+        if (group.name == name) {
+            return &(this->*group.settings);
+        }
+    }
+    return nullptr;
+}
+
 Settings parseSettings(std::string_view text, const std::string& path) {
     return Parser(path).run(text);
 }
@@ -488,9 +493,10 @@ Settings loadSettings(const std::optional<std::string>& configOption, const EnvL
     settings.sourcePath = path;
     const std::size_t slash = path->rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path->substr(0, slash + 1);
-    for (DocumentSettings* document : {&settings.certificate, &settings.statement}) {
-        if (document->background && !document->background->starts_with('/')) {
-            document->background = folder + *document->background;
+    for (const DocumentGroup& group : kDocumentGroups) {
+        std::optional<std::string>& background = (settings.*group.settings).background;
+        if (background && !background->starts_with('/')) {
+            background = folder + *background;
         }
     }
     if (settings.archiveDir && !settings.archiveDir->starts_with('/')) {

@@ -22,7 +22,7 @@ struct PrinterSettings {      // [printer.<destination>]
     std::optional<std::string> inputSlot;
 };
 
-struct DocumentSettings {  // [certificate], [statement]
+struct DocumentSettings {  // [certificate], [statement]: the group of one kind of document
     std::optional<std::string> printer, inputSlot;
     // A picture of the blank form (PNG, JPEG or SVG); loadSettings makes a relative path one
     // from the settings file's folder.
@@ -49,7 +49,18 @@ struct Settings {
     // The group of a destination, names compared case-insensitively (ASCII) as CUPS does;
     // null when it has none.
     const PrinterSettings* printerNamed(std::string_view destination) const;
+    // The document group called name ("certificate"); null for a name the file has no such
+    // group for.
+    const DocumentSettings* documentGroup(std::string_view name) const;
 };
+
+// The groups of the documents, by the name the file gives each in its header.
+struct DocumentGroup {
+    std::string_view name;
+    DocumentSettings Settings::*settings;
+};
+inline constexpr DocumentGroup kDocumentGroups[] = {{"certificate", &Settings::certificate},
+                                                    {"statement", &Settings::statement}};
 
 // Parses text read from path (path only goes into messages; sourcePath is left unset).
 // Throws SettingsError on the first fault.

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "reportkit/core/Utf.h"
+
 namespace zedi {
 
 using namespace calibration;
@@ -20,10 +22,6 @@ constexpr double kLineEms = 1.35;
 constexpr double kSearchStepMm = 0.5;
 // A name's nearest edge within this distance of its crosshair needs no leader line.
 constexpr double kBesideMm = 1.5;
-
-bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 SheetBox grown(const SheetBox& box, double by) {
     return {box.leftMm - by, box.topMm - by, box.widthMm + 2 * by, box.heightMm + 2 * by};
@@ -113,7 +111,7 @@ bool SheetBox::contains(double xMm, double yMm) const {
 SheetBox textExtent(const std::u16string& text, double points, double leftMm, double topMm) {
     double ems = 0;
     for (const char16_t c : text) {
-        if (!isLowSurrogate(c)) {
+        if (!rk::isLowSurrogate(c)) {
             ems += c < 0x80 ? kNarrowEms : kWideEms;
         }
     }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "driver/WrapBox.h"
+#include "reports/DocumentKinds.h"
 #include "reports/JJJYDZDLayout.h"
 #include "reports/JJZHQRSLayout.h"
 #include "reports/untZediRararJJJYDZD.h"
@@ -78,10 +79,10 @@ void addAnchorsOf(const rk::Report& report,
     }
 }
 
-std::vector<CalibrationAnchor> unplacedAnchors(CalibrationForm form) {
+std::vector<CalibrationAnchor> unplacedAnchors(ReportKind form) {
     WrapBoxes wrapBoxes;
     std::vector<CalibrationAnchor> anchors;
-    if (form == CalibrationForm::Certificate) {
+    if (form == ReportKind::Certificate) {
         const TfrmZediRararJJZHQRS certificate(wrapBoxes);
         addAnchorsOf(
             certificate,
@@ -163,16 +164,16 @@ std::vector<SheetBox> reserved(const rk::PageSetup& page) {
             {0, kInfoTopMm - 1, page.paperWidthMm, page.paperHeightMm - kInfoTopMm + 1}};
 }
 
-std::vector<SheetText> notes(CalibrationForm form, const std::string& destination,
+std::vector<SheetText> notes(ReportKind form, const std::string& destination,
                              const std::optional<PaperOffsets>& onPaper) {
     const auto millimetres = [](double value) {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.2f", value);
         return std::string(buffer);
     };
-    const std::u16string formName = form == CalibrationForm::Certificate
-                                        ? u"certificate " + std::u16string(jjzhqrs::kTitle)
-                                        : u"statement " + std::u16string(jjjydzd::kTitle);
+    const DocumentKind& kind = documentKind(form);
+    const std::u16string formName =
+        ascii(std::string(kind.name)) + u" " + std::u16string(kind.title);
     const std::string x = onPaper ? millimetres(onPaper->xMm) : std::string(kPdfOffset);
     const std::string y = onPaper ? millimetres(onPaper->yMm) : std::string(kPdfOffset);
     return {
@@ -196,7 +197,7 @@ rk::Label text(const SheetText& sheetText) {
 
 }  // namespace
 
-std::vector<CalibrationAnchor> calibrationAnchors(CalibrationForm form) {
+std::vector<CalibrationAnchor> calibrationAnchors(ReportKind form) {
     const rk::PageSetup page;
     std::vector<CalibrationAnchor> anchors = unplacedAnchors(form);
     std::vector<SheetBox> taken = reserved(page);
@@ -207,7 +208,7 @@ std::vector<CalibrationAnchor> calibrationAnchors(CalibrationForm form) {
     return anchors;
 }
 
-CalibrationSheet::CalibrationSheet(CalibrationForm form, const std::string& destination,
+CalibrationSheet::CalibrationSheet(ReportKind form, const std::string& destination,
                                    std::optional<PaperOffsets> onPaper) {
     title = u"ZediRararCY calibration sheet";
     page.topMarginMm = 0;

@@ -8,16 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "driver/ReportKind.h"
 #include "reportkit/core/Report.h"
 #include "reports/CalibrationLabels.h"
 
 namespace zedi {
 
-enum class CalibrationForm { Certificate, Statement };
-
 // Every value field of the form where its box lies on the designed page (each grid by its
 // first row), its name placed (see placeCalibrationLabels) around the sheet's rulers and notes.
-std::vector<CalibrationAnchor> calibrationAnchors(CalibrationForm form);
+std::vector<CalibrationAnchor> calibrationAnchors(ReportKind form);
 
 // The printer's offsets a sheet on paper is moved by.
 struct PaperOffsets {
@@ -29,7 +28,7 @@ class CalibrationSheet : public rk::Report {
 public:
     // destination: the name printed on the sheet ("none" when there is none). onPaper: the
     // offsets in force; none for a PDF, which shows the designed positions.
-    CalibrationSheet(CalibrationForm form, const std::string& destination,
+    CalibrationSheet(ReportKind form, const std::string& destination,
                      std::optional<PaperOffsets> onPaper);
 };
 

@@ -7,23 +7,24 @@
 #include <string>
 #include <utility>
 
-#include "office/ArchiveName.h"
 #include "office/JobError.h"
 #include "office/WholeFile.h"
 #include "reportkit/pdf/PageDigest.h"
 #include "reportkit/qt/PdfOutput.h"
+#include "reports/DocumentKinds.h"
 
 namespace zedi {
 
 std::optional<ArchiveFolder> openArchiveFolder(const ProgramOptions& options,
                                                const Settings& settings) {
     if (options.archiveDir) {
-        return ArchiveFolder::open(*options.archiveDir, "--archive-dir");
+        return ArchiveFolder::open(*options.archiveDir, "--archive-dir", longestKindName());
     }
     if (settings.archiveDir) {
         return ArchiveFolder::open(*settings.archiveDir,
                                    "archive_dir in [General] of settings file " +
-                                       settings.sourcePath.value_or(std::string()));
+                                       settings.sourcePath.value_or(std::string()),
+                                   longestKindName());
     }
     return std::nullopt;
 }
@@ -35,7 +36,7 @@ PendingArchiveCopy::PendingArchiveCopy(rk::Report& report, ReportKind kind, Text
     // The copy says what it is, so that it can be printed again; the pages for the printer
     // carry nothing of it.
     const auto kept = report.properties;
-    report.properties = {{"kind", std::string(archiveKindName(kind_))},
+    report.properties = {{"kind", std::string(documentKind(kind_).name)},
                          {"fund_account", toUtf8(fundAccount_)}};
     try {
         rk::qt::writePdf(report, pages_->file(), {}, {}, {});
@@ -76,7 +77,7 @@ void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
     } catch (const std::exception& error) {
         throw JobError(std::string("cannot digest the archive copy's pages: ") + error.what());
     }
-    staged_.emplace(folder.stage(copy, archiveKindName(kind_), fundAccount_));
+    staged_.emplace(folder.stage(copy, documentKind(kind_).name, fundAccount_));
 }
 
 std::string PendingArchiveCopy::name() {

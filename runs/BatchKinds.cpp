@@ -33,10 +33,11 @@ KindTarget kindTarget(const PrintPlan& plan) {
     return target;
 }
 
-KindBackground kindBackground(const DocumentSettings& document, const char* kind) {
+KindBackground kindBackground(const Settings& settings, const DocumentKind& kind) {
+    const DocumentSettings& document = *settings.documentGroup(kind.name);
     KindBackground background;
     if (!document.background) {
-        background.error = std::string("no background picture is set for the ") + kind;
+        background.error = "no background picture is set for the " + std::string(kind.name);
         return background;
     }
     try {

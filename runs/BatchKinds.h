@@ -7,6 +7,7 @@
 #include "office/PrintPlan.h"
 #include "office/Settings.h"
 #include "reportkit/qt/PageBackground.h"
+#include "reports/DocumentKinds.h"
 
 namespace zedi {
 
@@ -28,7 +29,7 @@ struct KindBackground {
     std::optional<std::string> error;
 };
 
-// kind names the document in the message when none is set ("certificate", "statement").
-KindBackground kindBackground(const DocumentSettings& document, const char* kind);
+// The kind's name says which document lacks one in the message when none is set.
+KindBackground kindBackground(const Settings& settings, const DocumentKind& kind);
 
 }  // namespace zedi

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "driver/CommandLine.h"
-#include "office/ArchiveName.h"
+#include "driver/LoadedDocument.h"
 #include "office/BatchList.h"
 #include "office/DataFileLock.h"
 #include "office/DataFileRemoval.h"
@@ -39,6 +39,7 @@
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
+#include "reports/DocumentKinds.h"
 #include "runs/ArchiveCopy.h"
 #include "runs/BatchDocument.h"
 #include "runs/BatchKinds.h"
@@ -46,7 +47,7 @@
 #include "runs/BatchQueue.h"
 #include "runs/BatchResultLines.h"
 #include "runs/EarlierOutput.h"
-#include "runs/LoadedDocument.h"
+#include "runs/PlannedDestination.h"
 #include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
 #include "spooler/EarlierJob.h"
@@ -80,15 +81,20 @@ public:
     // Returns whether every document was done.
     bool run() {
         if (printing()) {
-            certificateTarget_ = kindTarget(PrintPlan(options_, settings_, "certificate"));
-            statementTarget_ = kindTarget(PrintPlan(options_, settings_, "statement"));
+            certificateTarget_ = kindTarget(
+                PrintPlan(options_, settings_, documentKind(ReportKind::Certificate).name));
+            statementTarget_ = kindTarget(
+                PrintPlan(options_, settings_, documentKind(ReportKind::Statement).name));
             openArchive();
         } else if (options_.withBackground) {
-            certificateBackground_ = kindBackground(settings_.certificate, "certificate");
-            statementBackground_ = kindBackground(settings_.statement, "statement");
+            certificateBackground_ =
+                kindBackground(settings_, documentKind(ReportKind::Certificate));
+            statementBackground_ = kindBackground(settings_, documentKind(ReportKind::Statement));
         }
         if (printing()) {
-            waitSeconds_ = PrintPlan(options_, settings_, "certificate").waitSeconds();
+            waitSeconds_ =
+                PrintPlan(options_, settings_, documentKind(ReportKind::Certificate).name)
+                    .waitSeconds();
             feed_.emplace(
                 spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_), waitSeconds_},
                 [this] { return stopping(); },

@@ -10,6 +10,7 @@
 #include "driver/CommandLine.h"
 #include "driver/DataLines.h"
 #include "driver/FieldSplitter.h"
+#include "driver/LoadedDocument.h"
 #include "office/PrintPlan.h"
 #include "office/Settings.h"
 #include "reportkit/OutputError.h"
@@ -17,9 +18,7 @@
 #include "reportkit/core/Renderer.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/QtTextMeasurer.h"
-#include "reports/JJJYDZDLayout.h"
-#include "reports/JJZHQRSLayout.h"
-#include "runs/LoadedDocument.h"
+#include "reports/DocumentKinds.h"
 #include "runs/PlannedDestination.h"
 #include "spooler/DestinationState.h"
 #include "spooler/Spooler.h"
@@ -36,19 +35,6 @@ std::string millimetres(double mm) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", mm);
     return text;
-}
-
-// The highest field number a document reads from the customer record: the mailing block's
-// fields 4 to 6, the fields it prints as they stand and those it fits on two lines.
-int highestFieldRead(ReportKind kind) {
-    int highest = 6;
-    const auto fields =
-        kind == ReportKind::Statement ? jjjydzd::plainFields() : jjzhqrs::plainFields();
-    for (const FieldLabel& field : fields) {
-        highest = std::max(highest, field.field);
-    }
-    // The certificate fits the ID number (14), the statement the customer name (7).
-    return std::max(highest, kind == ReportKind::Statement ? 7 : 14);
 }
 
 struct CustomerRecord {
@@ -83,19 +69,20 @@ struct Outlook {
 // form's documents go) would go, told as destination, tray and offsets with the place each
 // comes from, and what the spooler says of that destination.
 Outlook tellDestination(const ProgramOptions& options, const Settings& settings,
-                        const DocumentSettings& document, const char* group, bool sheet) {
+                        const DocumentKind& kind, bool sheet) {
     if (options.pdfPath) {
+        const DocumentSettings& document = *settings.documentGroup(kind.name);
         tell("output", "PDF file " + *options.pdfPath);
         tell("offsets", "0.00 (PDF: designed positions)");
         if (options.withBackground && !sheet && !document.background) {
-            return {std::string("no background picture is set for the ") + group, {}};
+            return {"no background picture is set for the " + std::string(kind.name), {}};
         }
         if (options.withBackground && !sheet) {
             tell("background", *document.background);
         }
         return {};
     }
-    const PrintPlan plan(options, settings, group);
+    const PrintPlan plan(options, settings, kind.name);
     Outlook outlook;
     std::unique_ptr<spooler::Destination> found;
     try {
@@ -168,25 +155,22 @@ int runCheck(const ProgramOptions& options) {
     }
     tell("settings file", settings.sourcePath.value_or("none"));
     if (options.testPage) {
-        const bool statement = options.testPageForm == ProgramOptions::Form::Statement;
-        const char* form = statement ? "statement" : "certificate";
+        const DocumentKind& form = documentKind(options.testPageForm);
         tell("kind", "calibration sheet");
-        tell("form", form);
-        return verdict(tellDestination(
-            options, settings, statement ? settings.statement : settings.certificate, form, true));
+        tell("form", std::string(form.name));
+        return verdict(tellDestination(options, settings, form, true));
     }
     const JobArguments job = readJobArguments(options.jobArguments);
     tell("data file", job.path);
     try {
         const DataLines lines = DataLines::load(job.path);
-        const ReportKind kind = reportKindOf(lines);
-        const bool statement = kind == ReportKind::Statement;
-        const char* kindName = statement ? "statement" : "certificate";
+        const DocumentKind& kind = documentKind(reportKindOf(lines));
+        const std::string kindName(kind.name);
         tell("kind", kindName);
         const bool preview = !options.pdfPath && outputModeOf(lines) == OutputMode::Preview;
         tell("mode", options.pdfPath ? "PDF" : preview ? "preview" : "print");
         const CustomerRecord record = findCustomerRecord(lines, job.delimiter, job.quote);
-        const int needed = highestFieldRead(kind) + 1;
+        const int needed = kind.highestFieldRead + 1;
         if (record.line < 0) {
             tell("customer record", "not found");
         } else {
@@ -200,9 +184,7 @@ int runCheck(const ProgramOptions& options) {
         rk::RecordingSink pages;
         rk::Renderer::render(document.report(), pages, rk::qt::QtTextMeasurer());
         tell("pages", std::to_string(pages.pageCount()));
-        Outlook outlook =
-            tellDestination(options, settings,
-                            statement ? settings.statement : settings.certificate, kindName, false);
+        Outlook outlook = tellDestination(options, settings, kind, false);
         if (!outlook.problem && preview && !rk::qt::hasDisplay()) {
             outlook.problem = "preview needs a display";
         }

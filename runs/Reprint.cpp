@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include "driver/DataLines.h"
 #include "driver/Text.h"
 #include "office/ArchiveName.h"
+#include "office/BatchList.h"
 #include "office/JobError.h"
 #include "office/PrintPlan.h"
 #include "office/ResultLine.h"
@@ -27,8 +29,7 @@
 #include "reportkit/pdf/PageDigest.h"
 #include "reportkit/pdf/PageShift.h"
 #include "reportkit/pdf/PropertiesFile.h"
-#include "reports/JJJYDZDLayout.h"
-#include "reports/JJZHQRSLayout.h"
+#include "reports/DocumentKinds.h"
 #include "runs/PlannedDestination.h"
 #include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
@@ -40,13 +41,6 @@ namespace zedi {
 namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
-
-// The most pages a copy of each kind can have. A certificate is one page. A statement gets
-// another page only when a grid overflows, and each page takes six rows of its upper grid at
-// most; the shortest row is three bytes (two characters and a line end), so the largest data
-// file makes no more pages than this.
-constexpr long long kCertificatePages = 1;
-constexpr long long kStatementPages = DataLines::kCapacityBytes / 3 / 6 + 1;
 
 // What a copy can weigh: its fonts, colour profile and metadata once, and each page's drawing.
 // Both are many times what the fullest documents take (the fonts of the fullest certificate
@@ -85,13 +79,13 @@ struct ArchivedCopy {
     throw JobError(path + " " + why);
 }
 
-std::optional<ReportKind> kindNamed(const std::string& name) {
-    for (const ReportKind known : {ReportKind::Certificate, ReportKind::Statement}) {
-        if (name == archiveKindName(known)) {
-            return known;
-        }
+// The most pages a copy of any kind can have.
+long long mostPagesOfAnyKind() {
+    long long most = 0;
+    for (const DocumentKind& kind : documentKinds()) {
+        most = std::max(most, kind.mostPages);
     }
-    return std::nullopt;
+    return most;
 }
 
 // The archive copy at path, read once it has shown itself to be one that this program wrote:
@@ -113,7 +107,7 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
         refuse(path, "is not a regular file");
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > largestCopyBytes(kStatementPages)) {
+    if (size > largestCopyBytes(mostPagesOfAnyKind())) {
         refuse(path, "is larger than any archive copy can be (" + std::to_string(size) + " bytes)");
     }
     rk::pdf::PropertiesRead read;
@@ -135,9 +129,9 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
                          (read.error.empty() ? std::string() : ": " + read.error));
     }
     const auto kindEntry = read.properties.find("kind");
-    const std::optional<ReportKind> kind =
-        kindEntry == read.properties.end() ? std::nullopt : kindNamed(kindEntry->second);
-    if (!kind) {
+    const DocumentKind* kind =
+        kindEntry == read.properties.end() ? nullptr : documentKindNamed(kindEntry->second);
+    if (kind == nullptr) {
         refuse(path, "is not an archive copy written by this program");
     }
     // The program never encrypts a copy: an encrypted one was made by someone else.
@@ -149,8 +143,8 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
     if (digest == read.properties.end() || pages == read.properties.end()) {
         refuse(path, "carries no page digest: it was archived by an older version");
     }
-    const long long most = *kind == ReportKind::Statement ? kStatementPages : kCertificatePages;
-    const std::string kindName(archiveKindName(*kind));
+    const long long most = kind->mostPages;
+    const std::string kindName(kind->name);
     if (read.statedPages > most) {
         refuse(path, "has " + std::to_string(read.statedPages) + " pages, more than a " + kindName +
                          " can have (" + std::to_string(most) + ")");
@@ -165,7 +159,7 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
                          std::to_string(size) + " bytes)");
     }
     ArchivedCopy copy;
-    copy.kind = *kind;
+    copy.kind = kind->kind;
     copy.digest = digest->second;
     if (::lseek(file.get(), 0, SEEK_SET) != 0) {
         refuse(path, std::string("is not a readable PDF file: ") + std::strerror(errno));
@@ -186,8 +180,7 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
 void reprint(const std::string& path, const ProgramOptions& options, const Settings& settings,
              BatchResult& result, const std::function<void(const std::string&)>& warnOnce) {
     const ArchivedCopy copy = readArchivedCopy(path);
-    const bool statement = copy.kind == ReportKind::Statement;
-    const PrintPlan plan(options, settings, statement ? "statement" : "certificate");
+    const PrintPlan plan(options, settings, documentKind(copy.kind).name);
     const std::unique_ptr<spooler::Destination> destination = findPlannedDestination(plan);
     // The offsets and the tray belong to the destination, as when the document was printed.
     const DestinationPlan at = plan.at(destination->name());
@@ -205,8 +198,7 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
         throw JobError("cannot print: no room for the moved pages: " +
                        pages.file().errorString().toStdString());
     }
-    const std::string title =
-        toUtf8(statement ? TextView(jjjydzd::kTitle) : TextView(jjzhqrs::kTitle));
+    const std::string title = toUtf8(documentKind(copy.kind).title);
     result.pages = shifted.pages;
     const int job = destination->submitPdf(pages.descriptor(), title, at.tray, {});
     result.job = job;

@@ -30,14 +30,16 @@ std::optional<ArchiveFolder> SingleRunOutput::archiveFolder(const Settings& sett
     return openArchiveFolder(options_, settings);
 }
 
-rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings, const char* kind) const {
-    return printTargetOf(PrintPlan(options_, settings, kind), [this](const std::string& warning) {
-        application_.showWarning(QString::fromStdString(warning));
-    });
+rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings,
+                                                 const DocumentKind& kind) const {
+    return printTargetOf(PrintPlan(options_, settings, kind.name),
+                         [this](const std::string& warning) {
+                             application_.showWarning(QString::fromStdString(warning));
+                         });
 }
 
-void SingleRunOutput::output(rk::Report& report, const DocumentSettings* document, const char* kind,
-                             const FormJob& job) {
+void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const FormJob& job) {
+    const DocumentSettings& document = *job.settings.documentGroup(kind.name);
     if (options_.pdfPath) {
         // Written whole or not at all: no partial PDF under the target's name. A PDF shows the
         // designed positions: the offsets are for paper.
@@ -48,16 +50,16 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
             return;
         }
         // For reading without the paper form: the form is drawn behind the values.
-        if (document == nullptr || !document->background) {
-            throw JobError(std::string("no background picture is set for the ") + kind);
+        if (!document.background) {
+            throw JobError("no background picture is set for the " + std::string(kind.name));
         }
         const rk::qt::PageBackground background = rk::qt::PageBackground::load(
-            QFile::decodeName(QByteArray::fromStdString(*document->background)));
+            QFile::decodeName(QByteArray::fromStdString(*document.background)));
         rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background);
         return;
     }
     rk::qt::PrintTarget target = printTarget(job.settings, kind);
-    const bool preview = document != nullptr && outputModeOf(job.lines) == OutputMode::Preview;
+    const bool preview = outputModeOf(job.lines) == OutputMode::Preview;
     if (!job.dataSha256.empty()) {
         target.documentKey = documentKey(job.dataSha256, std::nullopt);
         // Printed straight away, a document sent before by a run that could not tell how its
@@ -66,10 +68,10 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
     }
     // The archive copy is on disk before the pages go to the spooler and takes its name once
     // the spooler has them: a printing that fails leaves none.
-    const auto print = [target, &job](rk::Report& shown) {
+    const auto print = [target, &job, &kind](rk::Report& shown) {
         std::optional<PendingArchiveCopy> copy;
         if (job.archive) {
-            copy.emplace(shown, reportKindOf(job.lines), job.fundAccount);
+            copy.emplace(shown, kind.kind, job.fundAccount);
             copy->stage(*job.archive);
         }
         const rk::qt::PrintedJob printed = rk::qt::printReport(shown, target);
@@ -84,18 +86,16 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
         // The preview shows the blank form behind the values; paper carries it already.
         rk::qt::previewReport(
             report, print, [this](const QString& message) { application_.showError(message); },
-            document->background
-                ? QFile::decodeName(QByteArray::fromStdString(*document->background))
-                : QString());
+            document.background ? QFile::decodeName(QByteArray::fromStdString(*document.background))
+                                : QString());
     } else {
         print(report);
     }
 }
 
 SheetDestination SingleRunOutput::sheetDestination(const Settings& settings,
-                                                   const DocumentSettings& form) {
-    const PrintPlan plan(options_, settings,
-                         &form == &settings.statement ? "statement" : "certificate");
+                                                   const DocumentKind& form) {
+    const PrintPlan plan(options_, settings, form.name);
     std::optional<std::string> destination = plan.destination();
     if (!options_.pdfPath && !destination) {
         destination = rk::qt::defaultDestinationName();

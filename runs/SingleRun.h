@@ -18,14 +18,12 @@ public:
     SingleRunOutput(appkit::Application& application, const ProgramOptions& options);
 
     std::optional<ArchiveFolder> archiveFolder(const Settings& settings) override;
-    void output(rk::Report& report, const DocumentSettings* document, const char* kind,
-                const FormJob& job) override;
-    SheetDestination sheetDestination(const Settings& settings,
-                                      const DocumentSettings& form) override;
+    void output(rk::Report& report, const DocumentKind& kind, const FormJob& job) override;
+    SheetDestination sheetDestination(const Settings& settings, const DocumentKind& form) override;
 
 private:
-    // Where a document of the kind (its settings group) is printed.
-    rk::qt::PrintTarget printTarget(const Settings& settings, const char* kind) const;
+    // Where a document of the kind is printed.
+    rk::qt::PrintTarget printTarget(const Settings& settings, const DocumentKind& kind) const;
 
     appkit::Application& application_;
     const ProgramOptions& options_;

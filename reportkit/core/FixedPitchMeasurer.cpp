@@ -1,15 +1,13 @@
 #include "reportkit/core/FixedPitchMeasurer.h"
 
+#include "reportkit/core/Utf.h"
+
 namespace rk {
 
 namespace {
 
 double emMm(const FontSpec& font) {
     return font.pointSize * 25.4 / 72.0;
-}
-
-bool isLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
 #include "reportkit/core/LabelText.h"
 
+#include "reportkit/core/Utf.h"
+
 namespace rk {
 
 namespace {
 
 bool isBlank(char16_t c) {
     return c == u' ';
-}
-
-bool isHighSurrogate(char16_t c) {
-    return c >= 0xD800 && c <= 0xDBFF;
 }
 
 // The index after the character that starts at i (a surrogate pair is one character).

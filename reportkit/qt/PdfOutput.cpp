@@ -19,8 +19,8 @@
 #include "office/PublishedFile.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/pdf/PropertiesFile.h"
-#include "reportkit/qt/ArchivePdfDevice.h"
 #include "reportkit/qt/PainterSink.h"
+#include "reportkit/qt/PdfAPaintDevice.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 
 using namespace Qt::StringLiterals;
@@ -114,14 +114,14 @@ RenderResult renderWithQt(Report& report, QIODevice& out, const QFileDevice& fil
     return result;
 }
 
-// The archive writer: the same painting, written directly into file page by page. Empty when
+// The PDF/A writer: the same painting, written directly into file page by page. Empty when
 // the pages hold something it does not write; the rendering then stops at the next band and
 // what was written is of no use.
-std::optional<RenderResult> renderArchive(Report& report, QFileDevice& file,
-                                          const TextMeasurer& measurer, BandCheck& check,
-                                          QPointF offsetMm) {
+std::optional<RenderResult> renderWithPdfAWriter(Report& report, QFileDevice& file,
+                                                 const TextMeasurer& measurer, BandCheck& check,
+                                                 QPointF offsetMm) {
     const QSizeF points = fullPageLayout(report.page).pageSize().sizePoints();
-    ArchivePdfDevice device(
+    PdfAPaintDevice device(
         points, kPdfDotsPerInch,
         {report.title, kCreator.toStdString(), std::time(nullptr), report.properties},
         [&file](std::string_view bytes) {
@@ -150,7 +150,7 @@ std::optional<RenderResult> renderArchive(Report& report, QFileDevice& file,
 }
 
 // The document into file, from where it stands; path names it in messages. A document the
-// archive writer gave up on part way is written again by Qt's writer into the file restart
+// PDF/A writer gave up on part way is written again by Qt's writer into the file restart
 // gives, which holds nothing of the first attempt. Empty when a write failed (the file says
 // why).
 std::optional<RenderResult> render(Report& report, QFileDevice& file,
@@ -159,14 +159,14 @@ std::optional<RenderResult> render(Report& report, QFileDevice& file,
                                    const std::function<void(int page)>& pageBegun, QPointF offsetMm,
                                    const PageBackground* background, bool archiveWriter) {
     // Each writer takes the pages as they are laid out, so that nothing of the document but
-    // the page at hand is held. A document the archive writer cannot take is laid out once more
+    // the page at hand is held. A document the PDF/A writer cannot take is laid out once more
     // for Qt's writer.
     BandCheck check(cancelled, pageBegun);
     const QtTextMeasurer measurer(kPdfDotsPerInch);
     QFileDevice* out = &file;
     std::optional<RenderResult> result;
     if (archiveWriter && background == nullptr) {
-        result = renderArchive(report, *out, measurer, check, offsetMm);
+        result = renderWithPdfAWriter(report, *out, measurer, check, offsetMm);
         if (!result && out->error() == QFileDevice::NoError) {
             out = &restart();
         }
@@ -217,7 +217,7 @@ RenderResult write(Report& report, const std::string& path, ExistingFile existin
                    QFileDevice::DontCloseHandle)) {
         cannotWrite(path, file.errorString().toStdString());
     }
-    // A document the archive writer gives up on is written anew from the file's start.
+    // A document the PDF/A writer gives up on is written anew from the file's start.
     auto restart = [&]() -> QFileDevice& {
         if (!file.seek(0) || !file.resize(0)) {
             cannotWrite(path, file.errorString().toStdString());
@@ -266,7 +266,7 @@ RenderResult writePdf(Report& report, const std::string& path, ExistingFile exis
 RenderResult writePdf(Report& report, QFileDevice& file, const std::function<bool()>& cancelled,
                       const std::function<void(int page)>& pageBegun, QPointF offsetMm) {
     const std::string name = "(rendered pages)";
-    // A document the archive writer gives up on is written anew from where this one began.
+    // A document the PDF/A writer gives up on is written anew from where this one began.
     const qint64 start = file.pos();
     auto restart = [&]() -> QFileDevice& {
         if (!file.seek(start) || !file.resize(start)) {

@@ -61,7 +61,7 @@ std::tm noon() {
 
 TEST_F(ArchiveFolderTest, MadeWithItsParentsAndACopyAppearsOnlyWhenNamed) {
     const fs::path dir = root_ / "a" / "b";
-    const ArchiveFolder folder = ArchiveFolder::open(dir.string(), "--archive-dir");
+    const ArchiveFolder folder = ArchiveFolder::open(dir.string(), "--archive-dir", "certificate");
     {
         StagedArchiveCopy copy = folder.stage("%PDF-1.4 one", "certificate", u"88/01");
         EXPECT_TRUE(entries(dir).empty());  // on disk, but under no name yet
@@ -77,7 +77,8 @@ TEST_F(ArchiveFolderTest, MadeWithItsParentsAndACopyAppearsOnlyWhenNamed) {
 }
 
 TEST_F(ArchiveFolderTest, ATakenNameIsNeverWrittenOverTheNextNumberIsTaken) {
-    const ArchiveFolder folder = ArchiveFolder::open(root_.string(), "--archive-dir");
+    const ArchiveFolder folder =
+        ArchiveFolder::open(root_.string(), "--archive-dir", "certificate");
     write(root_ / "statement-7-20260304-120000.pdf", "older");
     write(root_ / "statement-7-20260304-120000-2.pdf", "older 2");
     StagedArchiveCopy copy = folder.stage("newer", "statement", u"7");
@@ -91,7 +92,8 @@ TEST_F(ArchiveFolderTest, ATakenNameIsNeverWrittenOverTheNextNumberIsTaken) {
 }
 
 TEST_F(ArchiveFolderTest, AnAccountTooLongForTheFolderIsNamedWithinItsLimit) {
-    const ArchiveFolder folder = ArchiveFolder::open(root_.string(), "--archive-dir");
+    const ArchiveFolder folder =
+        ArchiveFolder::open(root_.string(), "--archive-dir", "certificate");
     const auto limit = static_cast<std::size_t>(::pathconf(root_.c_str(), _PC_NAME_MAX));
     for (const std::u16string& account :
          {std::u16string(300, u'8'), std::u16string(1000, u'账'), std::u16string(224, u'8')}) {
@@ -105,7 +107,8 @@ TEST_F(ArchiveFolderTest, AnAccountTooLongForTheFolderIsNamedWithinItsLimit) {
 }
 
 TEST_F(ArchiveFolderTest, ACopyIsNamedOnce) {
-    const ArchiveFolder folder = ArchiveFolder::open(root_.string(), "--archive-dir");
+    const ArchiveFolder folder =
+        ArchiveFolder::open(root_.string(), "--archive-dir", "certificate");
     StagedArchiveCopy copy = folder.stage("x", "statement", u"");
     EXPECT_EQ(copy.name(noon()), (root_ / "statement-unknown-20260304-120000.pdf").string());
     EXPECT_THROW(copy.name(noon()), JobError);
@@ -116,7 +119,8 @@ TEST_F(ArchiveFolderTest, AFileInThePlaceOfTheFolderIsRefusedNamingTheSetting) {
     write(root_ / "plain", "not a folder");
     for (const fs::path& path : {root_ / "plain", root_ / "plain" / "below"}) {
         try {
-            ArchiveFolder::open(path.string(), "archive_dir in [General] of settings file x.conf");
+            ArchiveFolder::open(path.string(), "archive_dir in [General] of settings file x.conf",
+                                "certificate");
             ADD_FAILURE() << path << " was taken as a folder";
         } catch (const JobError& error) {
             EXPECT_EQ(std::string(error.what()),
@@ -134,7 +138,7 @@ TEST_F(ArchiveFolderTest, AFolderThatTakesNoFileIsRefusedWhenOpened) {
     const fs::path dir = root_ / "locked";
     fs::create_directory(dir);
     ::chmod(dir.c_str(), 0555);
-    EXPECT_THROW(ArchiveFolder::open(dir.string(), "--archive-dir"), JobError);
+    EXPECT_THROW(ArchiveFolder::open(dir.string(), "--archive-dir", "certificate"), JobError);
     ::chmod(dir.c_str(), 0755);
 }
 

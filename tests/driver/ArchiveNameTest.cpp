@@ -1,4 +1,4 @@
-// The names archive copies get, and the fund account they are filed under.
+// The names archive copies get.
 #include "office/ArchiveName.h"
 
 #include <gtest/gtest.h>
@@ -6,8 +6,6 @@
 #include <ostream>
 #include <set>
 #include <string>
-
-#include "driver/DataLines.h"
 
 namespace zedi {
 namespace {
@@ -135,48 +133,6 @@ TEST(LongAccountTest, TheShortestLimitStillTakesTheLastNumber) {
                                              printedAt(2026, 1, 5, 7, 8, 9), 10000, limit);
     EXPECT_EQ(name, "certificate-2a6212980a011bf0-20260105-070809-10000.pdf");
     EXPECT_EQ(name.size(), limit);
-}
-
-// ---- The account is what the document prints.
-
-DataLines linesOf(const std::string& gbkBytes) {
-    return DataLines::fromBytes(gbkBytes);
-}
-
-// A customer record whose field `field` is value and whose other fields are their numbers.
-std::string customerRecord(int field, const std::string& value, int fields = 43) {
-    std::string line = "\"1\"";
-    for (int n = 2; n <= fields; ++n) {
-        line += ",\"" + (n == field ? value : std::to_string(n)) + "\"";
-    }
-    return line;
-}
-
-TEST(FundAccountTest, TheCertificatesLastCustomerRecordAndTheStatementsFirst) {
-    const DataLines lines = linesOf("0\r\n0\r\n\r\n\r\n" + customerRecord(10, "A-1") + "\r\n" +
-                                    customerRecord(10, "B-2") + "\r\n");
-    EXPECT_EQ(fundAccountOf(lines, ReportKind::Certificate, u',', u'"'), u"B-2");
-
-    const DataLines statement =
-        linesOf("1\r\n0\r\n20240101\r\n20241231\r\n\"2\",\"x\",\"y\"\r\n" +
-                customerRecord(42, "S 01") + "\r\n" + customerRecord(42, "S 02") + "\r\n");
-    EXPECT_EQ(fundAccountOf(statement, ReportKind::Statement, u',', u'"'), u"S 01");
-}
-
-TEST(FundAccountTest, NoRecordOrTheFieldIsTheLastOneIsNoAccount) {
-    EXPECT_EQ(fundAccountOf(linesOf("1\r\n0\r\n\r\n\r\n"), ReportKind::Statement, u',', u'"'), u"");
-    // Field 42 of 42 fields is the line's last, which is never delivered.
-    EXPECT_EQ(fundAccountOf(linesOf("1\r\n0\r\n\r\n\r\n" + customerRecord(42, "S", 42) + "\r\n"),
-                            ReportKind::Statement, u',', u'"'),
-              u"");
-}
-
-TEST(FundAccountTest, ReadWithTheJobsDelimiterAndQuoteAndDecodedFromGbk) {
-    // 账户 in GBK.
-    const std::string record = "'1'|'2'|'3'|'4'|'5'|'6'|'7'|'8'|'9'|'\xD5\xCB\xBB\xA7'|'11'|'12'";
-    EXPECT_EQ(
-        fundAccountOf(linesOf("0\n0\n\n\n" + record + "\n"), ReportKind::Certificate, u'|', u'\''),
-        u"账户");
 }
 
 }  // namespace

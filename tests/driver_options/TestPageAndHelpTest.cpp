@@ -9,7 +9,7 @@
 namespace zedi {
 namespace {
 
-using Form = ProgramOptions::Form;
+using Form = ReportKind;
 
 struct TestPageCase {
     const char* name;

@@ -86,7 +86,7 @@ void expectAllValid(const std::vector<std::string>& pdfs) {
 
 // The third face draws what the AR PL faces lack, the mark stands for what no face has, and
 // the document stays with the program's own PDF/A writer.
-TEST(MissingCharacters, TheThirdFaceAndTheGetaMarkKeepTheArchiveWriter) {
+TEST(MissingCharacters, TheThirdFaceAndTheGetaMarkKeepThePdfAWriter) {
     TempDir dir;
     writeFile(dir / "x.dat", extensionCharactersCertificate());
     const RunResult run = runProgram({"--pdf", "x.pdf", "x.dat"}, dir.path());

@@ -268,7 +268,7 @@ TEST(TestPageTest, RulersAndCrosshairNamesStandWhereTheySay) {
     // Every field's name stands where the sheet placed it, once; the plain sheet is the
     // certificate's, and a PDF shows the designed positions.
     for (const zedi::CalibrationAnchor& anchor :
-         zedi::calibrationAnchors(zedi::CalibrationForm::Certificate)) {
+         zedi::calibrationAnchors(zedi::ReportKind::Certificate)) {
         const std::string name = zedi::toUtf8(anchor.caption);
         EXPECT_EQ(test_support::wordsOnPage(words, 1, name).size(), 1U) << name;
         EXPECT_TRUE(

@@ -175,7 +175,7 @@ TEST_F(PdfOutputTest, SongFacesAreSubstitutedAndEmbedded) {
 
 // A character no installed face holds (here a Thai one) is printed as the geta mark, and the
 // document stays with the program's own PDF/A writer.
-TEST_F(PdfOutputTest, TextOutsideEveryFaceIsMarkedAndStaysWithTheArchiveWriter) {
+TEST_F(PdfOutputTest, TextOutsideEveryFaceIsMarkedAndStaysWithThePdfAWriter) {
     struct Case {
         const char16_t* text;
         const char16_t* readBack;
@@ -245,7 +245,7 @@ TEST_F(PdfOutputTest, ALatePageForQtsWriterRewritesTheWholeDocument) {
 }
 
 // Into an open file (the pages for the spooler) the same: Qt's writer starts over where the
-// document began, so nothing the archive writer wrote before it stays, and the properties are
+// document began, so nothing the PDF/A writer wrote before it stays, and the properties are
 // still added.
 TEST_F(PdfOutputTest, ALatePageForQtsWriterRewritesAnOpenFileFromWhereItBegan) {
     LateQtTextReport report;

@@ -38,7 +38,7 @@ const std::set<std::u16string> kStatementNames{
 
 struct SheetCase {
     const char* name;
-    CalibrationForm form;
+    ReportKind form;
     bool realFont;  // measured with the printed face, else one em a wide character
 };
 
@@ -67,8 +67,7 @@ protected:
     std::vector<rk::TextItem> names() const { return sink_.itemsOf("field name"); }
 
     const std::set<std::u16string>& expectedNames() const {
-        return GetParam().form == CalibrationForm::Certificate ? kCertificateNames
-                                                               : kStatementNames;
+        return GetParam().form == ReportKind::Certificate ? kCertificateNames : kStatementNames;
     }
 
     rk::RecordingSink sink_;
@@ -237,17 +236,17 @@ TEST_P(CalibrationSheetLayoutTest, EachNameIsPlainlyItsCrosshairs) {
     }
     // The certificate's two groups of three: 证件号码1/证件号码/证件号码2,
     // 通讯地址1/通讯地址/通讯地址2.
-    if (GetParam().form == CalibrationForm::Certificate) {
+    if (GetParam().form == ReportKind::Certificate) {
         EXPECT_GE(grouped, 6);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CalibrationSheetLayoutTest,
-    ::testing::Values(SheetCase{"CertificateFontFree", CalibrationForm::Certificate, false},
-                      SheetCase{"CertificateRealFont", CalibrationForm::Certificate, true},
-                      SheetCase{"StatementFontFree", CalibrationForm::Statement, false},
-                      SheetCase{"StatementRealFont", CalibrationForm::Statement, true}),
+    ::testing::Values(SheetCase{"CertificateFontFree", ReportKind::Certificate, false},
+                      SheetCase{"CertificateRealFont", ReportKind::Certificate, true},
+                      SheetCase{"StatementFontFree", ReportKind::Statement, false},
+                      SheetCase{"StatementRealFont", ReportKind::Statement, true}),
     [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
 
 // Crosshairs closer together than a name is high: a handful fit beside, the rest are joined
@@ -298,7 +297,7 @@ TEST(CalibrationLabels, ANameWithNoRoomNearItsCrosshairIsAFault) {
 // Where a crosshair stands: the form's margin plus the designed position of the field's box.
 struct AnchorCase {
     const char* name;
-    CalibrationForm form;
+    ReportKind form;
     std::u16string caption;
     double xMm;
     double yMm;
@@ -321,21 +320,21 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, CalibrationAnchorTest,
     ::testing::Values(
         // The certificate's band starts at its 10 mm margins.
-        AnchorCase{"CertificateCustomerName", CalibrationForm::Certificate, u"客户名称",
+        AnchorCase{"CertificateCustomerName", ReportKind::Certificate, u"客户名称",
                    10 + 283 * kMmPerPixel, 10 + 429 * kMmPerPixel},
-        AnchorCase{"CertificateMailingPostcode", CalibrationForm::Certificate, u"邮寄邮编",
+        AnchorCase{"CertificateMailingPostcode", ReportKind::Certificate, u"邮寄邮编",
                    10 + 62 * kMmPerPixel, 10 + 112 * kMmPerPixel},
-        AnchorCase{"CertificateIdNumberSecondLine", CalibrationForm::Certificate, u"证件号码2",
+        AnchorCase{"CertificateIdNumberSecondLine", ReportKind::Certificate, u"证件号码2",
                    10 + 557 * kMmPerPixel, 10 + 533 * kMmPerPixel},
         // The statement's page header starts at its 7 mm left and 10 mm top margins, the detail
         // band 216 pixels below; a grid's first row lies one pitch below its base.
-        AnchorCase{"StatementPostcode", CalibrationForm::Statement, u"邮寄邮编",
-                   7 + 74 * kMmPerPixel, 10 + 112 * kMmPerPixel},
-        AnchorCase{"StatementPeriod", CalibrationForm::Statement, u"交易确认起止日期",
+        AnchorCase{"StatementPostcode", ReportKind::Statement, u"邮寄邮编", 7 + 74 * kMmPerPixel,
+                   10 + 112 * kMmPerPixel},
+        AnchorCase{"StatementPeriod", ReportKind::Statement, u"交易确认起止日期",
                    7 + 578 * kMmPerPixel, 10 + (216 + 418) * kMmPerPixel},
-        AnchorCase{"StatementUpperFirstColumn", CalibrationForm::Statement, u"上栏1",
+        AnchorCase{"StatementUpperFirstColumn", ReportKind::Statement, u"上栏1",
                    7 + 17 * kMmPerPixel, 10 + (216 + 204 + 25) * kMmPerPixel},
-        AnchorCase{"StatementLowerLastColumn", CalibrationForm::Statement, u"下栏8",
+        AnchorCase{"StatementLowerLastColumn", ReportKind::Statement, u"下栏8",
                    7 + 640 * kMmPerPixel, 10 + (216 + 450 + 25) * kMmPerPixel}),
     [](const ::testing::TestParamInfo<AnchorCase>& info) { return std::string(info.param.name); });
 
@@ -350,10 +349,9 @@ std::u16string notesOf(const CalibrationSheet& sheet) {
 }
 
 TEST(CalibrationSheetNotes, StateTheOffsetsTheSheetIsDrawnWith) {
-    EXPECT_EQ(
-        notesOf(CalibrationSheet(CalibrationForm::Certificate, "Forms", PaperOffsets{2.0, -1.5})),
-        u"offset_x_mm=2.00  offset_y_mm=-1.50");
-    EXPECT_EQ(notesOf(CalibrationSheet(CalibrationForm::Statement, "Forms", std::nullopt)),
+    EXPECT_EQ(notesOf(CalibrationSheet(ReportKind::Certificate, "Forms", PaperOffsets{2.0, -1.5})),
+              u"offset_x_mm=2.00  offset_y_mm=-1.50");
+    EXPECT_EQ(notesOf(CalibrationSheet(ReportKind::Statement, "Forms", std::nullopt)),
               u"offset_x_mm=0.00 (PDF: designed positions)  "
               u"offset_y_mm=0.00 (PDF: designed positions)");
 }

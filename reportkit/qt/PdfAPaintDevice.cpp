@@ -1,4 +1,4 @@
-#include "reportkit/qt/ArchivePdfDevice.h"
+#include "reportkit/qt/PdfAPaintDevice.h"
 
 #include <QFont>
 #include <QPaintEngine>
@@ -86,7 +86,7 @@ pdf::Rgb rgbOf(const QColor& colour) {
 
 }  // namespace
 
-class ArchivePdfDevice::Engine : public QPaintEngine {
+class PdfAPaintDevice::Engine : public QPaintEngine {
 public:
     Engine(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info, pdf::ByteSink out)
         : QPaintEngine(QPaintEngine::AllFeatures),
@@ -163,7 +163,7 @@ private:
     static void addSubstitutes(FaceSet& faces);
     bool loadProgram(Face& face);
 
-    pdf::ArchiveDocument document_;
+    pdf::PdfAWriter document_;
     QPen pen_;
     QPointF offset_;
     bool unsupported_ = false;
@@ -172,7 +172,7 @@ private:
     std::deque<FaceSet> fonts_;
 };
 
-ArchivePdfDevice::Engine::FaceSet& ArchivePdfDevice::Engine::facesFor(const QFont& font) {
+PdfAPaintDevice::Engine::FaceSet& PdfAPaintDevice::Engine::facesFor(const QFont& font) {
     const QString key = font.key();
     for (FaceSet& known : fonts_) {
         if (known.key == key) {
@@ -187,7 +187,7 @@ ArchivePdfDevice::Engine::FaceSet& ArchivePdfDevice::Engine::facesFor(const QFon
     return fonts_.back();
 }
 
-void ArchivePdfDevice::Engine::addFace(FaceSet& faces, const QRawFont& raw) {
+void PdfAPaintDevice::Engine::addFace(FaceSet& faces, const QRawFont& raw) {
     if (!raw.isValid()) {
         return;
     }
@@ -204,7 +204,7 @@ void ArchivePdfDevice::Engine::addFace(FaceSet& faces, const QRawFont& raw) {
 
 // The substitutes are looked at only once the first face lacks a character: most documents
 // never need them.
-void ArchivePdfDevice::Engine::addSubstitutes(FaceSet& faces) {
+void PdfAPaintDevice::Engine::addSubstitutes(FaceSet& faces) {
     if (faces.substitutesAdded) {
         return;
     }
@@ -216,7 +216,7 @@ void ArchivePdfDevice::Engine::addSubstitutes(FaceSet& faces) {
     }
 }
 
-bool ArchivePdfDevice::Engine::loadProgram(Face& face) {
+bool PdfAPaintDevice::Engine::loadProgram(Face& face) {
     if (!face.programLoaded) {
         face.program = programOf(face.raw);
         face.programLoaded = true;
@@ -224,7 +224,7 @@ bool ArchivePdfDevice::Engine::loadProgram(Face& face) {
     return face.program != nullptr;
 }
 
-void ArchivePdfDevice::Engine::drawTextItem(const QPointF& p, const QTextItem& item) {
+void PdfAPaintDevice::Engine::drawTextItem(const QPointF& p, const QTextItem& item) {
     if (unsupported_) {
         return;
     }
@@ -321,7 +321,7 @@ void ArchivePdfDevice::Engine::drawTextItem(const QPointF& p, const QTextItem& i
     }
 }
 
-void ArchivePdfDevice::Engine::drawLines(const QLineF* lines, int count) {
+void PdfAPaintDevice::Engine::drawLines(const QLineF* lines, int count) {
     if (unsupported_ || pen_.style() == Qt::NoPen) {
         return;
     }
@@ -338,38 +338,38 @@ void ArchivePdfDevice::Engine::drawLines(const QLineF* lines, int count) {
     }
 }
 
-void prepareArchiveFont(const QFont& font) {
+void preparePdfAFont(const QFont& font) {
     const QRawFont raw = QRawFont::fromFont(font);
     if (raw.isValid()) {
         programOf(raw);
     }
 }
 
-ArchivePdfDevice::ArchivePdfDevice(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info,
-                                   pdf::ByteSink out)
+PdfAPaintDevice::PdfAPaintDevice(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info,
+                                 pdf::ByteSink out)
     : pagePoints_(pagePoints),
       dotsPerInch_(dotsPerInch),
       engine_(std::make_unique<Engine>(pagePoints, dotsPerInch, std::move(info), std::move(out))) {}
 
-ArchivePdfDevice::~ArchivePdfDevice() = default;
+PdfAPaintDevice::~PdfAPaintDevice() = default;
 
-QPaintEngine* ArchivePdfDevice::paintEngine() const {
+QPaintEngine* PdfAPaintDevice::paintEngine() const {
     return engine_.get();
 }
 
-void ArchivePdfDevice::newPage() {
+void PdfAPaintDevice::newPage() {
     engine_->newPage();
 }
 
-bool ArchivePdfDevice::unsupported() const {
+bool PdfAPaintDevice::unsupported() const {
     return engine_->unsupported();
 }
 
-void ArchivePdfDevice::finish() {
+void PdfAPaintDevice::finish() {
     engine_->finish();
 }
 
-int ArchivePdfDevice::metric(PaintDeviceMetric metric) const {
+int PdfAPaintDevice::metric(PaintDeviceMetric metric) const {
     switch (metric) {
         case PdmWidth:
             return qRound(pagePoints_.width() / kPointsPerInch * dotsPerInch_);

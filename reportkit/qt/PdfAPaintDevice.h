@@ -12,21 +12,21 @@
 #include <memory>
 #include <string>
 
-#include "reportkit/pdf/ArchiveDocument.h"
+#include "reportkit/pdf/PdfAWriter.h"
 
 namespace rk::qt {
 
 // Reads the face the font resolves to into the process's store of font programs, so that the
 // first document does not wait for it. Any thread.
-void prepareArchiveFont(const QFont& font);
+void preparePdfAFont(const QFont& font);
 
-class ArchivePdfDevice : public QPaintDevice {
+class PdfAPaintDevice : public QPaintDevice {
 public:
     // out receives the file's bytes in order.
-    ArchivePdfDevice(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info, pdf::ByteSink out);
-    ~ArchivePdfDevice() override;
-    ArchivePdfDevice(const ArchivePdfDevice&) = delete;
-    ArchivePdfDevice& operator=(const ArchivePdfDevice&) = delete;
+    PdfAPaintDevice(QSizeF pagePoints, int dotsPerInch, pdf::DocumentInfo info, pdf::ByteSink out);
+    ~PdfAPaintDevice() override;
+    PdfAPaintDevice(const PdfAPaintDevice&) = delete;
+    PdfAPaintDevice& operator=(const PdfAPaintDevice&) = delete;
 
     QPaintEngine* paintEngine() const override;
     void newPage();

@@ -1,7 +1,6 @@
-#include "reportkit/pdf/ArchiveDocument.h"
+#include "reportkit/pdf/PdfAWriter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <string_view>
@@ -9,174 +8,13 @@
 #include "reportkit/pdf/CidWidths.h"
 #include "reportkit/pdf/Deflate.h"
 #include "reportkit/pdf/PageTree.h"
+#include "reportkit/pdf/PdfSyntax.h"
 #include "reportkit/pdf/SrgbProfile.h"
+#include "reportkit/pdf/ToUnicodeMap.h"
 
 namespace rk::pdf {
 
 namespace {
-
-// Numbers as PDF writes them: at most four decimals, no trailing zeros.
-void appendNumber(std::string& out, double value) {
-    double rounded = std::round(value * 10000.0) / 10000.0;
-    if (rounded == 0) {
-        rounded = 0;  // no "-0"
-    }
-    char buffer[32];
-    const auto written =
-        std::to_chars(buffer, buffer + sizeof buffer, rounded, std::chars_format::fixed, 4);
-    std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
-    if (text.find('.') != std::string_view::npos) {
-        while (text.back() == '0') {
-            text.remove_suffix(1);
-        }
-        if (text.back() == '.') {
-            text.remove_suffix(1);
-        }
-    }
-    out.append(text);
-}
-
-std::string number(double value) {
-    std::string out;
-    appendNumber(out, value);
-    return out;
-}
-
-void appendHex4(std::string& out, unsigned value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4) {
-        out.push_back(kDigits[(value >> shift) & 0xfU]);
-    }
-}
-
-std::string utf8Of(const std::u16string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = text[i];
-        if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.size() && text[i + 1] >= 0xdc00 &&
-            text[i + 1] < 0xe000) {
-            c = 0x10000 + ((c - 0xd800) << 10) + (text[i + 1] - 0xdc00);
-            ++i;
-        } else if (c >= 0xd800 && c < 0xe000) {
-            c = 0xfffd;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xc0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xe0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        } else {
-            out.push_back(static_cast<char>(0xf0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3f)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-        }
-    }
-    return out;
-}
-
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out.append("&amp;");
-                break;
-            case '<':
-                out.append("&lt;");
-                break;
-            case '>':
-                out.append("&gt;");
-                break;
-            case '"':
-                out.append("&quot;");
-                break;
-            default:
-                out.push_back(c);
-        }
-    }
-    return out;
-}
-
-// A text string: UTF-16BE with its byte order mark, in hex.
-std::string pdfTextString(const std::u16string& text) {
-    std::string out("<FEFF");
-    for (const char16_t c : text) {
-        appendHex4(out, c);
-    }
-    out.push_back('>');
-    return out;
-}
-
-std::string pdfAsciiString(const std::string& text) {
-    std::string out("(");
-    for (const char c : text) {
-        if (c == '(' || c == ')' || c == '\\') {
-            out.push_back('\\');
-        }
-        out.push_back(c);
-    }
-    out.push_back(')');
-    return out;
-}
-
-// A UTF-8 value as a PDF text string: ASCII as it is, anything else as UTF-16 (malformed bytes
-// become the replacement character).
-std::string pdfTextStringOfUtf8(const std::string& utf8) {
-    std::u16string text;
-    bool ascii = true;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        std::uint32_t c = 0xfffd;
-        std::size_t length = 1;
-        if (byte < 0x80) {
-            c = byte;
-        } else if (byte >= 0xc2 && byte < 0xf5) {
-            length = byte < 0xe0 ? 2 : byte < 0xf0 ? 3 : 4;
-            std::uint32_t value = byte & (0x3f >> (length - 1));
-            bool valid = i + length <= utf8.size();
-            for (std::size_t k = 1; valid && k < length; ++k) {
-                const auto next = static_cast<unsigned char>(utf8[i + k]);
-                valid = (next & 0xc0) == 0x80;
-                value = (value << 6) | (next & 0x3f);
-            }
-            const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-            if (valid && value >= least && value < 0x110000 && (value < 0xd800 || value > 0xdfff)) {
-                c = value;
-            } else {
-                length = 1;
-            }
-        }
-        ascii = ascii && c >= 0x20 && c < 0x7f;
-        if (c >= 0x10000) {
-            text.push_back(static_cast<char16_t>(0xd800 + ((c - 0x10000) >> 10)));
-            text.push_back(static_cast<char16_t>(0xdc00 + ((c - 0x10000) & 0x3ff)));
-        } else {
-            text.push_back(static_cast<char16_t>(c));
-        }
-        i += length;
-    }
-    return ascii ? pdfAsciiString(utf8) : pdfTextString(text);
-}
-
-struct Dates {
-    std::string pdf;  // D:20261216173742Z
-    std::string xmp;  // 2026-12-16T17:37:42Z
-};
-
-Dates datesOf(std::time_t when) {
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char pdf[32];
-    char xmp[32];
-    std::strftime(pdf, sizeof pdf, "D:%Y%m%d%H%M%SZ", &utc);
-    std::strftime(xmp, sizeof xmp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return {pdf, xmp};
-}
 
 // The largest number PDF/A-1 allows in a file.
 constexpr double kLargestNumber = 32767;
@@ -232,62 +70,6 @@ const std::string& compressedProfile() {
     return bytes;
 }
 
-std::string metadataOf(const DocumentInfo& info, const Dates& dates) {
-    const std::string creator = xmlEscaped(info.creator);
-    return "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
-           "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
-           " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-           "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n"
-           "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
-           xmlEscaped(utf8Of(info.title)) +
-           "</rdf:li></rdf:Alt></dc:title>\n"
-           "  </rdf:Description>\n"
-           "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-           "xmp:CreatorTool=\"" +
-           creator + "\" xmp:CreateDate=\"" + dates.xmp + "\" xmp:ModifyDate=\"" + dates.xmp +
-           "\"/>\n"
-           "  <rdf:Description rdf:about=\"\" xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" "
-           "pdf:Producer=\"" +
-           creator +
-           "\"/>\n"
-           "  <rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\" "
-           "pdfaid:part=\"1\" pdfaid:conformance=\"B\"/>\n"
-           " </rdf:RDF>\n"
-           "</x:xmpmeta>\n"
-           "<?xpacket end=\"w\"?>";
-}
-
-// The text layer's map from glyph ids to the characters they stand for.
-std::string toUnicodeOf(const std::map<std::uint16_t, std::u16string>& glyphs) {
-    std::string cmap =
-        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    std::vector<std::pair<std::uint16_t, const std::u16string*>> mapped;
-    for (const auto& [glyph, text] : glyphs) {
-        if (!text.empty()) {
-            mapped.emplace_back(glyph, &text);
-        }
-    }
-    for (std::size_t start = 0; start < mapped.size(); start += 100) {
-        const std::size_t end = std::min(mapped.size(), start + 100);
-        cmap.append(std::to_string(end - start)).append(" beginbfchar\n");
-        for (std::size_t k = start; k < end; ++k) {
-            cmap.push_back('<');
-            appendHex4(cmap, mapped[k].first);
-            cmap.append("> <");
-            for (const char16_t c : *mapped[k].second) {
-                appendHex4(cmap, c);
-            }
-            cmap.append(">\n");
-        }
-        cmap.append("endbfchar\n");
-    }
-    cmap.append("endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n");
-    return cmap;
-}
-
 // A subset's name carries a tag of six capitals that differs between subsets.
 template <typename Shown>
 std::string subsetNameOf(const OpenTypeFont& font, const std::map<std::uint16_t, Shown>& cids) {
@@ -305,7 +87,7 @@ std::string subsetNameOf(const OpenTypeFont& font, const std::map<std::uint16_t,
 
 }  // namespace
 
-struct ArchiveDocument::FontUse {
+struct PdfAWriter::FontUse {
     std::shared_ptr<const OpenTypeFont> font;
     int object = 0;  // the Type0 font the pages name
     // Each CID shown and the text it stands for. A CID below the face's glyph count is that
@@ -315,29 +97,21 @@ struct ArchiveDocument::FontUse {
     std::map<std::pair<std::uint16_t, int>, std::uint16_t> overprints;
 };
 
-ArchiveDocument::ArchiveDocument(double pageWidthPt, double pageHeightPt, double dotsPerInch,
-                                 DocumentInfo info, ByteSink out)
+PdfAWriter::PdfAWriter(double pageWidthPt, double pageHeightPt, double dotsPerInch,
+                       DocumentInfo info, ByteSink out)
     : widthPt_(pageWidthPt),
       heightPt_(pageHeightPt),
       pointsPerDot_(72.0 / dotsPerInch),
       writer_(std::make_unique<ObjectWriter>(std::move(out), kFirstFree)),
       pages_(std::make_unique<PageTree>(*writer_, kPages)) {
     // What does not depend on the pages goes out first.
-    const Dates dates = datesOf(info.created);
+    const PdfDates dates = datesOf(info.created);
     writer_->object(kCatalog,
                     "<< /Type /Catalog /Pages 2 0 R /Metadata 4 0 R /OutputIntents [5 "
                     "0 R] >>");
-    std::string properties;
-    for (const auto& [name, value] : info.properties) {
-        properties.append(" /").append(kPropertyPrefix).append(name).append(" ");
-        properties.append(pdfTextStringOfUtf8(value));
-    }
-    writer_->object(kInfo, "<< /Title " + pdfTextString(info.title) + " /Creator " +
-                               pdfAsciiString(info.creator) + " /Producer " +
-                               pdfAsciiString(info.creator) + " /CreationDate (" + dates.pdf +
-                               ") /ModDate (" + dates.pdf + ")" + properties + " >>");
+    writer_->object(kInfo, infoDictionary(info, dates));
     // The metadata stays unfiltered, as PDF/A asks.
-    writer_->stream(kMetadata, " /Type /Metadata /Subtype /XML", metadataOf(info, dates));
+    writer_->stream(kMetadata, " /Type /Metadata /Subtype /XML", xmpMetadata(info, dates));
     writer_->object(kOutputIntent,
                     "<< /Type /OutputIntent /S /GTS_PDFA1 /OutputConditionIdentifier (sRGB) "
                     "/Info (sRGB IEC61966-2.1) /RegistryName (http://www.color.org) "
@@ -345,9 +119,9 @@ ArchiveDocument::ArchiveDocument(double pageWidthPt, double pageHeightPt, double
     writer_->stream(kProfile, " /N 3 /Filter /FlateDecode", compressedProfile());
 }
 
-ArchiveDocument::~ArchiveDocument() = default;
+PdfAWriter::~PdfAWriter() = default;
 
-void ArchiveDocument::beginPage() {
+void PdfAWriter::beginPage() {
     endPage();
     pageOpen_ = true;
     content_.clear();
@@ -362,7 +136,7 @@ void ArchiveDocument::beginPage() {
     stroke_.reset();
 }
 
-void ArchiveDocument::endPage() {
+void PdfAWriter::endPage() {
     if (!pageOpen_) {
         return;
     }
@@ -382,7 +156,7 @@ void ArchiveDocument::endPage() {
 }
 
 // The font's number in the document (its resource name), counted on the page.
-std::size_t ArchiveDocument::fontIndex(const std::shared_ptr<const OpenTypeFont>& font) {
+std::size_t PdfAWriter::fontIndex(const std::shared_ptr<const OpenTypeFont>& font) {
     std::size_t index = 0;
     while (index < fonts_.size() && fonts_[index]->font != font) {
         ++index;
@@ -397,7 +171,7 @@ std::size_t ArchiveDocument::fontIndex(const std::shared_ptr<const OpenTypeFont>
 }
 
 // The colour operator is written only when the colour changes.
-void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const char* setOperator) {
+void PdfAWriter::setColour(std::optional<Rgb>& current, Rgb colour, const char* setOperator) {
     if (current == colour) {
         return;
     }
@@ -412,9 +186,9 @@ void ArchiveDocument::setColour(std::optional<Rgb>& current, Rgb colour, const c
     current = colour;
 }
 
-void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
-                               double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
-                               double overprintDots) {
+void PdfAWriter::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
+                          double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
+                          double overprintDots) {
     if (glyphs.empty() || sizeDots <= 0) {
         return;
     }
@@ -451,9 +225,9 @@ void ArchiveDocument::glyphRun(const std::shared_ptr<const OpenTypeFont>& font, 
     showGlyphs(font, sizeDots, y, shifted, colour, 0, true);
 }
 
-void ArchiveDocument::showGlyphs(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
-                                 double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
-                                 int overprintUnits, bool hidden) {
+void PdfAWriter::showGlyphs(const std::shared_ptr<const OpenTypeFont>& font, double sizeDots,
+                            double y, const std::vector<PlacedGlyph>& glyphs, Rgb colour,
+                            int overprintUnits, bool hidden) {
     // Ink beside the page never prints, and the far end of a long value would need positions
     // beyond the numbers PDF/A allows: only glyphs whose box reaches onto the page are written.
     // A glyph's box: the face's bounding box, or its advance and line where those reach further.
@@ -536,8 +310,8 @@ void ArchiveDocument::showGlyphs(const std::shared_ptr<const OpenTypeFont>& font
     }
 }
 
-void ArchiveDocument::line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
-                           bool flatCaps) {
+void PdfAWriter::line(double x1, double y1, double x2, double y2, double widthDots, Rgb colour,
+                      bool flatCaps) {
     // Only the part that reaches onto the page (with the pen's width around it) is written.
     const double margin = std::abs(widthDots);
     const std::optional<Segment> clipped =
@@ -563,7 +337,7 @@ void ArchiveDocument::line(double x1, double y1, double x2, double y2, double wi
     content.append(" l S\n");
 }
 
-void ArchiveDocument::finish() {
+void PdfAWriter::finish() {
     if (pageOpen_ || pagesWritten_ == 0) {
         if (!pageOpen_) {
             beginPage();
@@ -577,7 +351,7 @@ void ArchiveDocument::finish() {
     writer_->finish(kCatalog, kInfo);
 }
 
-void ArchiveDocument::writeFont(const FontUse& use) {
+void PdfAWriter::writeFont(const FontUse& use) {
     const OpenTypeFont& font = *use.font;
     const bool trueType = font.outlines() == Outlines::TrueType;
     const int type0 = use.object;
@@ -657,7 +431,7 @@ void ArchiveDocument::writeFont(const FontUse& use) {
         trueType ? " /Length1 " + std::to_string(subset.program.size()) + " /Filter /FlateDecode"
                  : std::string(" /Subtype /CIDFontType0C /Filter /FlateDecode"),
         deflate(subset.program));
-    writer_->stream(toUnicode, " /Filter /FlateDecode", deflate(toUnicodeOf(use.glyphs)));
+    writer_->stream(toUnicode, " /Filter /FlateDecode", deflate(toUnicodeMap(use.glyphs)));
 
     const std::size_t highest = present.rbegin()->first;
     std::string bits(highest / 8 + 1, '\0');

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "SystemFont.h"
-#include "reportkit/pdf/ArchiveDocument.h"
+#include "reportkit/pdf/PdfAWriter.h"
 
 namespace {
 
@@ -40,10 +40,10 @@ struct Glyphs {
 
 const rk::pdf::Rgb kBlack;
 
-std::string writeDocument(const std::function<void(rk::pdf::ArchiveDocument&)>& draw) {
+std::string writeDocument(const std::function<void(rk::pdf::PdfAWriter&)>& draw) {
     std::string file;
-    rk::pdf::ArchiveDocument document(595, 842, 1200, {u"标题 (1)", "Writer", 1'700'000'000, {}},
-                                      [&file](std::string_view bytes) { file.append(bytes); });
+    rk::pdf::PdfAWriter document(595, 842, 1200, {u"标题 (1)", "Writer", 1'700'000'000, {}},
+                                 [&file](std::string_view bytes) { file.append(bytes); });
     draw(document);
     document.finish();
     return file;
@@ -52,7 +52,7 @@ std::string writeDocument(const std::function<void(rk::pdf::ArchiveDocument&)>& 
 // Two pages: "AB基金" made bold by an overprint, then "C" and a rule.
 std::string twoPages() {
     const Glyphs song(system_font::kSungti);
-    return writeDocument([&song](rk::pdf::ArchiveDocument& document) {
+    return writeDocument([&song](rk::pdf::PdfAWriter& document) {
         document.glyphRun(song.font, 200, 1000, song.run(u"AB基金", 1000, 200), kBlack, 10);
         document.beginPage();
         document.glyphRun(song.font, 200, 2000, song.run(u"C", 1000, 200), kBlack);
@@ -71,7 +71,7 @@ std::string commandOutput(const std::string& command) {
     return out;
 }
 
-class ArchiveDocumentFile : public testing::Test {
+class PdfAWriterFile : public testing::Test {
 protected:
     void TearDown() override { std::remove(path_.c_str()); }
     const std::string& save(const std::string& file) {
@@ -82,7 +82,7 @@ protected:
                         testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf";
 };
 
-TEST(ArchiveDocument, EveryCrossReferenceFindsItsObject) {
+TEST(PdfAWriter, EveryCrossReferenceFindsItsObject) {
     const std::string file = twoPages();
     ASSERT_EQ(file.rfind("%PDF-1.4\n", 0), 0U);
     const std::size_t startxref = file.rfind("startxref\n");
@@ -100,7 +100,7 @@ TEST(ArchiveDocument, EveryCrossReferenceFindsItsObject) {
     }
 }
 
-TEST(ArchiveDocument, CarriesThePdfAParts) {
+TEST(PdfAWriter, CarriesThePdfAParts) {
     const std::string file = twoPages();
     // The metadata unfiltered, with the identification; the output intent with its profile.
     const std::size_t metadata = file.find("/Type /Metadata /Subtype /XML /Length");
@@ -114,7 +114,7 @@ TEST(ArchiveDocument, CarriesThePdfAParts) {
     // The widths in thousandths of the em: the commonest, one em, is the default, and the two
     // half-em digits (glyphs next to each other) share one entry.
     const Glyphs song(system_font::kSungti);
-    const std::string widths = writeDocument([&song](rk::pdf::ArchiveDocument& document) {
+    const std::string widths = writeDocument([&song](rk::pdf::PdfAWriter& document) {
         document.glyphRun(song.font, 200, 1000, song.run(u"基金年月日12", 1000, 200), kBlack);
     });
     const std::uint16_t one = system_font::glyphOf(song.reader, u'1');
@@ -123,12 +123,11 @@ TEST(ArchiveDocument, CarriesThePdfAParts) {
         << widths.substr(widths.find("/DW"), 80);
 }
 
-TEST(ArchiveDocument, APageGoesOutWhenTheNextBegins) {
+TEST(PdfAWriter, APageGoesOutWhenTheNextBegins) {
     const Glyphs song(system_font::kSungti);
     std::string written;
-    rk::pdf::ArchiveDocument document(
-        595, 842, 1200, {u"t", "Writer", 0, {}},
-        [&written](std::string_view bytes) { written.append(bytes); });
+    rk::pdf::PdfAWriter document(595, 842, 1200, {u"t", "Writer", 0, {}},
+                                 [&written](std::string_view bytes) { written.append(bytes); });
     auto streams = [&written] {
         std::size_t count = 0;
         for (std::size_t at = written.find("stream\n"); at != std::string::npos;
@@ -156,7 +155,7 @@ TEST(ArchiveDocument, APageGoesOutWhenTheNextBegins) {
     EXPECT_EQ(written.find("%%EOF"), written.size() - 6);
 }
 
-TEST_F(ArchiveDocumentFile, PopplerReadsTheTextLayer) {
+TEST_F(PdfAWriterFile, PopplerReadsTheTextLayer) {
     const std::string& path = save(twoPages());
     EXPECT_EQ(commandOutput("pdftotext -layout " + path + " - 2>&1"), "AB基金\n\fC\n\f");
     // The bold run is one run: a reader that knows no ActualText copies it once too.
@@ -172,9 +171,9 @@ TEST_F(ArchiveDocumentFile, PopplerReadsTheTextLayer) {
 }
 
 // A CFF face is embedded as its bare CFF program under a CIDFontType0 font.
-TEST_F(ArchiveDocumentFile, EmbedsACffFace) {
+TEST_F(PdfAWriterFile, EmbedsACffFace) {
     const Glyphs nimbus(system_font::kNimbusCff);
-    const std::string& path = save(writeDocument([&nimbus](rk::pdf::ArchiveDocument& document) {
+    const std::string& path = save(writeDocument([&nimbus](rk::pdf::PdfAWriter& document) {
         document.glyphRun(nimbus.font, 200, 1000, nimbus.run(u"Fund 2026", 1000, 200), kBlack);
         // Made bold: a CFF program holds no glyph of two others, so the second pass is a run of
         // its own, left out of the text layer.
@@ -192,10 +191,10 @@ TEST_F(ArchiveDocumentFile, EmbedsACffFace) {
 }
 
 // More pages than a PDF/A-1 array may hold: the tree keeps every page in order.
-TEST_F(ArchiveDocumentFile, KeepsManyPagesInOrder) {
+TEST_F(PdfAWriterFile, KeepsManyPagesInOrder) {
     const Glyphs song(system_font::kSungti);
     constexpr int kPages = 9000;
-    const std::string& path = save(writeDocument([&song](rk::pdf::ArchiveDocument& document) {
+    const std::string& path = save(writeDocument([&song](rk::pdf::PdfAWriter& document) {
         for (int page = 1; page <= kPages; ++page) {
             if (page > 1) {
                 document.beginPage();
@@ -273,7 +272,7 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 // A 40,000-character value, a value that starts left of the paper, one below it and a rule far
 // wider than the page: what lies beside the page is not written, and no number exceeds PDF/A's
 // limit of 32,767.
-TEST(ArchiveDocument, WritesOnlyWhatReachesThePage) {
+TEST(PdfAWriter, WritesOnlyWhatReachesThePage) {
     const Glyphs song(system_font::kSungti);
     // 基 is one em wide and within the em: 200 dots at 200 dots a line.
     const std::uint16_t glyph = system_font::glyphOf(song.reader, u'基');
@@ -294,7 +293,7 @@ TEST(ArchiveDocument, WritesOnlyWhatReachesThePage) {
         }
         return inside;
     };
-    const std::string file = writeDocument([&](rk::pdf::ArchiveDocument& document) {
+    const std::string file = writeDocument([&](rk::pdf::PdfAWriter& document) {
         document.glyphRun(song.font, 200, 1000, row(1000, 40000), kBlack);
         document.glyphRun(song.font, 200, 3000, row(-5100, 200), kBlack);
         document.glyphRun(song.font, 200, 50000, row(1000, 10), kBlack);

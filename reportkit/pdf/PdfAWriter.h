@@ -4,7 +4,6 @@
 // written as it grows: each page goes out compressed when it ends, and only the fonts wait for
 // the end. Coordinates are device dots from the page's top left edge.
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,17 +13,11 @@
 #include "reportkit/pdf/DocumentProperties.h"
 #include "reportkit/pdf/ObjectWriter.h"
 #include "reportkit/pdf/OpenTypeFont.h"
+#include "reportkit/pdf/PdfMetadata.h"
 
 namespace rk::pdf {
 
 class PageTree;
-
-struct DocumentInfo {
-    std::u16string title;
-    std::string creator;
-    std::time_t created = 0;
-    DocumentProperties properties;  // written into the Info dictionary
-};
 
 struct Rgb {
     double red = 0;
@@ -41,15 +34,15 @@ struct PlacedGlyph {
     std::u16string text;
 };
 
-class ArchiveDocument {
+class PdfAWriter {
 public:
     // pageWidthPt, pageHeightPt: the media box; dotsPerInch: the device's resolution; out
     // receives the file's bytes in order.
-    ArchiveDocument(double pageWidthPt, double pageHeightPt, double dotsPerInch, DocumentInfo info,
-                    ByteSink out);
-    ~ArchiveDocument();
-    ArchiveDocument(const ArchiveDocument&) = delete;
-    ArchiveDocument& operator=(const ArchiveDocument&) = delete;
+    PdfAWriter(double pageWidthPt, double pageHeightPt, double dotsPerInch, DocumentInfo info,
+               ByteSink out);
+    ~PdfAWriter();
+    PdfAWriter(const PdfAWriter&) = delete;
+    PdfAWriter& operator=(const PdfAWriter&) = delete;
 
     // Ends the page before (if any) and starts the next one.
     void beginPage();

@@ -135,7 +135,7 @@ std::vector<Case> cases() {
          3},
         {"CalibrationSheetWithRules",
          [](Keep& keep) -> rk::Report& {
-             auto sheet = std::make_shared<zedi::CalibrationSheet>(zedi::CalibrationForm::Statement,
+             auto sheet = std::make_shared<zedi::CalibrationSheet>(zedi::ReportKind::Statement,
                                                                    "Office", zedi::PaperOffsets{});
              keep.push_back(sheet);
              return *sheet;
@@ -148,7 +148,7 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-class ArchiveWriter : public testing::TestWithParam<Case> {
+class PdfAWriterAgainstQt : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
@@ -167,7 +167,7 @@ protected:
     QString qt_ = dir_.filePath(u"qt.pdf"_s);
 };
 
-TEST_P(ArchiveWriter, SameWordsAtTheSamePlaces) {
+TEST_P(PdfAWriterAgainstQt, SameWordsAtTheSamePlaces) {
     const std::vector<PdfWord> own = test_support::readPdfWords(own_.toStdString());
     const std::vector<PdfWord> qt = test_support::readPdfWords(qt_.toStdString());
     ASSERT_EQ(own.size(), qt.size());
@@ -182,7 +182,7 @@ TEST_P(ArchiveWriter, SameWordsAtTheSamePlaces) {
     }
 }
 
-TEST_P(ArchiveWriter, SameFacesEmbedded) {
+TEST_P(PdfAWriterAgainstQt, SameFacesEmbedded) {
     EXPECT_EQ(faces(own_), faces(qt_));
     EXPECT_EQ(faces(own_).find(" no"), std::string::npos) << faces(own_);
 }
@@ -201,7 +201,7 @@ std::u32string copiedCharacters(const QString& text) {
 }
 
 // Bold text copies once in readers that know no ActualText span, as plain text does.
-TEST_P(ArchiveWriter, EveryReaderCopiesTheTextOnce) {
+TEST_P(PdfAWriterAgainstQt, EveryReaderCopiesTheTextOnce) {
     const std::u32string poppler = copiedCharacters(run(u"pdftotext"_s, {own_, u"-"_s}));
     ASSERT_FALSE(poppler.empty());
     EXPECT_TRUE(copiedCharacters(run(u"mutool"_s, {u"draw"_s, u"-q"_s, u"-F"_s, u"txt"_s, own_})) ==
@@ -215,12 +215,12 @@ TEST_P(ArchiveWriter, EveryReaderCopiesTheTextOnce) {
 
 // Font programs compressed whole, pages compressed alone: the archive copy costs no more disk
 // than Qt's.
-TEST_P(ArchiveWriter, NoLargerThanQtsFile) {
+TEST_P(PdfAWriterAgainstQt, NoLargerThanQtsFile) {
     EXPECT_LE(QFileInfo(own_).size(), QFileInfo(qt_).size());
 }
 
 // Outlines, bold overprint and rules alike: at 100 dpi hardly a pixel differs.
-TEST_P(ArchiveWriter, PagesLookTheSame) {
+TEST_P(PdfAWriterAgainstQt, PagesLookTheSame) {
     for (int page = 1; page <= GetParam().pages; ++page) {
         const Picture own = picture(own_, page, dir_.filePath(u"own"_s));
         const Picture qt = picture(qt_, page, dir_.filePath(u"qt"_s));
@@ -241,7 +241,7 @@ TEST_P(ArchiveWriter, PagesLookTheSame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, ArchiveWriter, testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Documents, PdfAWriterAgainstQt, testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The table of document kinds: every kind found by its name, its code and its enum, the names
+// an archive copy records read back to the same kind, and the fund account each kind files
+// under.
+#include "reports/DocumentKinds.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "driver/DataLines.h"
+#include "driver/WrapBox.h"
+#include "office/Settings.h"
+#include "reportkit/core/Report.h"
+
+namespace zedi {
+namespace {
+
+TEST(DocumentKindsTest, EveryKindIsFoundByItsNameCodeAndEnum) {
+    ASSERT_EQ(documentKinds().size(), 2u);
+    std::set<std::string_view> names;
+    std::set<std::string_view> codes;
+    for (const DocumentKind& kind : documentKinds()) {
+        EXPECT_EQ(&documentKind(kind.kind), &kind);
+        EXPECT_EQ(documentKindNamed(kind.name), &kind);
+        EXPECT_EQ(documentKindCoded(kind.code), &kind);
+        names.insert(kind.name);
+        codes.insert(kind.code);
+    }
+    EXPECT_EQ(names.size(), documentKinds().size());
+    EXPECT_EQ(codes.size(), documentKinds().size());
+    EXPECT_EQ(documentKind(ReportKind::Certificate).name, "certificate");
+    EXPECT_EQ(documentKind(ReportKind::Statement).name, "statement");
+    EXPECT_EQ(documentKind(ReportKind::Certificate).code, "JJZHQRS");
+    EXPECT_EQ(documentKind(ReportKind::Statement).code, "JJJYDZD");
+}
+
+TEST(DocumentKindsTest, TheKindAnArchiveCopyRecordsReadsBackToTheSameKind) {
+    for (const DocumentKind& kind : documentKinds()) {
+        const std::string recorded(kind.name);
+        const DocumentKind* read = documentKindNamed(recorded);
+        ASSERT_NE(read, nullptr) << recorded;
+        EXPECT_EQ(read->kind, kind.kind);
+    }
+    EXPECT_EQ(longestKindName(), "certificate");
+}
+
+TEST(DocumentKindsTest, AnyOtherNameOrCodeIsNoKind) {
+    for (const char* unknown :
+         {"", "Certificate", "STATEMENT", "certificate ", "receipt", "1", "JJZHQRS2", "jjjydzd"}) {
+        EXPECT_EQ(documentKindNamed(unknown), nullptr) << unknown;
+        EXPECT_EQ(documentKindCoded(unknown), nullptr) << unknown;
+    }
+}
+
+TEST(DocumentKindsTest, EveryKindHasItsGroupInTheSettingsFile) {
+    const Settings settings =
+        parseSettings("[certificate]\nprinter=C\n[statement]\nprinter=S\n", "kinds.conf");
+    EXPECT_EQ(settings.documentGroup(documentKind(ReportKind::Certificate).name)->printer, "C");
+    EXPECT_EQ(settings.documentGroup(documentKind(ReportKind::Statement).name)->printer, "S");
+}
+
+TEST(DocumentKindsTest, TheFactoryMakesTheFormOfItsKindWithItsTitle) {
+    const DataLines lines = DataLines::fromBytes("1\r\n0\r\n20240101\r\n20241231\r\n");
+    WrapBoxes wrapBoxes;
+    for (const DocumentKind& kind : documentKinds()) {
+        const std::unique_ptr<rk::Report> form =
+            kind.makeForm(FormSource{lines, wrapBoxes, u',', u'"'});
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->title, kind.title);
+        kind.freeOutputCells(*form);
+    }
+}
+
+// ---- The account is what the document prints.
+
+DataLines linesOf(const std::string& gbkBytes) {
+    return DataLines::fromBytes(gbkBytes);
+}
+
+// A customer record whose field `field` is value and whose other fields are their numbers.
+std::string customerRecord(int field, const std::string& value, int fields = 43) {
+    std::string line = "\"1\"";
+    for (int n = 2; n <= fields; ++n) {
+        line += ",\"" + (n == field ? value : std::to_string(n)) + "\"";
+    }
+    return line;
+}
+
+TEST(FundAccountTest, TheCertificatesLastCustomerRecordAndTheStatementsFirst) {
+    const DataLines lines = linesOf("0\r\n0\r\n\r\n\r\n" + customerRecord(10, "A-1") + "\r\n" +
+                                    customerRecord(10, "B-2") + "\r\n");
+    EXPECT_EQ(fundAccountOf(lines, ReportKind::Certificate, u',', u'"'), u"B-2");
+
+    const DataLines statement =
+        linesOf("1\r\n0\r\n20240101\r\n20241231\r\n\"2\",\"x\",\"y\"\r\n" +
+                customerRecord(42, "S 01") + "\r\n" + customerRecord(42, "S 02") + "\r\n");
+    EXPECT_EQ(fundAccountOf(statement, ReportKind::Statement, u',', u'"'), u"S 01");
+}
+
+TEST(FundAccountTest, NoRecordOrTheFieldIsTheLastOneIsNoAccount) {
+    EXPECT_EQ(fundAccountOf(linesOf("1\r\n0\r\n\r\n\r\n"), ReportKind::Statement, u',', u'"'), u"");
+    // Field 42 of 42 fields is the line's last, which is never delivered.
+    EXPECT_EQ(fundAccountOf(linesOf("1\r\n0\r\n\r\n\r\n" + customerRecord(42, "S", 42) + "\r\n"),
+                            ReportKind::Statement, u',', u'"'),
+              u"");
+}
+
+TEST(FundAccountTest, ReadWithTheJobsDelimiterAndQuoteAndDecodedFromGbk) {
+    // 账户 in GBK.
+    const std::string record = "'1'|'2'|'3'|'4'|'5'|'6'|'7'|'8'|'9'|'\xD5\xCB\xBB\xA7'|'11'|'12'";
+    EXPECT_EQ(
+        fundAccountOf(linesOf("0\n0\n\n\n" + record + "\n"), ReportKind::Certificate, u'|', u'\''),
+        u"账户");
+}
+
+}  // namespace
+}  // namespace zedi
