@@ -1,13 +1,51 @@
 #pragma once
-// An output (print, preview, PDF) that did not produce the document. The message (UTF-8) names
-// the cause and is what the user is shown.
+// An output (print, preview, PDF) that did not produce the document. fault says what went wrong
+// and parts the names, paths and reasons it names, for the message made from them; what() is
+// that message in English (UTF-8).
+#include <cstdint>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace rk {
+
+enum class OutputFault : std::uint8_t {
+    Unnamed,               // what() alone says it
+    PreviewNeedsDisplay,   //
+    PdfNotWritable,        // path, reason
+    PdfExists,             // path
+    BackgroundUnreadable,  // path, reason
+    // The print spooler; what() starts "cannot print: ".
+    SpoolerNotRunning,      //
+    NoPrinterInstalled,     //
+    NoDefaultPrinter,       //
+    NoSuchDestination,      // destination
+    JobRefused,             // destination, the spooler's reason
+    SpoolerDoesNotAnswer,   //
+    NoRoomForPages,         // reason
+    StoppedWhileAsking,     //
+    StoppedBeforeAsking,    //
+    StoppedWhileWaiting,    // job id
+    JobNotPrinted,          // destination, job id, the spooler's reason
+    JobNotCompletedInTime,  // destination, job id, seconds
+    JobNoLongerKnown,       // destination, job id
+    PagesUnreadable,        // reason
+    JobStateUnknown,        // job id, the spooler's reason
+};
 
 class OutputError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    OutputError(OutputFault fault, std::vector<std::string> parts, const std::string& text)
+        : std::runtime_error(text), fault_(fault), parts_(std::move(parts)) {}
+
+    OutputFault fault() const { return fault_; }
+    const std::vector<std::string>& parts() const { return parts_; }
+
+private:
+    OutputFault fault_ = OutputFault::Unnamed;
+    std::vector<std::string> parts_;
 };
 
 // An output failure the user was told of when it happened (a printing from the preview that

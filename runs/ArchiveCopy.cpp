@@ -56,13 +56,13 @@ PendingArchiveCopy::~PendingArchiveCopy() = default;
 void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
     QFile& pages = pages_->file();
     if (!pages.seek(0)) {
-        throw JobError("cannot read the archive copy's pages: " +
-                       pages.errorString().toStdString());
+        throw JobError(Message(MessageId::ArchiveCopyUnreadable,
+                               {textPart(pages.errorString().toStdString())}));
     }
     const QByteArray bytes = pages.readAll();
     if (pages.error() != QFileDevice::NoError) {
-        throw JobError("cannot read the archive copy's pages: " +
-                       pages.errorString().toStdString());
+        throw JobError(Message(MessageId::ArchiveCopyUnreadable,
+                               {textPart(pages.errorString().toStdString())}));
     }
     staged_.emplace(
         folder.stage(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
@@ -71,7 +71,7 @@ void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
 
 std::string PendingArchiveCopy::name() {
     if (!staged_) {
-        throw JobError("the archive copy was never written");
+        throw JobError(Message(MessageId::ArchiveCopyNeverWritten));
     }
     return staged_->nameNow();
 }

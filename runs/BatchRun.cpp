@@ -45,6 +45,9 @@ namespace zedi {
 
 namespace {
 
+// The PDFs of --pdf-dir hold customers' personal data: for the owner alone.
+constexpr unsigned kPersonalDataMode = 0600;
+
 // Whether two descriptors are the same terminal, where the lines written to one run into those
 // written to the other.
 bool sameTerminal(int a, int b) {
@@ -276,7 +279,8 @@ private:
             if (!slot.result.earlier) {
                 try {
                     slot.result.pages = rk::qt::writePdf(document.report(), entry.pdfPath,
-                                                         rk::qt::ExistingFile::Refuse, {}, picture)
+                                                         rk::qt::ExistingFile::Refuse, {}, picture,
+                                                         kPersonalDataMode)
                                             .pages;
                 } catch (const rk::OutputExists&) {
                     if (!earlier()) {

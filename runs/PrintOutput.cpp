@@ -78,10 +78,11 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
             printer.cancelJob(job);
             cancelled();
         }
-        throw OutputError("cannot print: stopped while waiting for job " + std::to_string(job));
+        throw OutputError(OutputFault::StoppedWhileWaiting, {std::to_string(job)},
+                          "cannot print: stopped while waiting for job " + std::to_string(job));
     }
     if (outcome.end == JobOutcome::End::Failed) {
-        throw OutputError(outcome.message);
+        throw OutputError(outcome.fault, outcome.parts, outcome.message);
     }
     return {printer.name(), job};
 }

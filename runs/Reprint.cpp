@@ -32,8 +32,11 @@ namespace {
 std::optional<ReportKind> archivedKindOf(const std::string& path) {
     const rk::pdf::PropertiesRead read = rk::pdf::readProperties(path);
     if (!read.readable) {
-        throw JobError(path + " is not a readable PDF file" +
-                       (read.error.empty() ? std::string() : ": " + read.error));
+        if (read.error.empty()) {
+            throw JobError(Message(MessageId::NotAReadablePdf, {textPart(path)}));
+        }
+        throw JobError(
+            Message(MessageId::NotAReadablePdfBecause, {textPart(path), textPart(read.error)}));
     }
     const auto kind = read.properties.find("kind");
     if (kind == read.properties.end()) {
@@ -51,7 +54,7 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
              BatchResult& result) {
     const std::optional<ReportKind> kind = archivedKindOf(path);
     if (!kind) {
-        throw JobError(path + " is not an archive copy written by this program");
+        throw JobError(Message(MessageId::NotAnArchiveCopy, {textPart(path)}));
     }
     const bool statement = *kind == ReportKind::Statement;
     const DocumentSettings& document = statement ? settings.statement : settings.certificate;
@@ -75,8 +78,10 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     rk::qt::UnnamedFile pages;
     const auto size = static_cast<qint64>(shifted.bytes.size());
     if (pages.file().write(shifted.bytes.data(), size) != size || !pages.file().seek(0)) {
-        throw JobError("cannot print: no room for the moved pages: " +
-                       pages.file().errorString().toStdString());
+        throw JobError(
+            Message(MessageId::CannotPrint,
+                    {messagePart(Message(MessageId::NoRoomForMovedPages,
+                                         {textPart(pages.file().errorString().toStdString())}))}));
     }
     const std::string title =
         toUtf8(statement ? TextView(jjjydzd::kTitle) : TextView(jjzhqrs::kTitle));
@@ -91,7 +96,7 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
             destination.name(), job, std::chrono::seconds(seconds), [] { return false; });
         result.jobState = outcome.state;
         if (outcome.end != rk::qt::JobOutcome::End::Completed) {
-            throw JobError(outcome.message);
+            throw rk::OutputError(outcome.fault, outcome.parts, outcome.message);
         }
     }
     result.done = true;

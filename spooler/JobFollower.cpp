@@ -40,31 +40,40 @@ JobFollower::JobFollower(std::string destination, int jobId, std::chrono::second
       limit_(limit),
       deadline_(std::chrono::steady_clock::now() + limit) {}
 
-JobOutcome JobFollower::failed(const std::string& state, const std::string& reason) const {
+JobOutcome JobFollower::failed(const std::string& state, const std::string& reason,
+                               OutputFault fault, const std::string& part) const {
+    std::vector<std::string> parts{destination_, std::to_string(jobId_)};
+    if (!part.empty()) {
+        parts.push_back(part);
+    }
     return {JobOutcome::End::Failed, state,
             "printer \"" + destination_ + "\" did not print job " + std::to_string(jobId_) + ": " +
-                reason};
+                reason,
+            fault, std::move(parts)};
 }
 
 std::optional<JobOutcome> JobFollower::check(CupsDestination& spooler) {
     const std::optional<JobStatus> status = spooler.jobStatus(jobId_);
     if (!status) {
-        return failed("unknown", "the spooler no longer knows the job");
+        return failed("unknown", "the spooler no longer knows the job",
+                      OutputFault::JobNoLongerKnown, {});
     }
     const std::string state = jobStateName(status->state);
     if (status->state == IPP_JSTATE_COMPLETED) {
-        return JobOutcome{JobOutcome::End::Completed, state, {}};
+        return JobOutcome{JobOutcome::End::Completed, state, {}, {}, {}};
     }
     if (status->state == IPP_JSTATE_ABORTED || status->state == IPP_JSTATE_CANCELED) {
         std::string reason = status->reasons.empty() ? "job-" + state : status->reasons;
         if (!status->printerMessage.empty()) {
             reason += "; " + status->printerMessage;
         }
-        return failed(state, reason);
+        return failed(state, reason, OutputFault::JobNotPrinted, reason);
     }
     if (std::chrono::steady_clock::now() >= deadline_) {
         spooler.cancelJob(jobId_);
-        return failed(state, "not completed after " + std::to_string(limit_.count()) + " s");
+        const std::string seconds = std::to_string(limit_.count());
+        return failed(state, "not completed after " + seconds + " s",
+                      OutputFault::JobNotCompletedInTime, seconds);
     }
     return std::nullopt;
 }
@@ -80,12 +89,12 @@ JobOutcome followJob(const std::string& destination, int jobId, std::chrono::sec
                 return std::move(*outcome);
             }
         } catch (const SpoolerRequestStopped&) {
-            return {JobOutcome::End::Stopped, state, {}};
+            return {JobOutcome::End::Stopped, state, {}, {}, {}};
         }
         const auto next = std::chrono::steady_clock::now() + kLookEvery;
         while (std::chrono::steady_clock::now() < next) {
             if (stop && stop()) {
-                return {JobOutcome::End::Stopped, state, {}};
+                return {JobOutcome::End::Stopped, state, {}, {}, {}};
             }
             if (between) {
                 between();

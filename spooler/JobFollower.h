@@ -16,8 +16,11 @@ struct JobOutcome {
     // The job's state in the spooler's words ("completed", "aborted", "canceled", or the one it
     // was in when the time ran out or the wait was stopped).
     std::string state;
-    // Failed: printer "<dest>" did not print job <id>: <the spooler's reason>.
+    // Failed: printer "<dest>" did not print job <id>: <the spooler's reason>, and what it was
+    // (JobNotPrinted, JobNotCompletedInTime, JobNoLongerKnown) with its parts.
     std::string message;
+    OutputFault fault = OutputFault::Unnamed;
+    std::vector<std::string> parts;
 };
 
 // The spooler's name of a job state (ipp_jstate_t).
@@ -38,7 +41,9 @@ public:
     int jobId() const { return jobId_; }
 
 private:
-    JobOutcome failed(const std::string& state, const std::string& reason) const;
+    // part: the one part fault names besides the destination and job id (none when empty).
+    JobOutcome failed(const std::string& state, const std::string& reason, OutputFault fault,
+                      const std::string& part) const;
 
     std::string destination_;
     int jobId_;

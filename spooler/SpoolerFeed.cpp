@@ -176,7 +176,7 @@ void SpoolerFeed::followAll() {
             } catch (const SpoolerRequestStopped&) {
                 return;
             } catch (const std::exception& error) {
-                outcome = JobOutcome{JobOutcome::End::Failed, "unknown", error.what()};
+                outcome = JobOutcome{JobOutcome::End::Failed, "unknown", error.what(), {}, {}};
             }
             if (stop_ && stop_()) {
                 return;

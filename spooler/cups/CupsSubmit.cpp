@@ -70,12 +70,17 @@ bool stopRequested() {
     return check && check();
 }
 
-[[noreturn]] void cannotPrint(const std::string& cause) {
-    throw OutputError("cannot print: " + cause);
+[[noreturn]] void cannotPrint(OutputFault fault, std::vector<std::string> parts,
+                              const std::string& cause) {
+    throw OutputError(fault, std::move(parts), "cannot print: " + cause);
 }
 
 [[noreturn]] void spoolerNotRunning() {
-    cannotPrint("the print spooler is not running");
+    cannotPrint(OutputFault::SpoolerNotRunning, {}, "the print spooler is not running");
+}
+
+[[noreturn]] void pagesUnreadable(const std::string& why) {
+    cannotPrint(OutputFault::PagesUnreadable, {why}, "cannot read the rendered pages: " + why);
 }
 
 bool spoolerUnreachable() {
@@ -171,10 +176,11 @@ struct CupsDestination::RequestClock {
     // The request failed: why, when the clock was the cause.
     void throwIfCut() const {
         if (stopped) {
-            throw SpoolerRequestStopped("cannot print: stopped while the spooler was asked");
+            throw SpoolerRequestStopped(OutputFault::StoppedWhileAsking, {},
+                                        "cannot print: stopped while the spooler was asked");
         }
         if (timedOut) {
-            cannotPrint("the print spooler does not answer");
+            cannotPrint(OutputFault::SpoolerDoesNotAnswer, {}, "the print spooler does not answer");
         }
     }
 
@@ -233,7 +239,8 @@ using Clock = CupsDestination::RequestClock;
 std::pair<http_t*, std::unique_ptr<Clock>> connectToSpooler() {
     // Once stopping, no new request starts: each would first wait up to a second inside libcups.
     if (stopRequested()) {
-        throw SpoolerRequestStopped("cannot print: stopped before the spooler was asked");
+        throw SpoolerRequestStopped(OutputFault::StoppedBeforeAsking, {},
+                                    "cannot print: stopped before the spooler was asked");
     }
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectTimeoutMs, nullptr);
@@ -281,7 +288,8 @@ CupsDestination CupsDestination::findNamed(const std::string& name) {
         if (unreachable) {
             spoolerNotRunning();
         }
-        throw NoSuchDestination("cannot print: no printer named \"" + name + "\"");
+        throw NoSuchDestination(OutputFault::NoSuchDestination, {name},
+                                "cannot print: no printer named \"" + name + "\"");
     }
     return CupsDestination(http, dest, std::move(clock));
 }
@@ -300,7 +308,10 @@ CupsDestination CupsDestination::findDefault() {
         if (unreachable) {
             spoolerNotRunning();
         }
-        cannotPrint(printers == 0 ? "no printer is installed" : "no default printer is set");
+        if (printers == 0) {
+            cannotPrint(OutputFault::NoPrinterInstalled, {}, "no printer is installed");
+        }
+        cannotPrint(OutputFault::NoDefaultPrinter, {}, "no default printer is set");
     }
     return CupsDestination(http, dest, std::move(clock));
 }
@@ -363,16 +374,16 @@ void CupsDestination::refused(int jobId) const {
     const std::string message =
         "cannot print: printer \"" + name_ + "\" refused the job: " + reason;
     if (full) {
-        throw SpoolerFull(message);
+        throw SpoolerFull(OutputFault::JobRefused, {name_, reason}, message);
     }
-    throw OutputError(message);
+    throw OutputError(OutputFault::JobRefused, {name_, reason}, message);
 }
 
 int CupsDestination::submitPdf(const QString& path, const std::string& jobName,
                                const std::optional<std::string>& inputSlot) {
     QFile pdf(path);
     if (!pdf.open(QIODevice::ReadOnly)) {
-        cannotPrint("cannot read the rendered pages: " + pdf.errorString().toStdString());
+        pagesUnreadable(pdf.errorString().toStdString());
     }
     return submitPdf(pdf, jobName, inputSlot);
 }
@@ -380,7 +391,7 @@ int CupsDestination::submitPdf(const QString& path, const std::string& jobName,
 int CupsDestination::submitPdf(QIODevice& pdf, const std::string& jobName,
                                const std::optional<std::string>& inputSlot) {
     if (!pdf.seek(0)) {
-        cannotPrint("cannot read the rendered pages: " + pdf.errorString().toStdString());
+        pagesUnreadable(pdf.errorString().toStdString());
     }
     // An empty name would reach the spooler as an invalid job-name; it names the job itself.
     const char* title = jobName.empty() ? nullptr : jobName.c_str();
@@ -404,7 +415,8 @@ int CupsDestination::submitPdf(QIODevice& pdf, const std::string& jobName,
         Shield& operator=(const Shield&) = delete;
     } shield(*clock_);
     if (stopRequested()) {
-        throw SpoolerRequestStopped("cannot print: stopped before the spooler was asked");
+        throw SpoolerRequestStopped(OutputFault::StoppedBeforeAsking, {},
+                                    "cannot print: stopped before the spooler was asked");
     }
     clock_->arm();
     clock_->creating = true;
@@ -425,7 +437,7 @@ int CupsDestination::submitPdf(QIODevice& pdf, const std::string& jobName,
             const std::string why = pdf.errorString().toStdString();
             cupsFinishDocument(http_, name_.c_str());
             cupsCancelJob2(http_, name_.c_str(), jobId, 0);
-            cannotPrint("cannot read the rendered pages: " + why);
+            pagesUnreadable(why);
         }
         clock_->arm();
         if (cupsWriteRequestData(http_, chunk.constData(), static_cast<size_t>(chunk.size())) !=
@@ -463,8 +475,10 @@ std::optional<JobStatus> CupsDestination::jobStatus(int jobId) {
         if (spoolerUnreachable()) {
             spoolerNotRunning();
         }
-        cannotPrint("the spooler does not tell the state of job " + std::to_string(jobId) + ": " +
-                    (cupsLastErrorString() != nullptr ? cupsLastErrorString() : ""));
+        const std::string why = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
+        cannotPrint(
+            OutputFault::JobStateUnknown, {std::to_string(jobId), why},
+            "the spooler does not tell the state of job " + std::to_string(jobId) + ": " + why);
     }
     JobStatus job;
     if (ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {

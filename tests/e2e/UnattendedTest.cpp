@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--pdf", "x.pdf"},
                   false,
                   1,
-                  {"would print: no: Cannot open file c.dat"}},
+                  {"would print: no: Cannot open file c.dat: No such file or directory"}},
         CheckCase{"SettingsAtFault",
                   dataFile("0", "0"),
                   "[General]\nprinter\n",
