@@ -560,9 +560,21 @@ const EnvChanges kChinese = {{"LANG", "zh_CN.UTF-8"},
                              {"LC_MESSAGES", std::nullopt},
                              {"LANGUAGE", std::nullopt}};
 
-// The message of the error box the program shows on display, as the box's Ctrl+C copies it
-// (between its caption and its buttons); the box is closed afterwards.
-std::optional<std::string> errorBoxMessage(RunningProgram& program, const std::string& onDisplay) {
+// Runs the program on display under a Chinese locale with the style that writes down the text
+// of every message box it shows (tests/support/boxwatch) into boxText.
+EnvChanges watchedInChinese(const VirtualDisplay& display, const fs::path& boxText) {
+    EnvChanges env = kChinese;
+    env["DISPLAY"] = display.name();
+    env["QT_STYLE_OVERRIDE"] = "boxwatch";
+    env["QT_PLUGIN_PATH"] = BOXWATCH_PLUGIN_DIR;
+    env["ZEDI_BOX_TEXT_FILE"] = boxText.string();
+    return env;
+}
+
+// The message of the first error box the program shows on display, once the box is up; the
+// box is closed afterwards.
+std::optional<std::string> errorBoxMessage(RunningProgram& program, const std::string& onDisplay,
+                                           const fs::path& boxText) {
     const std::string find = onDisplay + "xdotool search --onlyvisible --name " +
                              shellWord(kProgramName) + " 2>/dev/null";
     std::optional<std::string> box;
@@ -576,27 +588,16 @@ std::optional<std::string> errorBoxMessage(RunningProgram& program, const std::s
         return std::nullopt;
     }
     const std::string id = box->substr(0, box->find('\n'));
-    const std::string rule = "---------------------------\n";
-    std::optional<std::string> message;
-    // A key that arrives before the box takes input is lost: press until the text is there.
-    for (int tries = 0; tries < 300 && !message; ++tries) {
-        typeInto(onDisplay, id, "ctrl+c");
-        const std::optional<std::string> copied =
-            shellOutput(onDisplay + "xclip -o -selection clipboard 2>/dev/null");
-        const std::size_t second = copied ? copied->find(rule, rule.size()) : std::string::npos;
-        const std::size_t third =
-            second == std::string::npos ? second : copied->find(rule, second + rule.size());
-        if (third != std::string::npos) {
-            message = copied->substr(second + rule.size(), third - second - rule.size() - 1);
-        } else {
-            ::usleep(100'000);
-        }
-    }
+    const std::string written = fs::exists(boxText) ? readFile(boxText) : "";
     for (int tries = 0; tries < 300 && shellOutput(find); ++tries) {
         typeInto(onDisplay, id, "Return");
         ::usleep(100'000);
     }
-    return message;
+    const std::size_t end = written.find('\0');
+    if (end == std::string::npos) {
+        return std::nullopt;
+    }
+    return written.substr(0, end);
 }
 
 // The text with every word of names removed: what is left holds no English word.
@@ -621,12 +622,11 @@ TEST(ChineseErrorBoxTest, ADataFileThatStaysIsToldInChinese) {
         GTEST_SKIP() << "no Xvfb here";
     }
     TempDir dir;
-    EnvChanges env = kChinese;
-    env["DISPLAY"] = display.name();
     // /proc/version can be read and never deleted, whoever runs the test.
-    RunningProgram program({"--pdf", "v.pdf", "/proc/version"}, dir.path(), env);
+    RunningProgram program({"--pdf", "v.pdf", "/proc/version"}, dir.path(),
+                           watchedInChinese(display, dir / "box.txt"));
     const std::optional<std::string> message =
-        errorBoxMessage(program, "DISPLAY=" + display.name() + " ");
+        errorBoxMessage(program, "DISPLAY=" + display.name() + " ", dir / "box.txt");
     const RunResult run = program.finish();
     EXPECT_EQ(run.exitStatus, 3) << run.err;
     EXPECT_NE(run.err.find("the document is out, but its data file could not be deleted: "),
@@ -650,12 +650,11 @@ TEST(ChineseErrorBoxTest, ARefusedJobIsToldInChinese) {
     ASSERT_TRUE(spooler.tool("cupsreject", "PDF"));
     TempDir dir;
     writeFile(dir / "job.dat", dataFile("0", "0"));
-    EnvChanges env = kChinese;
-    env["DISPLAY"] = display.name();
+    EnvChanges env = watchedInChinese(display, dir / "box.txt");
     env["CUPS_SERVER"] = spooler.socket();
     RunningProgram program({"job.dat"}, dir.path(), env);
     const std::optional<std::string> message =
-        errorBoxMessage(program, "DISPLAY=" + display.name() + " ");
+        errorBoxMessage(program, "DISPLAY=" + display.name() + " ", dir / "box.txt");
     const RunResult run = program.finish();
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_NE(run.err.find(std::string(kProgramName) +

@@ -96,8 +96,10 @@ TEST(LateOptionTest, IsAUsageErrorAndNothingIsPrintedOrDeleted) {
               {"late.dat", "123456789012345|", "--printer"}, "--printer"}}) {
         const RunResult run = runProgram(args, dir.path());
         EXPECT_EQ(run.exitStatus, 2);
-        EXPECT_EQ(run.err.rfind("ZediRararCY: options go before the data file: " + late + "\n", 0),
-                  0U)
+        // Usage errors start with the name job errors start with.
+        EXPECT_EQ(
+            run.err.rfind("澄屿基金单封打印: options go before the data file: " + late + "\n", 0),
+            0U)
             << run.err;
         EXPECT_TRUE(fs::exists(dir / "late.dat"));
         EXPECT_FALSE(fs::exists(dir / "late.pdf"));
