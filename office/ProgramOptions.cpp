@@ -45,6 +45,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--no-error-box", &ProgramOptions::noErrorBox},
     {"--check", &ProgramOptions::check},
     {"--reprint", &ProgramOptions::reprint},
+    {"--verbose", &ProgramOptions::verbose},
 };
 
 constexpr const char* kOtherOptions[] = {"--help", "--version", "--wait"};
@@ -114,6 +115,14 @@ ProgramOptions parseProgramOptions(const std::vector<std::string>& args) {
         }
         if (arg.starts_with("--test-page=")) {
             return refused("--test-page takes certificate or statement");
+        }
+        if (arg == "--wait" && i + 1 < args.size() && !args[i + 1].empty() &&
+            std::all_of(args[i + 1].begin(), args[i + 1].end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            // "--wait 5 FILE" would print FILE with the default wait and take "5" for the data
+            // file: the seconds are said after "=" only.
+            return refused("--wait takes its seconds after \"=\" (--wait=" + args[i + 1] +
+                           "); a data file named " + args[i + 1] + " goes after --");
         }
         if (names(arg, "--wait")) {
             options.waitSeconds = arg == "--wait" ? std::optional<int>(kDefaultWaitSeconds)
@@ -243,13 +252,14 @@ bool isProgramOption(std::string_view arg) {
 
 std::string usageText() {
     return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
-           "       ZediRararCY [--printer QUEUE] [--config FILE] [--wait[=SECONDS]]\n"
-           "                   [--pdf FILE [--with-background]] DATAFILE ...\n"
-           "       ZediRararCY --test-page[=FORM] [--printer QUEUE] [--config FILE]\n"
-           "                   [--pdf FILE]\n"
-           "       ZediRararCY [--pdf-dir DIR [--with-background]] [--jobs N]\n"
-           "                   [--printer QUEUE] [--config FILE] [--wait[=SECONDS]]\n"
-           "                   [--results FILE] [--shard K/N|slurm]\n"
+           "       ZediRararCY [--check] [--printer QUEUE] [--config FILE] [--verbose]\n"
+           "                   [--archive-dir DIR | --pdf FILE [--with-background]]\n"
+           "                   [--wait[=SECONDS]] DATAFILE ...\n"
+           "       ZediRararCY --test-page[=FORM] [--check] [--printer QUEUE]\n"
+           "                   [--config FILE] [--pdf FILE]\n"
+           "       ZediRararCY [--pdf-dir DIR [--with-background] | --archive-dir DIR]\n"
+           "                   [--jobs N] [--printer QUEUE] [--config FILE]\n"
+           "                   [--wait[=SECONDS]] [--results FILE] [--shard K/N|slurm]\n"
            "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "       ZediRararCY --reprint [--printer QUEUE] [--config FILE]\n"
            "                   [--wait[=SECONDS]] FILE.pdf...\n"
@@ -287,6 +297,8 @@ std::string usageText() {
            "  --check            tell what would be printed where, and whether it would;\n"
            "                     print, write and delete nothing\n"
            "  --no-error-box     tell a failure on standard error only, never in a box\n"
+           "  --verbose          say the destination and job id of a printed document,\n"
+           "                     as lp does\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"
@@ -302,7 +314,12 @@ std::string usageText() {
 }
 
 std::string versionText() {
-    return "ZediRararCY " ZEDI_VERSION "\n";
+    return "ZediRararCY " ZEDI_VERSION
+           "\n"
+           "Copyright (C) 2026 ZediRararCY maintainers\n"
+           "License: proprietary. The authors have granted no licence to copy, modify or\n"
+           "redistribute this program.\n"
+           "Report faults to ZediRararCY maintainers <maintainers@zedirararcy.example>.\n";
 }
 
 }  // namespace zedi

@@ -53,6 +53,9 @@ namespace zedi {
 
 namespace {
 
+// The PDFs of --pdf-dir hold customers' personal data: for the owner alone.
+constexpr unsigned kPersonalDataMode = 0600;
+
 // Whether two descriptors are the same terminal, where the lines written to one run into those
 // written to the other.
 bool sameTerminal(int a, int b) {
@@ -325,7 +328,8 @@ private:
             if (!slot.result.earlier) {
                 try {
                     slot.result.pages = rk::qt::writePdf(document.report(), entry.pdfPath,
-                                                         rk::qt::ExistingFile::Refuse, {}, picture)
+                                                         rk::qt::ExistingFile::Refuse, {}, picture,
+                                                         kPersonalDataMode)
                                             .pages;
                 } catch (const rk::OutputExists&) {
                     if (!earlier()) {
@@ -472,11 +476,11 @@ private:
             }
         } else if (outcome.end == spooler::JobOutcome::End::Unknown) {
             slot.result.undecided = "unknown";
-            slot.result.error = outcome.message;
+            slot.result.error = outcome.text();
         } else if (outcome.end == spooler::JobOutcome::End::Left) {
             slot.result.undecided = "at spooler";
         } else {
-            slot.result.error = outcome.message;
+            slot.result.error = outcome.text();
         }
         finish(slot);
     }

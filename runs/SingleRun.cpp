@@ -3,10 +3,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "appkit/Application.h"
+#include "appkit/FailureMessage.h"
 #include "driver/CommandLine.h"
 #include "driver/DataLines.h"
 #include "office/JobError.h"
@@ -35,6 +38,18 @@ rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings, const
     });
 }
 
+namespace {
+
+// The document's kind as a word of the message that names it.
+MessageId kindId(std::string_view kind) {
+    if (kind == "statement") {
+        return MessageId::KindStatement;
+    }
+    return kind == "certificate" ? MessageId::KindCertificate : MessageId::KindCalibrationSheet;
+}
+
+}  // namespace
+
 void SingleRunOutput::output(rk::Report& report, const DocumentSettings* document, const char* kind,
                              const FormJob& job) {
     if (options_.pdfPath) {
@@ -48,7 +63,8 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
         }
         // For reading without the paper form: the form is drawn behind the values.
         if (document == nullptr || !document->background) {
-            throw JobError(std::string("no background picture is set for the ") + kind);
+            throw JobError(
+                Message(MessageId::NoBackgroundSet, {messagePart(Message(kindId(kind)))}));
         }
         const rk::qt::PageBackground background = rk::qt::PageBackground::load(
             QFile::decodeName(QByteArray::fromStdString(*document->background)));
@@ -74,13 +90,35 @@ void SingleRunOutput::output(rk::Report& report, const DocumentSettings* documen
         // A printing from the preview that fails is told at once; the job then ends failed
         // unless a later printing from it succeeds.
         // The preview shows the blank form behind the values; paper carries it already.
+        // The failure is told from its message, kept as the printing raised it: the box says it
+        // in the interface's language.
+        std::optional<Message> failure;
+        const auto printTellingWhy = [&print, &failure](rk::Report& shown) {
+            try {
+                return print(shown);
+            } catch (const rk::OutputCancelled&) {
+                throw;
+            } catch (const std::exception& error) {
+                failure = messageOf(error);
+                throw;
+            }
+        };
         rk::qt::previewReport(
-            report, print, [this](const QString& message) { application_.showError(message); },
+            report, printTellingWhy,
+            [this, &failure](const QString& message) {
+                application_.showError(failure ? *failure : verbatim(message.toStdString()));
+            },
             document->background
                 ? QFile::decodeName(QByteArray::fromStdString(*document->background))
                 : QString());
     } else {
-        print(report);
+        const rk::qt::PrintedJob printed = print(report);
+        // As lp says it: the destination and the spooler's id of the job.
+        if (options_.verbose && printed.jobId > 0) {
+            std::printf("request id is %s-%d (1 file(s))\n", printed.destination.c_str(),
+                        printed.jobId);
+            std::fflush(stdout);
+        }
     }
 }
 
