@@ -129,6 +129,13 @@ constexpr std::array<const char*, kIds> kCatalogue = {
     QT_TRANSLATE_NOOP("JobMessage", "line %1 is not a result line of this program"),  // NotAResultLine
     QT_TRANSLATE_NOOP("JobMessage", "cannot write the results file %1: %2"),  // ResultsFileNotWritten
     QT_TRANSLATE_NOOP("JobMessage", "cannot write the results file %1 to the disk: %2"),  // ResultsFileNotOnDisk
+    QT_TRANSLATE_NOOP("JobMessage", "--shard=slurm needs %1 (run it as a task of an array job)"),  // ShardNeedsSlurmVariable
+    QT_TRANSLATE_NOOP("JobMessage", "%1 is not a task number: %2"),  // NotATaskNumber
+    QT_TRANSLATE_NOOP("JobMessage", "SLURM_ARRAY_TASK_STEP is not a step: %1"),  // NotATaskStep
+    QT_TRANSLATE_NOOP("JobMessage", "SLURM_ARRAY_TASK_COUNT must be from 1 to %1: %2"),  // TaskCountOutOfRange
+    QT_TRANSLATE_NOOP("JobMessage", "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3)"),  // NotATaskOfTheArray
+    QT_TRANSLATE_NOOP("JobMessage", "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)"),  // NotATaskOfTheSteppedArray
+    QT_TRANSLATE_NOOP("JobMessage", "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2"),  // ShardNeedsKOfN
 };
 
 // An error number's text in the interface's language, as the C library's own catalogue has it.

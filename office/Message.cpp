@@ -111,6 +111,13 @@ constexpr std::array<const char*, kIds> kEnglish = {
     "line %1 is not a result line of this program",
     "cannot write the results file %1: %2",
     "cannot write the results file %1 to the disk: %2",
+    "--shard=slurm needs %1 (run it as a task of an array job)",
+    "%1 is not a task number: %2",
+    "SLURM_ARRAY_TASK_STEP is not a step: %1",
+    "SLURM_ARRAY_TASK_COUNT must be from 1 to %1: %2",
+    "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3)",
+    "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)",
+    "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2",
 };
 
 std::string partText(const MessagePart& part) {

@@ -116,6 +116,13 @@ enum class MessageId : std::uint8_t {
     NotAResultLine,
     ResultsFileNotWritten,
     ResultsFileNotOnDisk,
+    ShardNeedsSlurmVariable,
+    NotATaskNumber,
+    NotATaskStep,
+    TaskCountOutOfRange,
+    NotATaskOfTheArray,
+    NotATaskOfTheSteppedArray,
+    ShardNeedsKOfN,
     Count  // not a message: the number of ids
 };
 

@@ -558,5 +558,33 @@
         <source>cannot write the results file %1 to the disk: %2</source>
         <translation>无法将结果文件 %1 写入磁盘：%2</translation>
     </message>
+    <message>
+        <source>--shard=slurm needs %1 (run it as a task of an array job)</source>
+        <translation>--shard=slurm 需要 %1（请作为数组作业的任务运行）</translation>
+    </message>
+    <message>
+        <source>%1 is not a task number: %2</source>
+        <translation>%1 不是任务编号：%2</translation>
+    </message>
+    <message>
+        <source>SLURM_ARRAY_TASK_STEP is not a step: %1</source>
+        <translation>SLURM_ARRAY_TASK_STEP 不是步长：%1</translation>
+    </message>
+    <message>
+        <source>SLURM_ARRAY_TASK_COUNT must be from 1 to %1: %2</source>
+        <translation>SLURM_ARRAY_TASK_COUNT 必须在 1 到 %1 之间：%2</translation>
+    </message>
+    <message>
+        <source>SLURM_ARRAY_TASK_ID %1 is not one of the array&apos;s tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3)</source>
+        <translation>SLURM_ARRAY_TASK_ID %1 不是该数组的任务之一（SLURM_ARRAY_TASK_MIN %2，SLURM_ARRAY_TASK_COUNT %3）</translation>
+    </message>
+    <message>
+        <source>SLURM_ARRAY_TASK_ID %1 is not one of the array&apos;s tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)</source>
+        <translation>SLURM_ARRAY_TASK_ID %1 不是该数组的任务之一（SLURM_ARRAY_TASK_MIN %2，SLURM_ARRAY_TASK_COUNT %3，SLURM_ARRAY_TASK_STEP %4）</translation>
+    </message>
+    <message>
+        <source>--shard needs K/N with 1 &lt;= K &lt;= N &lt;= %1, or slurm: %2</source>
+        <translation>--shard 需要 K/N（1 &lt;= K &lt;= N &lt;= %1）或 slurm：%2</translation>
+    </message>
 </context>
 </TS>
