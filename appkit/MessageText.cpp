@@ -99,43 +99,79 @@ constexpr std::array<const char*, kIds> kCatalogue = {
     QT_TRANSLATE_NOOP("JobMessage", "%1 is not a readable PDF file: %2"),  // NotAReadablePdfBecause
     QT_TRANSLATE_NOOP("JobMessage",
                       "%1 is not an archive copy written by this program"),  // NotAnArchiveCopy
-    QT_TRANSLATE_NOOP("JobMessage", "the data file is being printed by another run"),  // DataFileBusy
-    QT_TRANSLATE_NOOP("JobMessage", "not completed after %1 s; %2"),  // NotCompletedAfterBecause
-    QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" may have printed job %2: %3; look at the paper, or ask the spooler (lpstat -W completed -o %1)"),  // MayHavePrinted
-    QT_TRANSLATE_NOOP("JobMessage", "the spooler could not be asked for %1 s (%2)"),  // SpoolerNotAskedFor
-    QT_TRANSLATE_NOOP("JobMessage", "stopped while waiting for the spooler"),  // StoppedWhileWaitingForSpooler
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the data file is being printed by another run"),  // DataFileBusy
+    QT_TRANSLATE_NOOP("JobMessage", "not completed after %1 s; %2"),     // NotCompletedAfterBecause
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "printer \"%1\" may have printed job %2: %3; look at the paper, or ask the "
+                      "spooler (lpstat -W completed -o %1)"),  // MayHavePrinted
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the spooler could not be asked for %1 s (%2)"),  // SpoolerNotAskedFor
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "stopped while waiting for the spooler"),    // StoppedWhileWaitingForSpooler
     QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is stopped"),  // PrinterStopped
     QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is stopped: %2"),  // PrinterStoppedBecause
     QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is not accepting jobs"),  // PrinterNotAccepting
-    QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is not accepting jobs: %2"),  // PrinterNotAcceptingBecause
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "printer \"%1\" is not accepting jobs: %2"),  // PrinterNotAcceptingBecause
     QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is printing"),  // PrinterPrinting
     QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is printing: %2"),  // PrinterPrintingBecause
-    QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is idle"),  // PrinterIdle
-    QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is idle: %2"),  // PrinterIdleBecause
-    QT_TRANSLATE_NOOP("JobMessage", "cannot digest the archive copy's pages: %1"),  // ArchiveCopyNotDigested
-    QT_TRANSLATE_NOOP("JobMessage", "%1 is not a regular file"),  // CopyNotARegularFile
-    QT_TRANSLATE_NOOP("JobMessage", "%1 is larger than any archive copy can be (%2 bytes)"),  // CopyLargerThanAny
-    QT_TRANSLATE_NOOP("JobMessage", "%1 is encrypted: no archive copy written by this program is"),  // CopyEncrypted
-    QT_TRANSLATE_NOOP("JobMessage", "%1 carries no page digest: it was archived by an older version"),  // CopyWithoutDigest
-    QT_TRANSLATE_NOOP("JobMessage", "%1 has %2 pages, more than a %3 can have (%4)"),  // CopyHasTooManyPages
-    QT_TRANSLATE_NOOP("JobMessage", "%1 was changed after it was archived: it does not have the %2 pages it records"),  // CopyChangedSinceArchived
-    QT_TRANSLATE_NOOP("JobMessage", "%1 is larger than any archive copy of 1 page can be (%2 bytes)"),  // CopyLargerThanOnePage
-    QT_TRANSLATE_NOOP("JobMessage", "%1 is larger than any archive copy of %2 pages can be (%3 bytes)"),  // CopyLargerThanPages
+    QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is idle"),          // PrinterIdle
+    QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" is idle: %2"),      // PrinterIdleBecause
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "cannot digest the archive copy's pages: %1"),  // ArchiveCopyNotDigested
+    QT_TRANSLATE_NOOP("JobMessage", "%1 is not a regular file"),      // CopyNotARegularFile
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "%1 is larger than any archive copy can be (%2 bytes)"),  // CopyLargerThanAny
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "%1 is encrypted: no archive copy written by this program is"),  // CopyEncrypted
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "%1 carries no page digest: it was archived by an older version"),  // CopyWithoutDigest
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "%1 has %2 pages, more than a %3 can have (%4)"),  // CopyHasTooManyPages
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "%1 was changed after it was archived: it does not have the %2 pages it "
+                      "records"),  // CopyChangedSinceArchived
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "%1 is larger than any archive copy of 1 page can be (%2 bytes)"),  // CopyLargerThanOnePage
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "%1 is larger than any archive copy of %2 pages can be (%3 bytes)"),  // CopyLargerThanPages
     QT_TRANSLATE_NOOP("JobMessage", "%1 was changed while it was read"),  // CopyChangedWhileRead
-    QT_TRANSLATE_NOOP("JobMessage", "cannot read the results file %1: %2"),  // ResultsFileUnreadable
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "cannot read the results file %1: %2"),  // ResultsFileUnreadable
     QT_TRANSLATE_NOOP("JobMessage", "cannot open the results file %1: %2"),  // ResultsFileNotOpen
-    QT_TRANSLATE_NOOP("JobMessage", "the results file %1 is not a plain file"),  // ResultsFileNotPlain
-    QT_TRANSLATE_NOOP("JobMessage", "the results file %1 holds more than result lines: %2"),  // ResultsFileHoldsMore
-    QT_TRANSLATE_NOOP("JobMessage", "line %1 is not a result line of this program"),  // NotAResultLine
-    QT_TRANSLATE_NOOP("JobMessage", "cannot write the results file %1: %2"),  // ResultsFileNotWritten
-    QT_TRANSLATE_NOOP("JobMessage", "cannot write the results file %1 to the disk: %2"),  // ResultsFileNotOnDisk
-    QT_TRANSLATE_NOOP("JobMessage", "--shard=slurm needs %1 (run it as a task of an array job)"),  // ShardNeedsSlurmVariable
-    QT_TRANSLATE_NOOP("JobMessage", "%1 is not a task number: %2"),  // NotATaskNumber
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the results file %1 is not a plain file"),  // ResultsFileNotPlain
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "the results file %1 holds more than result lines: %2"),  // ResultsFileHoldsMore
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "line %1 is not a result line of this program"),  // NotAResultLine
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "cannot write the results file %1: %2"),  // ResultsFileNotWritten
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "cannot write the results file %1 to the disk: %2"),  // ResultsFileNotOnDisk
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "--shard=slurm needs %1 (run it as a task of an array job)"),  // ShardNeedsSlurmVariable
+    QT_TRANSLATE_NOOP("JobMessage", "%1 is not a task number: %2"),    // NotATaskNumber
     QT_TRANSLATE_NOOP("JobMessage", "SLURM_ARRAY_TASK_STEP is not a step: %1"),  // NotATaskStep
-    QT_TRANSLATE_NOOP("JobMessage", "SLURM_ARRAY_TASK_COUNT must be from 1 to %1: %2"),  // TaskCountOutOfRange
-    QT_TRANSLATE_NOOP("JobMessage", "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3)"),  // NotATaskOfTheArray
-    QT_TRANSLATE_NOOP("JobMessage", "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)"),  // NotATaskOfTheSteppedArray
-    QT_TRANSLATE_NOOP("JobMessage", "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2"),  // ShardNeedsKOfN
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "SLURM_ARRAY_TASK_COUNT must be from 1 to %1: %2"),  // TaskCountOutOfRange
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
+        "SLURM_ARRAY_TASK_COUNT %3)"),  // NotATaskOfTheArray
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
+        "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)"),  // NotATaskOfTheSteppedArray
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2"),  // ShardNeedsKOfN
 };
 
 // An error number's text in the interface's language, as the C library's own catalogue has it.

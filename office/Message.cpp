@@ -83,7 +83,8 @@ constexpr std::array<const char*, kIds> kEnglish = {
     "%1 is not an archive copy written by this program",
     "the data file is being printed by another run",
     "not completed after %1 s; %2",
-    "printer \"%1\" may have printed job %2: %3; look at the paper, or ask the spooler (lpstat -W completed -o %1)",
+    "printer \"%1\" may have printed job %2: %3; look at the paper, or ask the spooler (lpstat -W "
+    "completed -o %1)",
     "the spooler could not be asked for %1 s (%2)",
     "stopped while waiting for the spooler",
     "printer \"%1\" is stopped",
@@ -115,8 +116,10 @@ constexpr std::array<const char*, kIds> kEnglish = {
     "%1 is not a task number: %2",
     "SLURM_ARRAY_TASK_STEP is not a step: %1",
     "SLURM_ARRAY_TASK_COUNT must be from 1 to %1: %2",
-    "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3)",
-    "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)",
+    "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
+    "SLURM_ARRAY_TASK_COUNT %3)",
+    "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
+    "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)",
     "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2",
 };
 

@@ -65,8 +65,8 @@ ShardChoice fromSlurm(const EnvironmentLookup& environment) {
     }
     if (id < min || (id - min) % step != 0 || (id - min) / step >= count) {
         if (step == 1) {
-            return refused(Message(MessageId::NotATaskOfTheArray,
-                                   {number(id), number(min), number(count)}));
+            return refused(
+                Message(MessageId::NotATaskOfTheArray, {number(id), number(min), number(count)}));
         }
         return refused(Message(MessageId::NotATaskOfTheSteppedArray,
                                {number(id), number(min), number(count), number(step)}));

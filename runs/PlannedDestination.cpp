@@ -18,12 +18,11 @@ std::unique_ptr<spooler::Destination> findPlannedDestination(const PrintPlan& pl
             throw;
         }
         // The message says which file and key to mend.
-        throw spooler::SpoolerError(
-            error.code(),
-            spooler::cannotPrint(zedi::MessageId::NoPrinterNamedBy,
-                                 {zedi::textPart(*plan.destination()),
-                                  zedi::textPart(*plan.destinationFrom()),
-                                  zedi::textPart(*plan.settingsFile())}));
+        throw spooler::SpoolerError(error.code(),
+                                    spooler::cannotPrint(zedi::MessageId::NoPrinterNamedBy,
+                                                         {zedi::textPart(*plan.destination()),
+                                                          zedi::textPart(*plan.destinationFrom()),
+                                                          zedi::textPart(*plan.settingsFile())}));
     }
 }
 

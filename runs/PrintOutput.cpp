@@ -8,8 +8,8 @@
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PrintProgress.h"
 #include "runs/UnnamedFile.h"
-#include "spooler/JobFollower.h"
 #include "spooler/DestinationState.h"
+#include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
 
 using namespace Qt::StringLiterals;

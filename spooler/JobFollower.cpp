@@ -43,9 +43,9 @@ std::optional<JobOutcome> JobFollower::outage(const zedi::Message& why) const {
     if (std::chrono::steady_clock::now() < deadline_) {
         return std::nullopt;
     }
-    return unknown(zedi::Message(MessageId::SpoolerNotAskedFor,
-                                 {textPart(std::to_string(limit_.count())),
-                                  zedi::messagePart(why)}));
+    return unknown(
+        zedi::Message(MessageId::SpoolerNotAskedFor,
+                      {textPart(std::to_string(limit_.count())), zedi::messagePart(why)}));
 }
 
 JobOutcome JobFollower::left() const {
@@ -81,9 +81,8 @@ std::optional<JobOutcome> JobFollower::check(Destination& spooler) {
         const std::string seconds = std::to_string(limit_.count());
         if (const std::optional<DestinationState> printer = destinationState(destination_)) {
             return failed(state, zedi::Message(MessageId::NotCompletedAfterBecause,
-                                               {textPart(seconds),
-                                                zedi::messagePart(stateMessage(destination_,
-                                                                               *printer))}));
+                                               {textPart(seconds), zedi::messagePart(stateMessage(
+                                                                       destination_, *printer))}));
         }
         return failed(state, zedi::Message(MessageId::NotCompletedAfter, {textPart(seconds)}));
     }

@@ -209,7 +209,8 @@ void SpoolerFeed::followAll() {
                 outage = error.message();
                 outcome = job->follower.outage(error.message());
             } catch (const std::exception& error) {
-                outcome = JobOutcome{JobOutcome::End::Failed, "unknown", zedi::verbatim(error.what())};
+                outcome =
+                    JobOutcome{JobOutcome::End::Failed, "unknown", zedi::verbatim(error.what())};
             }
             if (stop_ && stop_()) {
                 return;

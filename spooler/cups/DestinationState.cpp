@@ -93,7 +93,8 @@ zedi::Message withWhy(const std::string& name, const std::string& why, zedi::Mes
 
 }  // namespace
 
-std::optional<zedi::Message> troubleMessage(const std::string& name, const DestinationState& state) {
+std::optional<zedi::Message> troubleMessage(const std::string& name,
+                                            const DestinationState& state) {
     using zedi::MessageId;
     if (!state.accepting) {
         return withWhy(name, whyInWords(state), MessageId::PrinterNotAccepting,

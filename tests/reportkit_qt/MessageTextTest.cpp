@@ -121,14 +121,14 @@ INSTANTIATE_TEST_SUITE_P(
             "no background picture is set for the statement", u"未给对账单设置背景图片"},
         MessageCase{"Kept", zedi::dataFileKept(Message(MessageId::PrintingCancelled)),
                     "printing cancelled; the data file is kept", u"打印已取消；数据文件已保留"},
-        MessageCase{"MayHavePrinted",
-                    Message(MessageId::MayHavePrinted,
-                            {textPart("Q"), textPart("7"),
-                             messagePart(Message(MessageId::JobNoLongerKnown))}),
-                    "printer \"Q\" may have printed job 7: the spooler no longer knows the job; look "
-                    "at the paper, or ask the spooler (lpstat -W completed -o Q)",
-                    u"打印机“Q”可能已打印作业 7：打印服务已不再知道该作业；请查看纸张，或询问打印服务"
-                    u"（lpstat -W completed -o Q）"},
+        MessageCase{
+            "MayHavePrinted",
+            Message(MessageId::MayHavePrinted, {textPart("Q"), textPart("7"),
+                                                messagePart(Message(MessageId::JobNoLongerKnown))}),
+            "printer \"Q\" may have printed job 7: the spooler no longer knows the job; look "
+            "at the paper, or ask the spooler (lpstat -W completed -o Q)",
+            u"打印机“Q”可能已打印作业 7：打印服务已不再知道该作业；请查看纸张，或询问打印服务"
+            u"（lpstat -W completed -o Q）"},
         MessageCase{"PrinterStateInside",
                     Message(MessageId::JobNotPrinted,
                             {textPart("Q"), textPart("1"),
@@ -180,28 +180,28 @@ TEST_P(OutputFaultTest, MakesTheMessageTheOutputSaid) {
 using rk::OutputFault;
 INSTANTIATE_TEST_SUITE_P(
     Faults, OutputFaultTest,
-    testing::Values(FaultCase{"NoRoom",
-                              OutputFault::NoRoomForPages,
-                              {"No space left on device"},
-                              "cannot print: no room for the rendered pages: No space left on device",
-                              MessageId::CannotPrint},
-                    FaultCase{"StoppedWaiting",
-                              OutputFault::StoppedWhileWaiting,
-                              {"7"},
-                              "cannot print: stopped while waiting for job 7",
-                              MessageId::CannotPrint},
-                    FaultCase{"PdfExists",
-                              OutputFault::PdfExists,
-                              {"/o/a.pdf"},
-                              "PDF file /o/a.pdf already exists",
-                              MessageId::PdfExists},
-                    FaultCase{"NoDisplay",
-                              OutputFault::PreviewNeedsDisplay,
-                              {},
-                              "preview needs a display",
-                              MessageId::PreviewNeedsDisplay},
-                    FaultCase{
-                        "Unnamed", OutputFault::Unnamed, {}, "anything", MessageId::Verbatim}),
+    testing::Values(
+        FaultCase{"NoRoom",
+                  OutputFault::NoRoomForPages,
+                  {"No space left on device"},
+                  "cannot print: no room for the rendered pages: No space left on device",
+                  MessageId::CannotPrint},
+        FaultCase{"StoppedWaiting",
+                  OutputFault::StoppedWhileWaiting,
+                  {"7"},
+                  "cannot print: stopped while waiting for job 7",
+                  MessageId::CannotPrint},
+        FaultCase{"PdfExists",
+                  OutputFault::PdfExists,
+                  {"/o/a.pdf"},
+                  "PDF file /o/a.pdf already exists",
+                  MessageId::PdfExists},
+        FaultCase{"NoDisplay",
+                  OutputFault::PreviewNeedsDisplay,
+                  {},
+                  "preview needs a display",
+                  MessageId::PreviewNeedsDisplay},
+        FaultCase{"Unnamed", OutputFault::Unnamed, {}, "anything", MessageId::Verbatim}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The spooler's error keeps the message it was raised with; one raised with words from outside
