@@ -15,16 +15,18 @@
 #include "runs/Reprint.h"
 #include "runs/SingleRun.h"
 
-using namespace Qt::Literals::StringLiterals;
-
 namespace {
+
+// The name every message on standard error starts with, usage errors and job errors alike, and
+// the error box's caption.
+constexpr char kTitle[] = "澄屿基金单封打印";
 
 // The help or the version text on standard output; a text that did not get there (a full
 // device, a closed pipe) is a failure.
 int showText(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "ZediRararCY: cannot write to standard output: %s\n",
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", kTitle,
                      std::strerror(errno));
         return zedi::kExitJobFailed;
     }
@@ -45,7 +47,7 @@ int main(int argc, char** argv) {
         case zedi::ProgramOptions::Action::ShowVersion:
             return showText(zedi::versionText());
         case zedi::ProgramOptions::Action::UsageError:
-            std::fprintf(stderr, "ZediRararCY: %s\nTry 'ZediRararCY --help'.\n",
+            std::fprintf(stderr, "%s: %s\nTry 'ZediRararCY --help'.\n", kTitle,
                          options.error.c_str());
             return zedi::kExitUsage;
         case zedi::ProgramOptions::Action::RunJob:
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
     // Qt sees the program name only: a job argument such as "-platform" or "-style" is the
     // caller's, not Qt's.
     int qtArgc = 1;
-    appkit::Application application(qtArgc, argv, u"澄屿基金单封打印"_s);
+    appkit::Application application(qtArgc, argv, QString::fromUtf8(kTitle));
     if (options.reprint) {
         return zedi::runReprint(options, application.title());
     }

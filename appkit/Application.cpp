@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "appkit/JobMessageText.h"
+#include "appkit/MessageText.h"
 #include "appkit/X11Display.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/Fonts.h"
@@ -26,9 +26,10 @@ bool unset(const char* name) {
     return qEnvironmentVariableIsEmpty(name);
 }
 
-// Qt warns on every start when root has no runtime folder; give it a private one.
+// Qt warns on standard error on every start when the user has no runtime folder (root, or a
+// service user no login session gave one); give it a private one.
 void ensureRuntimeDir() {
-    if (getuid() != 0 || !unset("XDG_RUNTIME_DIR")) {
+    if (!unset("XDG_RUNTIME_DIR")) {
         return;
     }
     const QByteArray dir = "/tmp/runtime-" + QByteArray::number(getuid());
@@ -77,14 +78,14 @@ QString errorBoxText(const QString& message, const QString& fullStop) {
     return message;
 }
 
-QString errorBoxMessage(const QString& message) {
-    const QString shown = translatedJobMessage(message);
-    // A message translated is in the interface's language, and ends with its full stop.
+QString errorBoxMessage(const zedi::Message& message) {
+    // A message of the program is in the interface's language, and ends with its full stop; a
+    // text from outside keeps the full stop of the language it was written in.
     const QString fullStop =
-        shown == message
+        message.id() == zedi::MessageId::Verbatim
             ? u"."_s
             : QCoreApplication::translate("JobMessage", ".", "the full stop ending a sentence");
-    return errorBoxText(shown, fullStop);
+    return errorBoxText(translatedMessage(message), fullStop);
 }
 
 Application::Application(int& argc, char** argv, const QString& title) {
@@ -133,8 +134,9 @@ QString Application::title() const {
     return QApplication::applicationName();
 }
 
-void Application::showError(const QString& message) const {
-    std::fprintf(stderr, "%s: %s\n", title().toUtf8().constData(), message.toUtf8().constData());
+void Application::showError(const zedi::Message& message) const {
+    std::fprintf(stderr, "%s: %s\n", title().toUtf8().constData(),
+                 zedi::englishText(message).c_str());
     std::fflush(stderr);
     if (errorBox_ && rk::qt::hasDisplay()) {
         fontsReady();

@@ -7,11 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "office/Message.h"
+
 namespace appkit {
 
 // To be called before the QApplication exists: picks the offscreen platform when there is no
 // display (QT_QPA_PLATFORM and WAYLAND_DISPLAY empty, and DISPLAY empty or naming an X server
-// that does not answer) and gives root a private XDG_RUNTIME_DIR.
+// that does not answer) and gives a user without one a private XDG_RUNTIME_DIR.
 void prepareEnvironment();
 
 // The error box text, closed with the full stop of its language. A message that ends in Chinese
@@ -21,8 +23,8 @@ void prepareEnvironment();
 // message translated into it.
 QString errorBoxText(const QString& message, const QString& fullStop = QStringLiteral("."));
 // What the error box shows for a job's message: in the interface's language
-// (translatedJobMessage), closed with that language's full stop.
-QString errorBoxMessage(const QString& message);
+// (translatedMessage), closed with that language's full stop.
+QString errorBoxMessage(const zedi::Message& message);
 
 class Application {
 public:
@@ -36,7 +38,7 @@ public:
     // Writes the error to standard error, and shows the error box (stop icon, OK, captioned
     // with the title, the message in the interface's language) where a display exists, unless
     // the box is switched off.
-    void showError(const QString& message) const;
+    void showError(const zedi::Message& message) const;
     // false: failures go to standard error only, so that a run nobody watches never waits for
     // a click.
     void setErrorBox(bool shown);

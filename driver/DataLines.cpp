@@ -1,5 +1,6 @@
 #include "driver/DataLines.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -14,26 +15,36 @@ namespace zedi {
 namespace {
 
 [[noreturn]] void throwCapacity() {
-    throw JobError("Text exceeds memo capacity");
+    throw JobError(Message(MessageId::TextExceedsMemoCapacity));
 }
 
-[[noreturn]] void throwCannotOpen(const std::string& path, const char* reason = nullptr) {
+// Why a data file cannot be read, in the words of ls and cat: a folder is said as such.
+MessagePart unreadable(const WholeFile& file) {
+    if (file.notRegular) {
+        return messagePart(Message(MessageId::NotARegularFile));
+    }
+    if (file.error == EISDIR) {
+        return messagePart(Message(MessageId::IsAFolder));
+    }
+    return systemErrorPart(file.error);
+}
+
+[[noreturn]] void throwCannotOpen(const std::string& path, const WholeFile& file) {
+    if (path.empty()) {
+        // An empty argument, or none at all: there is no file to name.
+        throw JobError(Message(MessageId::NoDataFileGiven));
+    }
     // The path goes into the message as the bytes it was given.
-    throw JobError("Cannot open file " + path +
-                   (reason != nullptr ? std::string(": ") + reason : ""));
+    throw JobError(Message(MessageId::CannotOpenFileBecause, {textPart(path), unreadable(file)}));
 }
 
-// Reads the whole file, refusing it as soon as it turns out larger than the line store takes.
 std::string readAll(const std::string& path, FileIdentity* identity) {
     WholeFile file = readWholeFile(path, DataLines::kCapacityBytes);
     if (file.tooLarge) {
         throwCapacity();
     }
-    if (file.notRegular) {
-        throwCannotOpen(path, "not a regular file");
-    }
     if (!file.ok()) {
-        throwCannotOpen(path);
+        throwCannotOpen(path, file);
     }
     if (identity != nullptr) {
         *identity = file.identity;
@@ -76,8 +87,8 @@ DataLines DataLines::fromOwnedBytes(std::string bytes) {
             ++end;
         }
         if (end < size && bytes[end] == '\0') {
-            throw JobError("Data file holds a NUL byte in line " +
-                           std::to_string(result.ends_.size() + 1));
+            throw JobError(Message(MessageId::NulByteInLine,
+                                   {textPart(std::to_string(result.ends_.size() + 1))}));
         }
         result.starts_.push_back(static_cast<std::uint32_t>(start));
         result.ends_.push_back(static_cast<std::uint32_t>(end));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "appkit/Application.h"
+#include "appkit/FailureMessage.h"
 #include "driver/CommandLine.h"
 #include "driver/LoadedDocument.h"
 #include "office/DataFileLock.h"
@@ -108,7 +109,13 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
     // Printing and the preview run the event loop inside the job: the job must not start again.
     tmrAutoPrint.stop();
     application_.fontsReady();
-    // A failure ends the job where it happened; the data file stays for the caller.
+    // A failure ends the job where it happened; the data file stays for the caller, and the
+    // message says so (a calibration sheet reads none, and a run without a path has none).
+    const auto kept = [this](Message message) {
+        return options_.testPage || message.id() == MessageId::NoDataFileGiven
+                   ? message
+                   : dataFileKept(std::move(message));
+    };
     try {
         // Every run reads the settings file, and a fault in it ends the run before anything
         // else happens.
@@ -122,25 +129,25 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
         exitStatus_ = kExitDone;
     } catch (const DataFileKept& e) {
         exitStatus_ = kExitDataFileKept;
-        application_.showError(QString::fromUtf8(e.what()));
+        application_.showError(e.message());
     } catch (const rk::ReportedOutputError&) {
         exitStatus_ = kExitJobFailed;  // its message was shown when it happened
     } catch (const rk::OutputCancelled&) {
         // Whoever pressed Cancel knows: the caller reads why on standard error, and no box
         // asks the user to confirm what they just did.
         exitStatus_ = kExitJobFailed;
-        std::fprintf(stderr, "%s: printing cancelled; the data file is kept\n",
-                     application_.title().toUtf8().constData());
+        std::fprintf(stderr, "%s: %s\n", application_.title().toUtf8().constData(),
+                     englishText(kept(Message(MessageId::PrintingCancelled))).c_str());
         std::fflush(stderr);
     } catch (const std::bad_alloc&) {
         exitStatus_ = kExitJobFailed;
-        application_.showError(u"Out of memory"_s);
+        application_.showError(kept(Message(MessageId::OutOfMemory)));
     } catch (const std::exception& e) {
         exitStatus_ = kExitJobFailed;
-        application_.showError(QString::fromUtf8(e.what()));
+        application_.showError(kept(messageOf(e)));
     } catch (...) {
         exitStatus_ = kExitJobFailed;
-        application_.showError(u"Unexpected error"_s);
+        application_.showError(kept(Message(MessageId::UnexpectedError)));
     }
     Close();
 }
@@ -153,7 +160,7 @@ void TfrmZediRararCY::runJob() {
     // meanwhile leaves it alone.
     const DataFileLock lock(job.path);
     if (lock.state() == DataFileLock::State::Busy) {
-        throw JobError("the data file is being printed by another run");
+        throw JobError(Message(MessageId::DataFileBusy));
     }
     // The data file is read into the line store and its form made, as for every document.
     document_ = std::make_unique<LoadedDocument>(MemoContent, wrapBoxes, job.path, job.delimiter,
@@ -185,8 +192,8 @@ void TfrmZediRararCY::runJob() {
     // Only the file that was read is deleted, never a directory nor a file that another process
     // put in its place meanwhile (that is another document's data). One that stays would be
     // printed again by the next run: that is said, with its own exit status.
-    if (const auto kept = deleteDataFile(job.path, dataFile)) {
-        throw DataFileKept(*kept);
+    if (auto kept = removeDataFile(job.path, dataFile)) {
+        throw DataFileKept(std::move(*kept));
     }
 }
 

@@ -28,10 +28,6 @@ std::size_t nameLimitOf(int folder) {
     return limit > 0 ? static_cast<std::size_t>(limit) : kCommonNameLimit;
 }
 
-std::string errnoText(int error) {
-    return std::strerror(error);
-}
-
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -105,8 +101,9 @@ ArchiveFolder::~ArchiveFolder() {
     }
 }
 
-void ArchiveFolder::fail(const std::string& why) const {
-    throw JobError("cannot use the archive folder " + path_ + " (" + setting_ + "): " + why);
+void ArchiveFolder::fail(MessagePart why) const {
+    throw JobError(Message(MessageId::ArchiveFolderUnusable,
+                           {textPart(path_), textPart(setting_), std::move(why)}));
 }
 
 ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& setting,
@@ -115,16 +112,17 @@ ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& se
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error && error != std::errc::file_exists && error != std::errc::not_a_directory) {
-        folder.fail(error.message());
+        folder.fail(systemErrorPart(error.value()));
     }
     folder.folder_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder.folder_ < 0) {
-        folder.fail(errno == ENOTDIR ? std::string("not a folder") : errnoText(errno));
+        folder.fail(errno == ENOTDIR ? messagePart(Message(MessageId::NotAFolder))
+                                     : systemErrorPart(errno));
     }
     // The copy's name is known to fit before anything is printed.
     folder.nameLimit_ = nameLimitOf(folder.folder_);
     if (folder.nameLimit_ < shortestArchiveNameLimit(longestKind, kMostAttempts)) {
-        folder.fail(errnoText(ENAMETOOLONG));
+        folder.fail(systemErrorPart(ENAMETOOLONG));
     }
     // A folder that takes no file fails now, before anything of the document is printed.
     folder.stage({}, longestKind, {});
@@ -134,7 +132,8 @@ ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& se
 StagedArchiveCopy ArchiveFolder::stage(std::string_view bytes, std::string_view kind,
                                        TextView fundAccount) const {
     std::string hiddenName;
-    int file = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    // Customers' personal data: for the owner alone, as the hidden name below gets it too.
+    int file = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (file < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // This file system makes no unnamed files: a hidden name stands in until the copy is
         // named.
@@ -145,13 +144,13 @@ StagedArchiveCopy ArchiveFolder::stage(std::string_view bytes, std::string_view 
         }
     }
     if (file < 0) {
-        fail(errnoText(errno));
+        fail(systemErrorPart(errno));
     }
     // Owned from here: a failure below leaves nothing behind.
     StagedArchiveCopy copy(*this, folder_, file, std::move(hiddenName), std::string(kind),
                            Text(fundAccount));
     if (!writeAll(file, bytes) || ::fsync(file) != 0) {
-        fail(errnoText(errno));
+        fail(systemErrorPart(errno));
     }
     return copy;
 }
@@ -192,16 +191,17 @@ StagedArchiveCopy::~StagedArchiveCopy() {
     }
 }
 
-void StagedArchiveCopy::fail(const std::string& why) const {
-    throw JobError("cannot use the archive folder " + folderPath_ + " (" + setting_ + "): " + why);
+void StagedArchiveCopy::fail(MessagePart why) const {
+    throw JobError(Message(MessageId::ArchiveFolderUnusable,
+                           {textPart(folderPath_), textPart(setting_), std::move(why)}));
 }
 
 std::string StagedArchiveCopy::name(const std::tm& localTime) {
     if (named_) {
-        fail("the copy is named already");
+        fail(messagePart(Message(MessageId::ArchiveCopyNamedAlready)));
     }
     if (file_ < 0 || folder_ < 0) {
-        fail("the copy's file is not open");
+        fail(messagePart(Message(MessageId::ArchiveCopyNotOpen)));
     }
     for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {
         const std::string name =
@@ -213,19 +213,19 @@ std::string StagedArchiveCopy::name(const std::tm& localTime) {
             if (errno == EEXIST) {
                 continue;
             }
-            fail(errnoText(errno));
+            fail(systemErrorPart(errno));
         }
         // The name is on disk too before the document counts as done; a copy whose name may
         // not last is no copy.
         if (::fsync(folder_) != 0) {
             const int error = errno;
             ::unlinkat(folder_, name.c_str(), 0);
-            fail(errnoText(error));
+            fail(systemErrorPart(error));
         }
         named_ = true;
         return (folderPath_.ends_with('/') ? folderPath_ : folderPath_ + '/') + name;
     }
-    fail("every name for this document and second is taken");
+    fail(messagePart(Message(MessageId::EveryArchiveNameTaken)));
 }
 
 std::string StagedArchiveCopy::nameNow() {

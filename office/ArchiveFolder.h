@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "driver/Text.h"
+#include "office/Message.h"
 
 namespace zedi {
 
@@ -38,7 +39,7 @@ public:
 private:
     friend class StagedArchiveCopy;
     ArchiveFolder(std::string path, std::string setting, int folder);
-    [[noreturn]] void fail(const std::string& why) const;
+    [[noreturn]] void fail(MessagePart why) const;
 
     std::string path_;
     std::string setting_;
@@ -64,7 +65,7 @@ private:
     friend class ArchiveFolder;
     StagedArchiveCopy(const ArchiveFolder& folder, int folderFd, int file, std::string hiddenName,
                       std::string kind, Text fundAccount);
-    [[noreturn]] void fail(const std::string& why) const;
+    [[noreturn]] void fail(MessagePart why) const;
 
     std::string folderPath_;
     std::string setting_;

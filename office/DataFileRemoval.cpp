@@ -1,16 +1,18 @@
 #include "office/DataFileRemoval.h"
 
-#include <cstring>
-
 namespace zedi {
 
-std::optional<std::string> deleteDataFile(const std::string& path, const FileIdentity& identity) {
+std::optional<Message> removeDataFile(const std::string& path, const FileIdentity& identity) {
     const int error = removeSameFile(path, identity);
     if (error == 0) {
         return std::nullopt;
     }
-    return std::string("the document is out, but its data file could not be deleted: ") +
-           std::strerror(error) + "; do not print it again";
+    return Message(MessageId::DataFileNotDeleted, {systemErrorPart(error)});
+}
+
+std::optional<std::string> deleteDataFile(const std::string& path, const FileIdentity& identity) {
+    const std::optional<Message> kept = removeDataFile(path, identity);
+    return kept ? std::optional<std::string>(englishText(*kept)) : std::nullopt;
 }
 
 }  // namespace zedi

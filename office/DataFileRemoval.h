@@ -18,6 +18,8 @@ public:
 
 // Deletes the data file that was read (see removeSameFile). Returns nullopt when it is gone, else
 // the message that says the document is out but its data file is not.
+std::optional<Message> removeDataFile(const std::string& path, const FileIdentity& identity);
+// The same, the message in English (a batch's result line).
 std::optional<std::string> deleteDataFile(const std::string& path, const FileIdentity& identity);
 
 }  // namespace zedi

@@ -49,6 +49,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--no-error-box", &ProgramOptions::noErrorBox},
     {"--check", &ProgramOptions::check},
     {"--reprint", &ProgramOptions::reprint},
+    {"--verbose", &ProgramOptions::verbose},
 };
 
 constexpr const char* kOtherOptions[] = {"--help", "--version", "--wait"};
@@ -106,11 +107,21 @@ bool readTestPage(std::string_view arg, ProgramOptions& options, Refusal& refusa
     return false;
 }
 
-// --wait and --wait=SECONDS (the seconds follow "=" only); whether arg is one of them.
-bool readWait(std::string_view arg, ProgramOptions& options, Refusal& refusal) {
+// --wait and --wait=SECONDS (the seconds follow "=" only); whether arg is one of them. next is
+// the argument after it, if any.
+bool readWait(std::string_view arg, const std::string* next, ProgramOptions& options,
+              Refusal& refusal) {
     constexpr std::string_view kName = "--wait";
     if (!names(arg, kName)) {
         return false;
+    }
+    if (arg == kName && next != nullptr && !next->empty() &&
+        std::all_of(next->begin(), next->end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        // "--wait 5 FILE" would print FILE with the default wait and take "5" for the data
+        // file: the seconds are said after "=" only.
+        refusal = "--wait takes its seconds after \"=\" (--wait=" + *next +
+                  "); a data file named " + *next + " goes after --";
+        return true;
     }
     options.waitSeconds = arg == kName ? std::optional<int>(kDefaultWaitSeconds)
                                        : waitSeconds(arg.substr(kName.size() + 1));
@@ -163,7 +174,8 @@ bool readValue(const std::vector<std::string>& args, std::size_t& i, ProgramOpti
 void readOption(const std::vector<std::string>& args, std::size_t& i, ProgramOptions& options,
                 Refusal& refusal) {
     const std::string_view arg = args[i];
-    if (!readTestPage(arg, options, refusal) && !readWait(arg, options, refusal) &&
+    const std::string* next = i + 1 < args.size() ? &args[i + 1] : nullptr;
+    if (!readTestPage(arg, options, refusal) && !readWait(arg, next, options, refusal) &&
         !readFlag(arg, options) && !readValue(args, i, options, refusal)) {
         refusal = "unknown option " + std::string(arg);
     }
@@ -309,13 +321,14 @@ bool isProgramOption(std::string_view arg) {
 
 std::string usageText() {
     return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
-           "       ZediRararCY [--printer QUEUE] [--config FILE] [--wait[=SECONDS]]\n"
-           "                   [--pdf FILE [--with-background]] DATAFILE ...\n"
-           "       ZediRararCY --test-page[=FORM] [--printer QUEUE] [--config FILE]\n"
-           "                   [--pdf FILE]\n"
-           "       ZediRararCY [--pdf-dir DIR [--with-background]] [--jobs N]\n"
-           "                   [--printer QUEUE] [--config FILE] [--wait[=SECONDS]]\n"
-           "                   [--results FILE] [--shard K/N|slurm]\n"
+           "       ZediRararCY [--check] [--printer QUEUE] [--config FILE] [--verbose]\n"
+           "                   [--archive-dir DIR | --pdf FILE [--with-background]]\n"
+           "                   [--wait[=SECONDS]] DATAFILE ...\n"
+           "       ZediRararCY --test-page[=FORM] [--check] [--printer QUEUE]\n"
+           "                   [--config FILE] [--pdf FILE]\n"
+           "       ZediRararCY [--pdf-dir DIR [--with-background] | --archive-dir DIR]\n"
+           "                   [--jobs N] [--printer QUEUE] [--config FILE]\n"
+           "                   [--wait[=SECONDS]] [--results FILE] [--shard K/N|slurm]\n"
            "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "       ZediRararCY --reprint [--printer QUEUE] [--config FILE]\n"
            "                   [--wait[=SECONDS]] FILE.pdf...\n"
@@ -354,6 +367,8 @@ std::string usageText() {
            "  --check            tell what would be printed where, and whether it would;\n"
            "                     print, write and delete nothing\n"
            "  --no-error-box     tell a failure on standard error only, never in a box\n"
+           "  --verbose          say the destination and job id of a printed document,\n"
+           "                     as lp does\n"
            "  --help             show this summary and exit\n"
            "  --version          show the version and exit\n"
            "  --                 end of options\n"
@@ -369,7 +384,12 @@ std::string usageText() {
 }
 
 std::string versionText() {
-    return "ZediRararCY " ZEDI_VERSION "\n";
+    return "ZediRararCY " ZEDI_VERSION
+           "\n"
+           "Copyright (C) 2026 ZediRararCY maintainers\n"
+           "License: proprietary. The authors have granted no licence to copy, modify or\n"
+           "redistribute this program.\n"
+           "Report faults to ZediRararCY maintainers <maintainers@zedirararcy.example>.\n";
 }
 
 }  // namespace zedi

@@ -31,6 +31,8 @@ struct ProgramOptions {
     bool noErrorBox = false;
     // --check: tells what would be printed where; nothing is printed, written or deleted.
     bool check = false;
+    // --verbose: a printed document's destination and job id go to standard output.
+    bool verbose = false;
     // --batch LIST: every data file the list names ("-": standard input), one document each;
     // jobArguments are then only the carriers.
     std::optional<std::string> batchList;

@@ -65,8 +65,8 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
-PublishedFile::PublishedFile(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(folderOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+PublishedFile::PublishedFile(std::string path, unsigned newFileMode) : path_(std::move(path)) {
+    fd_ = ::open(folderOf(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, newFileMode);
     if (fd_ >= 0) {
         return;
     }
@@ -76,7 +76,7 @@ PublishedFile::PublishedFile(std::string path) : path_(std::move(path)) {
     // A file system without unnamed files.
     for (int tries = 0; tries < 100 && fd_ < 0; ++tries) {
         temporaryName_ = besideName(path_);
-        fd_ = ::open(temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        fd_ = ::open(temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, newFileMode);
         if (fd_ < 0 && errno != EEXIST) {
             fail(errno);
         }

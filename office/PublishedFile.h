@@ -15,9 +15,10 @@ enum class ExistingFile {
 
 class PublishedFile {
 public:
-    // path is used as the bytes it is (no locale's reading of them). Throws std::system_error
-    // (the errno) when no file can be made in its folder.
-    explicit PublishedFile(std::string path);
+    // path is used as the bytes it is (no locale's reading of them). A new file gets
+    // newFileMode (less the umask). Throws std::system_error (the errno) when no file can be
+    // made in its folder.
+    explicit PublishedFile(std::string path, unsigned newFileMode = 0666);
     ~PublishedFile();
     PublishedFile(const PublishedFile&) = delete;
     PublishedFile& operator=(const PublishedFile&) = delete;

@@ -52,8 +52,8 @@ std::string readAll(int fd, const std::string& path) {
             if (errno == EINTR) {
                 continue;
             }
-            throw JournalError("cannot read the results file " + path + ": " +
-                               std::strerror(errno));
+            throw JournalError(Message(MessageId::ResultsFileUnreadable,
+                                       {textPart(path), systemErrorPart(errno)}));
         }
         if (got == 0) {
             return text;
@@ -81,8 +81,8 @@ JournalContents readJournal(std::string_view text) {
                 ++contents.cutLines;
                 continue;
             }
-            throw JournalError("line " + std::to_string(number) +
-                               " is not a result line of this program");
+            throw JournalError(
+                Message(MessageId::NotAResultLine, {textPart(std::to_string(number))}));
         }
         ++contents.resultLines;
         if (parsed["status"] != "done") {
@@ -101,21 +101,22 @@ ResultsJournal::ResultsJournal(const std::string& path) : path_(path) {
     fd_ =
         ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd_ < 0) {
-        throw JournalError("cannot open the results file " + path + ": " + std::strerror(errno));
+        throw JournalError(
+            Message(MessageId::ResultsFileNotOpen, {textPart(path), systemErrorPart(errno)}));
     }
     struct stat status {};
     if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(fd_);
         fd_ = -1;
-        throw JournalError("the results file " + path + " is not a plain file");
+        throw JournalError(Message(MessageId::ResultsFileNotPlain, {textPart(path)}));
     }
     try {
         contents_ = readJournal(readAll(fd_, path_));
     } catch (const JournalError& error) {
         ::close(fd_);
         fd_ = -1;
-        throw JournalError("the results file " + path +
-                           " holds more than result lines: " + error.what());
+        throw JournalError(Message(MessageId::ResultsFileHoldsMore,
+                                   {textPart(path), messagePart(error.message())}));
     }
     if (contents_.endsInsideLine) {
         append("\n");  // the cut line stays a line of its own, ignored as it is now
@@ -135,8 +136,8 @@ void ResultsJournal::append(std::string_view lines) {
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
-            throw JournalError("cannot write the results file " + path_ + ": " +
-                               std::strerror(errno));
+            throw JournalError(Message(MessageId::ResultsFileNotWritten,
+                                       {textPart(path_), systemErrorPart(errno)}));
         }
         lines.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -145,8 +146,8 @@ void ResultsJournal::append(std::string_view lines) {
 void ResultsJournal::sync() {
     while (::fdatasync(fd_) != 0) {
         if (errno != EINTR) {
-            throw JournalError("cannot write the results file " + path_ +
-                               " to the disk: " + std::strerror(errno));
+            throw JournalError(Message(MessageId::ResultsFileNotOnDisk,
+                                       {textPart(path_), systemErrorPart(errno)}));
         }
     }
 }

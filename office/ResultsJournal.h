@@ -10,13 +10,23 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "office/Message.h"
 
 namespace zedi {
 
 // The results file cannot be read, is not this program's or cannot be written.
+// what() is its message in English.
 class JournalError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit JournalError(Message message)
+        : std::runtime_error(englishText(message)), message_(std::move(message)) {}
+
+    const Message& message() const { return message_; }
+
+private:
+    Message message_;
 };
 
 // What a document's "done" line says of it.

@@ -213,7 +213,7 @@ public:
             ++line_;
             if (line.find('\0') != std::string_view::npos) {
                 // Not text: a NUL would cut every name short where C strings take it over.
-                fail({}, "holds a NUL byte");
+                fail({}, MessageId::HoldsANulByte);
             }
             readLine(line);
         }
@@ -223,19 +223,28 @@ public:
 private:
     // Every fault names the line it is on, so the file can be mended where it is wrong.
     // place: where on the line, "[group]" or "[group] key"; empty for the line as a whole.
-    [[noreturn]] void fail(const std::string& place, const std::string& what) const {
-        std::string message = "settings file " + path_ + ", line " + std::to_string(line_);
-        if (!place.empty()) {
-            message += ", " + place;
+    [[noreturn]] void fail(const std::string& place, Message what) const {
+        if (place.empty()) {
+            throw SettingsError(Message(
+                MessageId::SettingsFaultOnLine,
+                {textPart(path_), textPart(std::to_string(line_)), messagePart(std::move(what))}));
         }
-        throw SettingsError(message + ": " + what);
+        throw SettingsError(
+            Message(MessageId::SettingsFaultAt, {textPart(path_), textPart(std::to_string(line_)),
+                                                 textPart(place), messagePart(std::move(what))}));
     }
-    [[noreturn]] void failLine() const { fail({}, "not a group, key or comment"); }
-    [[noreturn]] void failGroup(std::string_view name, const std::string& what) const {
+    [[noreturn]] void fail(const std::string& place, MessageId what) const {
+        fail(place, Message(what));
+    }
+    [[noreturn]] void failLine() const { fail({}, MessageId::NotAGroupKeyOrComment); }
+    [[noreturn]] void failGroup(std::string_view name, MessageId what) const {
         fail("[" + shortened(name) + "]", what);
     }
-    [[noreturn]] void failKey(std::string_view key, const std::string& what) const {
-        fail("[" + shortened(groupName_) + "] " + shortened(key), what);
+    [[noreturn]] void failKey(std::string_view key, Message what) const {
+        fail("[" + shortened(groupName_) + "] " + shortened(key), std::move(what));
+    }
+    [[noreturn]] void failKey(std::string_view key, MessageId what) const {
+        failKey(key, Message(what));
     }
 
     void readLine(std::string_view line) {
@@ -276,12 +285,12 @@ private:
         } else if (name.starts_with(kPrinterGroupPrefix)) {
             const std::string_view destination = name.substr(kPrinterGroupPrefix.size());
             if (destination.empty()) {
-                failGroup(name, "the destination name is empty");
+                failGroup(name, MessageId::DestinationNameEmpty);
             }
             group_ = Group::Printer;
             section_.index = printerIndex(destination);
         } else {
-            failGroup(name, "unknown group");
+            failGroup(name, MessageId::UnknownGroup);
         }
     }
 
@@ -300,16 +309,16 @@ private:
     void readKey(std::string_view key, std::string_view line, std::size_t valueStart) {
         const KeyRow* row = findKey(group_, key);
         if (row == nullptr) {
-            failKey(key, "unknown key");
+            failKey(key, MessageId::UnknownKey);
         }
         const auto [at, fresh] = firstLines_.try_emplace({group_, section_.index, row->key}, line_);
         if (!fresh) {
-            failKey(key, "given twice (lines " + std::to_string(at->second) + " and " +
-                             std::to_string(line_) + ")");
+            failKey(key, Message(MessageId::GivenTwice, {textPart(std::to_string(at->second)),
+                                                         textPart(std::to_string(line_))}));
         }
         const std::string_view value = valueOf(key, line, valueStart);
         if (value.empty()) {
-            failKey(key, "the value is empty");
+            failKey(key, MessageId::ValueEmpty);
         }
         const Slot slot = row->slot(section_);
         if (const auto* text = std::get_if<TextSlot>(&slot)) {
@@ -322,17 +331,17 @@ private:
         }
         if (const auto* yesNo = std::get_if<YesNoSlot>(&slot)) {
             if (value != "yes" && value != "no") {
-                failKey(key, "\"" + std::string(value) + "\" is neither yes nor no");
+                failKey(key, Message(MessageId::NeitherYesNorNo, {textPart(std::string(value))}));
             }
             **yesNo = value == "yes";
             return;
         }
         const std::optional<double> mm = plainDecimal(value);
         if (!mm) {
-            failKey(key, "\"" + std::string(value) + "\" is not a number");
+            failKey(key, Message(MessageId::NotANumber, {textPart(std::string(value))}));
         }
         if (std::fabs(*mm) > kOffsetLimitMm) {
-            failKey(key, std::string(value) + " is beyond ±20 mm");
+            failKey(key, Message(MessageId::BeyondTwentyMm, {textPart(std::string(value))}));
         }
         *std::get<OffsetSlot>(slot) = mm;
     }
@@ -343,8 +352,9 @@ private:
             std::from_chars(value.data(), value.data() + value.size(), number);
         if (error != std::errc() || end != value.data() + value.size() || number < least ||
             number > most || value.front() == '+') {
-            failKey(key, "\"" + std::string(value) + "\" is not a whole number from " +
-                             std::to_string(least) + " to " + std::to_string(most));
+            failKey(key, Message(MessageId::NotAWholeNumberFromTo,
+                                 {textPart(std::string(value)), textPart(std::to_string(least)),
+                                  textPart(std::to_string(most))}));
         }
         return number;
     }
@@ -359,11 +369,11 @@ private:
         }
         const std::size_t close = raw.find('"', 1);
         if (close == std::string_view::npos) {
-            failKey(key, "the quoted value has no closing quote");
+            failKey(key, MessageId::NoClosingQuote);
         }
         const std::string_view rest = trimBlanks(raw.substr(close + 1));
         if (!rest.empty() && rest.front() != ';' && rest.front() != '#') {
-            failKey(key, "text follows the closing quote");
+            failKey(key, MessageId::TextAfterClosingQuote);
         }
         return raw.substr(1, close - 1);
     }
@@ -385,17 +395,19 @@ private:
 // fills the memory.
 constexpr std::size_t kLargestSettingsFile = std::size_t{1} << 20;
 
-std::string unreadable(const WholeFile& file) {
+MessagePart unreadable(const WholeFile& file) {
     if (file.tooLarge) {
-        return "larger than 1 MiB";
+        return messagePart(Message(MessageId::SettingsLargerThanLimit));
     }
-    return file.notRegular ? "not a regular file" : std::strerror(file.error);
+    return file.notRegular ? messagePart(Message(MessageId::NotARegularFile))
+                           : systemErrorPart(file.error);
 }
 
 std::string readFile(const std::string& path) {
     WholeFile file = readWholeFile(path, kLargestSettingsFile);
     if (!file.ok()) {
-        throw SettingsError("settings file " + path + ": cannot be read: " + unreadable(file));
+        throw SettingsError(
+            Message(MessageId::SettingsUnreadable, {textPart(path), unreadable(file)}));
     }
     return std::move(file.bytes);
 }

@@ -5,15 +5,17 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
 #include <string_view>
 #include <vector>
+#include "office/JobError.h"
 
 namespace zedi {
 
 // Anything wrong with the settings file; the message (UTF-8) names the file, group and key.
-class SettingsError : public std::runtime_error {
+class SettingsError : public JobError {
 public:
-    using std::runtime_error::runtime_error;
+    using JobError::JobError;
 };
 
 struct PrinterSettings {      // [printer.<destination>]

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
 namespace zedi {
 
@@ -22,8 +23,13 @@ std::optional<std::uint64_t> plainNumber(std::string_view text, std::uint64_t li
     return value;
 }
 
-ShardChoice refused(std::string why) {
-    return ShardChoice{std::nullopt, std::move(why)};
+ShardChoice refused(Message why) {
+    std::string text = englishText(why);
+    return ShardChoice{std::nullopt, std::move(text), std::move(why)};
+}
+
+MessagePart number(std::uint64_t value) {
+    return textPart(std::to_string(value));
 }
 
 ShardChoice fromSlurm(const EnvironmentLookup& environment) {
@@ -35,12 +41,12 @@ ShardChoice fromSlurm(const EnvironmentLookup& environment) {
     for (int i = 0; i < 3; ++i) {
         const std::optional<std::string> text = environment(names[i]);
         if (!text) {
-            return refused(std::string("--shard=slurm needs ") + names[i] +
-                           " (run it as a task of an array job)");
+            return refused(Message(MessageId::ShardNeedsSlurmVariable, {textPart(names[i])}));
         }
         const std::optional<std::uint64_t> number = plainNumber(*text, kLargestId);
         if (!number) {
-            return refused(std::string(names[i]) + " is not a task number: " + *text);
+            return refused(
+                Message(MessageId::NotATaskNumber, {textPart(names[i]), textPart(*text)}));
         }
         values[i] = *number;
     }
@@ -49,19 +55,21 @@ ShardChoice fromSlurm(const EnvironmentLookup& environment) {
     if (const std::optional<std::string> text = environment("SLURM_ARRAY_TASK_STEP")) {
         const std::optional<std::uint64_t> number = plainNumber(*text, kLargestId);
         if (!number || *number == 0) {
-            return refused("SLURM_ARRAY_TASK_STEP is not a step: " + *text);
+            return refused(Message(MessageId::NotATaskStep, {textPart(*text)}));
         }
         step = *number;
     }
     if (count == 0 || count > kMaxShards) {
-        return refused("SLURM_ARRAY_TASK_COUNT must be from 1 to " + std::to_string(kMaxShards) +
-                       ": " + std::to_string(count));
+        return refused(
+            Message(MessageId::TaskCountOutOfRange, {number(kMaxShards), number(count)}));
     }
     if (id < min || (id - min) % step != 0 || (id - min) / step >= count) {
-        return refused("SLURM_ARRAY_TASK_ID " + std::to_string(id) +
-                       " is not one of the array's tasks (SLURM_ARRAY_TASK_MIN " +
-                       std::to_string(min) + ", SLURM_ARRAY_TASK_COUNT " + std::to_string(count) +
-                       (step != 1 ? ", SLURM_ARRAY_TASK_STEP " + std::to_string(step) : "") + ")");
+        if (step == 1) {
+            return refused(
+                Message(MessageId::NotATaskOfTheArray, {number(id), number(min), number(count)}));
+        }
+        return refused(Message(MessageId::NotATaskOfTheSteppedArray,
+                               {number(id), number(min), number(count), number(step)}));
     }
     return ShardChoice{Shard{(id - min) / step + 1, count}, {}};
 }
@@ -72,8 +80,8 @@ ShardChoice parseShard(std::string_view value, const EnvironmentLookup& environm
     if (value == "slurm") {
         return fromSlurm(environment);
     }
-    const std::string why = "--shard needs K/N with 1 <= K <= N <= " + std::to_string(kMaxShards) +
-                            ", or slurm: " + std::string(value);
+    const Message why(MessageId::ShardNeedsKOfN,
+                      {number(kMaxShards), textPart(std::string(value))});
     const std::size_t slash = value.find('/');
     if (slash == std::string_view::npos) {
         return refused(why);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "office/Message.h"
+
 namespace zedi {
 
 struct Shard {
@@ -19,7 +21,8 @@ struct Shard {
 // environment variable at fault.
 struct ShardChoice {
     std::optional<Shard> shard;
-    std::string error;
+    std::string error;  // the message in English
+    std::optional<Message> message;
 };
 
 // Looks a variable up in the environment; nullopt when it is not set.

@@ -60,13 +60,13 @@ PendingArchiveCopy::~PendingArchiveCopy() = default;
 void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
     QFile& pages = pages_->file();
     if (!pages.seek(0)) {
-        throw JobError("cannot read the archive copy's pages: " +
-                       pages.errorString().toStdString());
+        throw JobError(Message(MessageId::ArchiveCopyUnreadable,
+                               {textPart(pages.errorString().toStdString())}));
     }
     const QByteArray bytes = pages.readAll();
     if (pages.error() != QFileDevice::NoError) {
-        throw JobError("cannot read the archive copy's pages: " +
-                       pages.errorString().toStdString());
+        throw JobError(Message(MessageId::ArchiveCopyUnreadable,
+                               {textPart(pages.errorString().toStdString())}));
     }
     // The copy records a digest of its pages, so that a reprint prints only these pages as
     // they were written.
@@ -75,14 +75,14 @@ void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
         copy = rk::pdf::withPageDigest(
             std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& error) {
-        throw JobError(std::string("cannot digest the archive copy's pages: ") + error.what());
+        throw JobError(Message(MessageId::ArchiveCopyNotDigested, {textPart(error.what())}));
     }
     staged_.emplace(folder.stage(copy, documentKind(kind_).name, fundAccount_));
 }
 
 std::string PendingArchiveCopy::name() {
     if (!staged_) {
-        throw JobError("the archive copy was never written");
+        throw JobError(Message(MessageId::ArchiveCopyNeverWritten));
     }
     return staged_->nameNow();
 }

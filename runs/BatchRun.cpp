@@ -58,6 +58,9 @@ namespace zedi {
 
 namespace {
 
+// The PDFs of --pdf-dir hold customers' personal data: for the owner alone.
+constexpr unsigned kPersonalDataMode = 0600;
+
 class Batch {
 public:
     Batch(const ProgramOptions& options, Settings settings, BatchQueue& queue,
@@ -252,7 +255,8 @@ private:
             if (!slot.result.earlier) {
                 try {
                     slot.result.pages = rk::qt::writePdf(document.report(), entry.pdfPath,
-                                                         rk::qt::ExistingFile::Refuse, {}, picture)
+                                                         rk::qt::ExistingFile::Refuse, {}, picture,
+                                                         kPersonalDataMode)
                                             .pages;
                 } catch (const rk::OutputExists&) {
                     if (!earlier()) {
@@ -402,11 +406,11 @@ private:
             }
         } else if (outcome.end == spooler::JobOutcome::End::Unknown) {
             slot.result.undecided = "unknown";
-            slot.result.error = outcome.message;
+            slot.result.error = outcome.text();
         } else if (outcome.end == spooler::JobOutcome::End::Left) {
             slot.result.undecided = "at spooler";
         } else {
-            slot.result.error = outcome.message;
+            slot.result.error = outcome.text();
         }
         finish(slot);
     }

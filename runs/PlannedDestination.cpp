@@ -17,7 +17,12 @@ std::unique_ptr<spooler::Destination> findPlannedDestination(const PrintPlan& pl
         if (error.code() != spooler::ErrorCode::NoSuchDestination || namedBy.empty()) {
             throw;
         }
-        throw spooler::SpoolerError(error.code(), error.what() + namedBy);
+        // The message says which file and key to mend.
+        throw spooler::SpoolerError(error.code(),
+                                    spooler::cannotPrint(zedi::MessageId::NoPrinterNamedBy,
+                                                         {zedi::textPart(*plan.destination()),
+                                                          zedi::textPart(*plan.destinationFrom()),
+                                                          zedi::textPart(*plan.settingsFile())}));
     }
 }
 

@@ -38,11 +38,12 @@ PrintedJob waitForJob(spooler::Destination& printer, int job, const PrintTarget&
             printer.cancelJob(job);
             cancelled();
         }
-        throw OutputError("cannot print: stopped while waiting for job " + std::to_string(job));
+        throw OutputError(OutputFault::StoppedWhileWaiting, {std::to_string(job)},
+                          "cannot print: stopped while waiting for job " + std::to_string(job));
     }
     if (outcome.end == spooler::JobOutcome::End::Failed ||
         outcome.end == spooler::JobOutcome::End::Unknown) {
-        throw OutputError(outcome.message);
+        throw spooler::SpoolerError(spooler::ErrorCode::Failed, *outcome.message);
     }
     return {printer.name(), job};
 }

@@ -16,6 +16,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/DataLines.h"
 #include "driver/Text.h"
@@ -75,8 +77,15 @@ struct ArchivedCopy {
     std::string bytes;   // the whole file
 };
 
-[[noreturn]] void refuse(const std::string& path, const std::string& why) {
-    throw JobError(path + " " + why);
+// The copy at path refused: the id names it first, then parts.
+[[noreturn]] void refuse(const std::string& path, MessageId why,
+                         std::vector<MessagePart> parts = {}) {
+    parts.insert(parts.begin(), textPart(path));
+    throw JobError(Message(why, std::move(parts)));
+}
+
+[[noreturn]] void unreadable(const std::string& path, int error) {
+    refuse(path, MessageId::NotAReadablePdfBecause, {systemErrorPart(error)});
 }
 
 // The most pages a copy of any kind can have.
@@ -97,18 +106,18 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
     // Looked at before it is opened, and opened without waiting: a FIFO would wait for a writer
     // forever, and a device may act on being opened.
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        refuse(path, "is not a regular file");
+        refuse(path, MessageId::CopyNotARegularFile);
     }
     const OpenFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0 || ::fstat(file.get(), &info) != 0) {
-        refuse(path, std::string("is not a readable PDF file: ") + std::strerror(errno));
+        unreadable(path, errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        refuse(path, "is not a regular file");
+        refuse(path, MessageId::CopyNotARegularFile);
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
     if (size > largestCopyBytes(mostPagesOfAnyKind())) {
-        refuse(path, "is larger than any archive copy can be (" + std::to_string(size) + " bytes)");
+        refuse(path, MessageId::CopyLargerThanAny, {textPart(std::to_string(size))});
     }
     rk::pdf::PropertiesRead read;
     {
@@ -119,59 +128,64 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
             if (reading >= 0) {
                 ::close(reading);
             }
-            refuse(path, std::string("is not a readable PDF file: ") + std::strerror(error));
+            unreadable(path, error);
         }
         read = rk::pdf::readProperties(path, stream);
         std::fclose(stream);
     }
     if (!read.readable) {
-        refuse(path, "is not a readable PDF file" +
-                         (read.error.empty() ? std::string() : ": " + read.error));
+        if (read.error.empty()) {
+            refuse(path, MessageId::NotAReadablePdf);
+        }
+        refuse(path, MessageId::NotAReadablePdfBecause, {textPart(read.error)});
     }
     const auto kindEntry = read.properties.find("kind");
     const DocumentKind* kind =
         kindEntry == read.properties.end() ? nullptr : documentKindNamed(kindEntry->second);
     if (kind == nullptr) {
-        refuse(path, "is not an archive copy written by this program");
+        refuse(path, MessageId::NotAnArchiveCopy);
     }
     // The program never encrypts a copy: an encrypted one was made by someone else.
     if (read.encrypted) {
-        refuse(path, "is encrypted: no archive copy written by this program is");
+        refuse(path, MessageId::CopyEncrypted);
     }
     const auto digest = read.properties.find(std::string(rk::pdf::kPageDigestProperty));
     const auto pages = read.properties.find(std::string(rk::pdf::kPageCountProperty));
     if (digest == read.properties.end() || pages == read.properties.end()) {
-        refuse(path, "carries no page digest: it was archived by an older version");
+        refuse(path, MessageId::CopyWithoutDigest);
     }
     const long long most = kind->mostPages;
-    const std::string kindName(kind->name);
     if (read.statedPages > most) {
-        refuse(path, "has " + std::to_string(read.statedPages) + " pages, more than a " + kindName +
-                         " can have (" + std::to_string(most) + ")");
+        refuse(path, MessageId::CopyHasTooManyPages,
+               {textPart(std::to_string(read.statedPages)),
+                messagePart(Message(kind->kind == ReportKind::Statement ? MessageId::KindStatement
+                                                                       : MessageId::KindCertificate)),
+                textPart(std::to_string(most))});
     }
     if (read.statedPages < 1 || pages->second != std::to_string(read.statedPages)) {
-        refuse(path, "was changed after it was archived: it does not have the " + pages->second +
-                         " pages it records");
+        refuse(path, MessageId::CopyChangedSinceArchived, {textPart(pages->second)});
     }
     if (size > largestCopyBytes(read.statedPages)) {
-        refuse(path, "is larger than any archive copy of " + std::to_string(read.statedPages) +
-                         (read.statedPages == 1 ? " page" : " pages") + " can be (" +
-                         std::to_string(size) + " bytes)");
+        if (read.statedPages == 1) {
+            refuse(path, MessageId::CopyLargerThanOnePage, {textPart(std::to_string(size))});
+        }
+        refuse(path, MessageId::CopyLargerThanPages,
+               {textPart(std::to_string(read.statedPages)), textPart(std::to_string(size))});
     }
     ArchivedCopy copy;
     copy.kind = kind->kind;
     copy.digest = digest->second;
     if (::lseek(file.get(), 0, SEEK_SET) != 0) {
-        refuse(path, std::string("is not a readable PDF file: ") + std::strerror(errno));
+        unreadable(path, errno);
     }
     // A plain file's reads never wait; a blocking descriptor keeps reading simple.
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     WholeFile whole = readWholeStream(file.get(), static_cast<std::size_t>(size));
     if (whole.tooLarge) {
-        refuse(path, "was changed while it was read");
+        refuse(path, MessageId::CopyChangedWhileRead);
     }
     if (!whole.ok()) {
-        refuse(path, std::string("is not a readable PDF file: ") + std::strerror(whole.error));
+        unreadable(path, whole.error);
     }
     copy.bytes = std::move(whole.bytes);
     return copy;
@@ -195,8 +209,10 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     rk::qt::UnnamedFile pages;
     const auto size = static_cast<qint64>(shifted.bytes.size());
     if (pages.file().write(shifted.bytes.data(), size) != size || !pages.file().seek(0)) {
-        throw JobError("cannot print: no room for the moved pages: " +
-                       pages.file().errorString().toStdString());
+        throw JobError(
+            Message(MessageId::CannotPrint,
+                    {messagePart(Message(MessageId::NoRoomForMovedPages,
+                                         {textPart(pages.file().errorString().toStdString())}))}));
     }
     const std::string title = toUtf8(documentKind(copy.kind).title);
     result.pages = shifted.pages;
@@ -210,7 +226,7 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
             destination->name(), job, std::chrono::seconds(seconds), [] { return false; });
         result.jobState = outcome.state;
         if (outcome.end != spooler::JobOutcome::End::Completed) {
-            throw JobError(outcome.message);
+            throw JobError(*outcome.message);
         }
     }
     result.done = true;

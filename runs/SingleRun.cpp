@@ -3,10 +3,13 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "appkit/Application.h"
+#include "appkit/FailureMessage.h"
 #include "driver/CommandLine.h"
 #include "driver/DataLines.h"
 #include "office/DocumentKey.h"
@@ -38,6 +41,18 @@ rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings,
                          });
 }
 
+namespace {
+
+// The document's kind as a word of the message that names it.
+MessageId kindId(std::string_view kind) {
+    if (kind == "statement") {
+        return MessageId::KindStatement;
+    }
+    return kind == "certificate" ? MessageId::KindCertificate : MessageId::KindCalibrationSheet;
+}
+
+}  // namespace
+
 void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const FormJob& job) {
     const DocumentSettings& document = *job.settings.documentGroup(kind.name);
     if (options_.pdfPath) {
@@ -51,7 +66,8 @@ void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const
         }
         // For reading without the paper form: the form is drawn behind the values.
         if (!document.background) {
-            throw JobError("no background picture is set for the " + std::string(kind.name));
+            throw JobError(
+                Message(MessageId::NoBackgroundSet, {messagePart(Message(kindId(kind.name)))}));
         }
         const rk::qt::PageBackground background = rk::qt::PageBackground::load(
             QFile::decodeName(QByteArray::fromStdString(*document.background)));
@@ -84,12 +100,34 @@ void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const
         // A printing from the preview that fails is told at once; the job then ends failed
         // unless a later printing from it succeeds.
         // The preview shows the blank form behind the values; paper carries it already.
+        // The failure is told from its message, kept as the printing raised it: the box says it
+        // in the interface's language.
+        std::optional<Message> failure;
+        const auto printTellingWhy = [&print, &failure](rk::Report& shown) {
+            try {
+                return print(shown);
+            } catch (const rk::OutputCancelled&) {
+                throw;
+            } catch (const std::exception& error) {
+                failure = messageOf(error);
+                throw;
+            }
+        };
         rk::qt::previewReport(
-            report, print, [this](const QString& message) { application_.showError(message); },
+            report, printTellingWhy,
+            [this, &failure](const QString& message) {
+                application_.showError(failure ? *failure : verbatim(message.toStdString()));
+            },
             document.background ? QFile::decodeName(QByteArray::fromStdString(*document.background))
                                 : QString());
     } else {
-        print(report);
+        const rk::qt::PrintedJob printed = print(report);
+        // As lp says it: the destination and the spooler's id of the job.
+        if (options_.verbose && printed.jobId > 0) {
+            std::printf("request id is %s-%d (1 file(s))\n", printed.destination.c_str(),
+                        printed.jobId);
+            std::fflush(stdout);
+        }
     }
 }
 

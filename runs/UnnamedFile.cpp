@@ -23,8 +23,9 @@ int openUnnamed() {
     const QByteArray folder = QFile::encodeName(QDir::tempPath());
     const int onDisk = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (onDisk < 0) {
-        throw OutputError(std::string("cannot print: no room for the rendered pages: ") +
-                          std::strerror(errno));
+        const std::string why = std::strerror(errno);
+        throw OutputError(OutputFault::NoRoomForPages, {why},
+                          "cannot print: no room for the rendered pages: " + why);
     }
     return onDisk;
 }
@@ -34,8 +35,9 @@ int openUnnamed() {
 UnnamedFile::UnnamedFile() : descriptor_(openUnnamed()) {
     if (!file_.open(descriptor_, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
         ::close(descriptor_);
-        throw OutputError("cannot print: no room for the rendered pages: " +
-                          file_.errorString().toStdString());
+        const std::string why = file_.errorString().toStdString();
+        throw OutputError(OutputFault::NoRoomForPages, {why},
+                          "cannot print: no room for the rendered pages: " + why);
     }
 }
 

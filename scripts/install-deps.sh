@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   cups-daemon cups-client printer-driver-cups-pdf
-  poppler-utils xvfb xdotool x11-apps imagemagick time procps
+  poppler-utils xvfb xdotool xclip x11-apps imagemagick time procps
   fonts-arphic-gbsn00lp fonts-arphic-uming fonts-wqy-zenhei
   # faces the PDF writer's tests embed besides the Song ones: a TrueType one with composite
   # glyphs and a CFF one

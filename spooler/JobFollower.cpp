@@ -14,6 +14,9 @@ namespace {
 constexpr std::chrono::milliseconds kLookEvery{250};
 constexpr std::chrono::milliseconds kStopEvery{50};
 
+using zedi::MessageId;
+using zedi::textPart;
+
 }  // namespace
 
 JobFollower::JobFollower(std::string destination, int jobId, std::chrono::seconds limit)
@@ -22,25 +25,27 @@ JobFollower::JobFollower(std::string destination, int jobId, std::chrono::second
       limit_(limit),
       deadline_(std::chrono::steady_clock::now() + limit) {}
 
-JobOutcome JobFollower::failed(const std::string& state, const std::string& reason) const {
+JobOutcome JobFollower::failed(const std::string& state, zedi::Message reason) const {
     return {JobOutcome::End::Failed, state,
-            "printer \"" + destination_ + "\" did not print job " + std::to_string(jobId_) + ": " +
-                reason};
+            zedi::Message(MessageId::JobNotPrinted,
+                          {textPart(destination_), textPart(std::to_string(jobId_)),
+                           zedi::messagePart(std::move(reason))})};
 }
 
-JobOutcome JobFollower::unknown(const std::string& reason) const {
+JobOutcome JobFollower::unknown(zedi::Message reason) const {
     return {JobOutcome::End::Unknown, jobStateName(lastState_),
-            "printer \"" + destination_ + "\" may have printed job " + std::to_string(jobId_) +
-                ": " + reason + "; look at the paper, or ask the spooler (lpstat -W completed -o " +
-                destination_ + ")"};
+            zedi::Message(MessageId::MayHavePrinted,
+                          {textPart(destination_), textPart(std::to_string(jobId_)),
+                           zedi::messagePart(std::move(reason))})};
 }
 
-std::optional<JobOutcome> JobFollower::outage(const std::string& why) const {
+std::optional<JobOutcome> JobFollower::outage(const zedi::Message& why) const {
     if (std::chrono::steady_clock::now() < deadline_) {
         return std::nullopt;
     }
-    return unknown("the spooler could not be asked for " + std::to_string(limit_.count()) + " s (" +
-                   why + ")");
+    return unknown(
+        zedi::Message(MessageId::SpoolerNotAskedFor,
+                      {textPart(std::to_string(limit_.count())), zedi::messagePart(why)}));
 }
 
 JobOutcome JobFollower::left() const {
@@ -56,7 +61,7 @@ std::optional<JobOutcome> JobFollower::check(Destination& spooler) {
         // Forgotten: a spooler that keeps no history forgets a job as it completes, one that
         // lost its files forgets it unprinted. Had it said how the job ended, it would have
         // been told already.
-        return unknown("the spooler no longer knows the job");
+        return unknown(zedi::Message(MessageId::JobNoLongerKnown));
     }
     lastState_ = status->state;
     const std::string state = jobStateName(status->state);
@@ -68,16 +73,18 @@ std::optional<JobOutcome> JobFollower::check(Destination& spooler) {
         if (!status->printerMessage.empty()) {
             reason += "; " + status->printerMessage;
         }
-        return failed(state, reason);
+        return failed(state, zedi::verbatim(reason));
     }
     if (std::chrono::steady_clock::now() >= deadline_) {
         spooler.cancelJob(jobId_);
         // Why the job waited is mostly the printer's: a stopped queue, a jam, no paper.
-        std::string why = "not completed after " + std::to_string(limit_.count()) + " s";
+        const std::string seconds = std::to_string(limit_.count());
         if (const std::optional<DestinationState> printer = destinationState(destination_)) {
-            why += "; " + stateInWords(destination_, *printer);
+            return failed(state, zedi::Message(MessageId::NotCompletedAfterBecause,
+                                               {textPart(seconds), zedi::messagePart(stateMessage(
+                                                                       destination_, *printer))}));
         }
-        return failed(state, why);
+        return failed(state, zedi::Message(MessageId::NotCompletedAfter, {textPart(seconds)}));
     }
     return std::nullopt;
 }
@@ -101,7 +108,7 @@ JobOutcome followJob(const std::string& destination, int jobId, std::chrono::sec
             }
             // Asked again on a new connection: the spooler may be starting again.
             spooler.reset();
-            if (std::optional<JobOutcome> outcome = follower.outage(error.what())) {
+            if (std::optional<JobOutcome> outcome = follower.outage(error.message())) {
                 return std::move(*outcome);
             }
         }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "office/Message.h"
 #include "spooler/Spooler.h"
 
 namespace spooler {
@@ -22,7 +23,10 @@ struct JobOutcome {
     std::string state;
     // Failed: printer "<dest>" did not print job <id>: <the spooler's reason>. Unknown: what
     // is not known and how to find out.
-    std::string message;
+    std::optional<zedi::Message> message;
+
+    // The message in English; empty when there is none.
+    std::string text() const { return message ? zedi::englishText(*message) : std::string(); }
 };
 
 // One job, looked at again and again until it has ended or its time is up.
@@ -38,7 +42,7 @@ public:
     // The spooler could not be asked (not running, restarting, not answering, answering with
     // an error): nothing is known of the job, so it is followed on; Unknown once its time is
     // up.
-    std::optional<JobOutcome> outage(const std::string& why) const;
+    std::optional<JobOutcome> outage(const zedi::Message& why) const;
     // The wait is given up at a stop: the job stays with the spooler.
     JobOutcome left() const;
 
@@ -46,8 +50,8 @@ public:
     int jobId() const { return jobId_; }
 
 private:
-    JobOutcome failed(const std::string& state, const std::string& reason) const;
-    JobOutcome unknown(const std::string& reason) const;
+    JobOutcome failed(const std::string& state, zedi::Message reason) const;
+    JobOutcome unknown(zedi::Message reason) const;
 
     std::string destination_;
     int jobId_;

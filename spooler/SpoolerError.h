@@ -1,9 +1,10 @@
 #pragma once
 // A request to the spooler that did not do what was asked. The code says what happened and is
-// what callers decide on; the message (UTF-8, the spooler's own words in it may be in the
-// user's language) is only shown.
-#include <string>
+// what callers decide on; the message says it to the user, as an id and its parts (the
+// spooler's own words in it may be in the user's language). what() is that message in English.
+#include <utility>
 
+#include "office/Message.h"
 #include "reportkit/OutputError.h"
 
 namespace spooler {
@@ -28,19 +29,28 @@ enum class ErrorCode {
     TimedOut,
     // The document to send could not be read.
     Unreadable,
-    // The spooler answered, but not with what was asked for (a job's state it cannot tell).
+    // The spooler answered, but not with what was asked for (a job's state it cannot tell), or
+    // a followed job did not end printed.
     Failed,
 };
 
 class SpoolerError : public rk::OutputError {
 public:
-    SpoolerError(ErrorCode code, const std::string& message)
-        : rk::OutputError(message), code_(code) {}
+    SpoolerError(ErrorCode code, zedi::Message message)
+        : rk::OutputError(zedi::englishText(message)), code_(code), message_(std::move(message)) {}
 
     ErrorCode code() const { return code_; }
+    const zedi::Message& message() const { return message_; }
 
 private:
     ErrorCode code_;
+    zedi::Message message_;
 };
+
+// "cannot print: <cause>", the cause's id with its parts.
+inline zedi::Message cannotPrint(zedi::MessageId cause, std::vector<zedi::MessagePart> parts = {}) {
+    return zedi::Message(zedi::MessageId::CannotPrint,
+                         {zedi::messagePart(zedi::Message(cause, std::move(parts)))});
+}
 
 }  // namespace spooler

@@ -43,12 +43,14 @@ SpoolerFeed::~SpoolerFeed() {
 void SpoolerFeed::pause(int milliseconds) {
     for (int slept = 0; slept < milliseconds; slept += kStopEveryMs) {
         if (stop_ && stop_()) {
-            throw FeedStopped("stopped while waiting for the spooler");
+            throw FeedStopped(
+                zedi::englishText(zedi::Message(zedi::MessageId::StoppedWhileWaitingForSpooler)));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kStopEveryMs));
     }
     if (stop_ && stop_()) {
-        throw FeedStopped("stopped while waiting for the spooler");
+        throw FeedStopped(
+            zedi::englishText(zedi::Message(zedi::MessageId::StoppedWhileWaitingForSpooler)));
     }
 }
 
@@ -180,7 +182,7 @@ void SpoolerFeed::followAll() {
         std::vector<JobOutcome> outcomes;
         // Once the spooler cannot be asked, the other jobs are not asked in the same round:
         // a frozen spooler would make each of them wait for the request time limit.
-        std::optional<std::string> outage;
+        std::optional<zedi::Message> outage;
         for (std::size_t i = 0; i < count; ++i) {
             Followed* job = nullptr;
             {
@@ -206,10 +208,11 @@ void SpoolerFeed::followAll() {
                 }
                 // A new connection next round: the spooler may be starting again.
                 spoolers.erase(job->follower.destination());
-                outage = error.what();
-                outcome = job->follower.outage(error.what());
+                outage = error.message();
+                outcome = job->follower.outage(error.message());
             } catch (const std::exception& error) {
-                outcome = JobOutcome{JobOutcome::End::Failed, "unknown", error.what()};
+                outcome =
+                    JobOutcome{JobOutcome::End::Failed, "unknown", zedi::verbatim(error.what())};
             }
             if (stop_ && stop_()) {
                 return;

@@ -14,7 +14,8 @@ namespace rk::qt {
 namespace {
 
 [[noreturn]] void cannotRead(const QString& path, const QString& why) {
-    throw OutputError(u"cannot read the background picture %1: %2"_s.arg(path, why).toStdString());
+    throw OutputError(OutputFault::BackgroundUnreadable, {path.toStdString(), why.toStdString()},
+                      u"cannot read the background picture %1: %2"_s.arg(path, why).toStdString());
 }
 
 }  // namespace

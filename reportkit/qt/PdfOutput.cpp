@@ -40,7 +40,8 @@ QPageLayout fullPageLayout(const PageSetup& page) {
 
 // The path goes into the message as the bytes it was given.
 [[noreturn]] void cannotWrite(const std::string& path, const std::string& why) {
-    throw OutputError("Cannot write the PDF file " + path + ": " + why);
+    throw OutputError(OutputFault::PdfNotWritable, {path, why},
+                      "Cannot write the PDF file " + path + ": " + why);
 }
 
 // Where a document that replaces path goes: a link's target is replaced, the link stays; and
@@ -199,7 +200,8 @@ std::optional<RenderResult> render(Report& report, QFileDevice& file,
 RenderResult write(Report& report, const std::string& path, ExistingFile existing,
                    const std::function<bool()>& cancelled,
                    const std::function<void(int page)>& pageBegun, QPointF offsetMm,
-                   const PageBackground* background, bool archiveWriter) {
+                   const PageBackground* background, bool archiveWriter,
+                   unsigned newFileMode = 0666) {
     // The pages go to a file without a name in the target's folder (where the file system has
     // none, a hidden one beside it) that takes the target's name only once the document is
     // complete: a run that fails or is killed half way leaves no partial PDF, and an older
@@ -208,7 +210,8 @@ RenderResult write(Report& report, const std::string& path, ExistingFile existin
     // the old. Made before the pages are laid out: a folder that takes no file fails at once.
     std::optional<PublishedFile> published;
     try {
-        published.emplace(existing == ExistingFile::Replace ? replacedFile(path) : path);
+        published.emplace(existing == ExistingFile::Replace ? replacedFile(path) : path,
+                          newFileMode);
     } catch (const std::system_error& error) {
         cannotWrite(path, error.code().message());
     }
@@ -238,7 +241,8 @@ RenderResult write(Report& report, const std::string& path, ExistingFile existin
         published->publish(existing);
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::file_exists && existing == ExistingFile::Refuse) {
-            throw OutputExists("PDF file " + path + " already exists");
+            throw OutputExists(OutputFault::PdfExists, {path},
+                               "PDF file " + path + " already exists");
         }
         cannotWrite(path, error.code().message());
     }
@@ -259,8 +263,8 @@ RenderResult writePdf(Report& report, const QString& path, const std::function<b
 }
 
 RenderResult writePdf(Report& report, const std::string& path, ExistingFile existing,
-                      QPointF offsetMm, const PageBackground* background) {
-    return write(report, path, existing, {}, {}, offsetMm, background, true);
+                      QPointF offsetMm, const PageBackground* background, unsigned newFileMode) {
+    return write(report, path, existing, {}, {}, offsetMm, background, true, newFileMode);
 }
 
 RenderResult writePdf(Report& report, QFileDevice& file, const std::function<bool()>& cancelled,

@@ -34,9 +34,10 @@ RenderResult writePdf(Report& report, QFileDevice& file, const std::function<boo
 // The same at a path given as bytes, used as they are whatever the locale. With
 // ExistingFile::Refuse a file already under the name is never replaced: OutputExists is thrown
 // ("PDF file <path> already exists"), also when another process takes the name at the same
-// moment.
+// moment. A new file gets newFileMode, less the umask.
 RenderResult writePdf(Report& report, const std::string& path, ExistingFile existing,
-                      QPointF offsetMm = {}, const PageBackground* background = nullptr);
+                      QPointF offsetMm = {}, const PageBackground* background = nullptr,
+                      unsigned newFileMode = 0666);
 
 // The same document through Qt's own PDF writer, which writePdf leaves to pictures and to text
 // its own writer cannot place exactly as Qt would; for comparing the two.

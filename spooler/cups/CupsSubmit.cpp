@@ -90,12 +90,15 @@ bool stopRequested() {
     return check && check();
 }
 
-[[noreturn]] void cannotPrint(ErrorCode code, const std::string& cause) {
-    throw SpoolerError(code, "cannot print: " + cause);
+using zedi::MessageId;
+using zedi::textPart;
+
+[[noreturn]] void fail(ErrorCode code, MessageId cause, std::vector<zedi::MessagePart> parts = {}) {
+    throw SpoolerError(code, cannotPrint(cause, std::move(parts)));
 }
 
 [[noreturn]] void spoolerNotRunning() {
-    cannotPrint(ErrorCode::Unreachable, "the print spooler is not running");
+    fail(ErrorCode::Unreachable, MessageId::SpoolerNotRunning);
 }
 
 bool spoolerUnreachable() {
@@ -183,12 +186,11 @@ struct CupsDestination::RequestClock {
     // The request failed: why, when the clock or a stop's cut was the cause.
     void throwIfCut() const {
         if (stopped || (!ignoreStop && (!shielded || creating) && stopRequested())) {
-            throw SpoolerError(ErrorCode::Stopped,
-                               "cannot print: stopped while the spooler was asked");
+            fail(ErrorCode::Stopped, MessageId::StoppedWhileAsking);
         }
         // libcups gives up on an answer's body after the limit without asking keepWaiting.
         if (timedOut || std::chrono::steady_clock::now() >= deadline) {
-            cannotPrint(ErrorCode::TimedOut, "the print spooler does not answer");
+            fail(ErrorCode::TimedOut, MessageId::SpoolerDoesNotAnswer);
         }
     }
 
@@ -255,8 +257,7 @@ using Clock = CupsDestination::RequestClock;
 std::pair<http_t*, std::unique_ptr<Clock>> connectToSpooler() {
     // Once stopping, no new request starts: each would first wait up to a second inside libcups.
     if (stopRequested()) {
-        throw SpoolerError(ErrorCode::Stopped,
-                           "cannot print: stopped before the spooler was asked");
+        fail(ErrorCode::Stopped, MessageId::StoppedBeforeAsking);
     }
     http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                 kConnectTimeoutMs, nullptr);
@@ -297,7 +298,7 @@ std::unique_ptr<CupsDestination> CupsDestination::findNamed(const std::string& n
         if (unreachable) {
             spoolerNotRunning();
         }
-        cannotPrint(ErrorCode::NoSuchDestination, "no printer named \"" + name + "\"");
+        fail(ErrorCode::NoSuchDestination, MessageId::NoPrinterNamed, {textPart(name)});
     }
     return std::unique_ptr<CupsDestination>(new CupsDestination(http, dest, std::move(clock)));
 }
@@ -317,9 +318,9 @@ std::unique_ptr<CupsDestination> CupsDestination::findDefault() {
             spoolerNotRunning();
         }
         if (printers == 0) {
-            cannotPrint(ErrorCode::NoPrinter, "no printer is installed");
+            fail(ErrorCode::NoPrinter, MessageId::NoPrinterInstalled);
         }
-        cannotPrint(ErrorCode::NoDefault, "no default printer is set");
+        fail(ErrorCode::NoDefault, MessageId::NoDefaultPrinter);
     }
     return std::unique_ptr<CupsDestination>(new CupsDestination(http, dest, std::move(clock)));
 }
@@ -396,8 +397,8 @@ void CupsDestination::refused(int jobId) const {
     if (unreachable) {
         spoolerNotRunning();
     }
-    throw SpoolerError(refusalCode(status, activeJobs),
-                       "cannot print: printer \"" + name_ + "\" refused the job: " + reason);
+    fail(refusalCode(status, activeJobs), MessageId::JobRefused,
+         {textPart(name_), textPart(reason)});
 }
 
 int CupsDestination::submitPdf(int descriptor, const std::string& jobName,
@@ -429,8 +430,7 @@ int CupsDestination::submitPdf(int descriptor, const std::string& jobName,
         Shield& operator=(const Shield&) = delete;
     } shield(*clock_);
     if (stopRequested()) {
-        throw SpoolerError(ErrorCode::Stopped,
-                           "cannot print: stopped before the spooler was asked");
+        fail(ErrorCode::Stopped, MessageId::StoppedBeforeAsking);
     }
     clock_->arm();
     clock_->creating = true;
@@ -454,10 +454,11 @@ int CupsDestination::submitPdf(int descriptor, const std::string& jobName,
             continue;
         }
         if (got < 0) {
-            const std::string why = std::strerror(errno);
+            const int error = errno;
             cupsFinishDocument(http_, name_.c_str());
             cupsCancelJob2(http_, name_.c_str(), jobId, 0);
-            cannotPrint(ErrorCode::Unreadable, "cannot read the rendered pages: " + why);
+            fail(ErrorCode::Unreadable, MessageId::RenderedPagesUnreadable,
+                 {zedi::systemErrorPart(error)});
         }
         if (got == 0) {
             break;
@@ -499,9 +500,9 @@ std::optional<JobStatus> CupsDestination::jobStatus(int jobId) {
         if (spoolerUnreachable()) {
             spoolerNotRunning();
         }
-        cannotPrint(ErrorCode::Failed,
-                    "the spooler does not tell the state of job " + std::to_string(jobId) + ": " +
-                        (cupsLastErrorString() != nullptr ? cupsLastErrorString() : ""));
+        fail(ErrorCode::Failed, MessageId::JobStateUnknown,
+             {textPart(std::to_string(jobId)),
+              textPart(cupsLastErrorString() != nullptr ? cupsLastErrorString() : "")});
     }
     JobStatus job;
     if (ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
@@ -575,10 +576,8 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
             if (spoolerUnreachable()) {
                 spoolerNotRunning();
             }
-            cannotPrint(
-                ErrorCode::Failed,
-                "the spooler does not list its jobs: " +
-                    std::string(cupsLastErrorString() != nullptr ? cupsLastErrorString() : ""));
+            fail(ErrorCode::Failed, MessageId::SpoolerListsNoJobs,
+                 {textPart(cupsLastErrorString() != nullptr ? cupsLastErrorString() : "")});
         }
         int listed = 0;
         // A spooler that does not know first-job-id lists every job again: those already seen

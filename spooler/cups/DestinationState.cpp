@@ -80,27 +80,52 @@ std::string whyInWords(const DestinationState& state) {
     return words;
 }
 
-std::optional<std::string> trouble(const std::string& name, const DestinationState& state) {
-    std::string what;
-    if (!state.accepting) {
-        what = "is not accepting jobs";
-    } else if (state.printer == DestinationState::Printer::Stopped) {
-        what = "is stopped";
-    } else {
-        return std::nullopt;
+namespace {
+
+// The state's id with the printer's name, and with its why when the spooler says one.
+zedi::Message withWhy(const std::string& name, const std::string& why, zedi::MessageId bare,
+                      zedi::MessageId because) {
+    if (why.empty()) {
+        return zedi::Message(bare, {zedi::textPart(name)});
     }
-    const std::string why = whyInWords(state);
-    return "printer \"" + name + "\" " + what + (why.empty() ? "" : ": " + why);
+    return zedi::Message(because, {zedi::textPart(name), zedi::textPart(why)});
+}
+
+}  // namespace
+
+std::optional<zedi::Message> troubleMessage(const std::string& name,
+                                            const DestinationState& state) {
+    using zedi::MessageId;
+    if (!state.accepting) {
+        return withWhy(name, whyInWords(state), MessageId::PrinterNotAccepting,
+                       MessageId::PrinterNotAcceptingBecause);
+    }
+    if (state.printer == DestinationState::Printer::Stopped) {
+        return withWhy(name, whyInWords(state), MessageId::PrinterStopped,
+                       MessageId::PrinterStoppedBecause);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> trouble(const std::string& name, const DestinationState& state) {
+    const std::optional<zedi::Message> odd = troubleMessage(name, state);
+    return odd ? std::optional<std::string>(zedi::englishText(*odd)) : std::nullopt;
+}
+
+zedi::Message stateMessage(const std::string& name, const DestinationState& state) {
+    using zedi::MessageId;
+    if (std::optional<zedi::Message> odd = troubleMessage(name, state)) {
+        return std::move(*odd);
+    }
+    if (state.printer == DestinationState::Printer::Processing) {
+        return withWhy(name, whyInWords(state), MessageId::PrinterPrinting,
+                       MessageId::PrinterPrintingBecause);
+    }
+    return withWhy(name, whyInWords(state), MessageId::PrinterIdle, MessageId::PrinterIdleBecause);
 }
 
 std::string stateInWords(const std::string& name, const DestinationState& state) {
-    if (const std::optional<std::string> odd = trouble(name, state)) {
-        return *odd;
-    }
-    const std::string why = whyInWords(state);
-    return "printer \"" + name + "\" is " +
-           (state.printer == DestinationState::Printer::Processing ? "printing" : "idle") +
-           (why.empty() ? "" : ": " + why);
+    return zedi::englishText(stateMessage(name, state));
 }
 
 std::optional<DestinationState> destinationState(const std::string& name) {

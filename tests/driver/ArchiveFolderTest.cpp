@@ -76,6 +76,18 @@ TEST_F(ArchiveFolderTest, MadeWithItsParentsAndACopyAppearsOnlyWhenNamed) {
     EXPECT_EQ(entries(dir), std::vector<std::string>{"certificate-88_01-20260304-120000.pdf"});
 }
 
+// A copy holds a customer's personal data: its owner alone reads it, whatever the umask allows.
+TEST_F(ArchiveFolderTest, ACopyIsForItsOwnerAlone) {
+    const mode_t before = ::umask(022);
+    const ArchiveFolder folder = ArchiveFolder::open(root_.string(), "--archive-dir", "certificate");
+    StagedArchiveCopy copy = folder.stage("%PDF-1.4 one", "statement", u"1");
+    const std::string path = copy.name(noon());
+    ::umask(before);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600U);
+}
+
 TEST_F(ArchiveFolderTest, ATakenNameIsNeverWrittenOverTheNextNumberIsTaken) {
     const ArchiveFolder folder =
         ArchiveFolder::open(root_.string(), "--archive-dir", "certificate");

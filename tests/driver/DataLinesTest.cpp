@@ -124,20 +124,24 @@ TEST(DataLines, RefusesMoreThanTheCapacity) {
 struct OpenCase {
     const char* name;
     std::string path;
+    std::string message;
 };
 
 class CannotOpen : public testing::TestWithParam<OpenCase> {};
 
-TEST_P(CannotOpen, NamesThePathAsGiven) {
-    EXPECT_EQ(jobErrorOf([] { DataLines::load(GetParam().path); }),
-              "Cannot open file " + GetParam().path);
+TEST_P(CannotOpen, NamesThePathAsGivenAndWhy) {
+    EXPECT_EQ(jobErrorOf([] { DataLines::load(GetParam().path); }), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, CannotOpen,
-    testing::Values(OpenCase{"empty_path", ""}, OpenCase{"missing", kData + "/no_such_file.txt"},
-                    OpenCase{"directory", kData},
-                    OpenCase{"gbk_bytes_in_path", "/no_such_dir/\xd6\xd0.txt"}),
+    testing::Values(
+        OpenCase{"empty_path", "", "no data file given"},
+        OpenCase{"missing", kData + "/no_such_file.txt",
+                 "Cannot open file " + kData + "/no_such_file.txt: No such file or directory"},
+        OpenCase{"directory", kData, "Cannot open file " + kData + ": is a folder"},
+        OpenCase{"gbk_bytes_in_path", "/no_such_dir/\xd6\xd0.txt",
+                 "Cannot open file /no_such_dir/\xd6\xd0.txt: No such file or directory"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -152,8 +152,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WaitCase{"NotGiven", {"a.dat"}, std::nullopt, ""},
         WaitCase{"DefaultTenMinutes", {"--wait", "a.dat"}, 600, ""},
-        // A number after a blank is the data file, as every classic call has it.
-        WaitCase{"ANumberAfterABlankIsTheDataFile", {"--wait", "5"}, 600, ""},
+        // The seconds follow "=" only: a number as an argument of its own would be taken for
+        // the data file while the caller meant seconds.
+        WaitCase{"SecondsAfterABlank",
+                 {"--wait", "5", "a.dat"},
+                 std::nullopt,
+                 "--wait takes its seconds after \"=\" (--wait=5); a data file named 5 goes "
+                 "after --"},
+        WaitCase{"ANumberAfterABlankAlone",
+                 {"--wait", "5"},
+                 std::nullopt,
+                 "--wait takes its seconds after \"=\" (--wait=5); a data file named 5 goes "
+                 "after --"},
+        WaitCase{"ADataFileNamedLikeANumberAfterTheEnd", {"--wait", "--", "5"}, 600, ""},
+        WaitCase{"ADataFileNamedLikeANumberBesideOtherText", {"--wait", "5.dat"}, 600, ""},
         WaitCase{"Seconds", {"--wait=45", "a.dat"}, 45, ""},
         WaitCase{"ZeroIsOff", {"--wait=0", "a.dat"}, 0, ""},
         WaitCase{"InABatch", {"--wait=3", "--batch", "list"}, 3, ""},
@@ -231,6 +243,24 @@ TEST(ProgramOptionsTest, NewFlagsAreRead) {
     EXPECT_TRUE(options.noErrorBox);
     EXPECT_TRUE(options.check);
     EXPECT_EQ(options.jobArguments, Args{"a.dat"});
+}
+
+// The usage lines name every way to run.
+TEST(ProgramOptionsText, HelpsUsageLinesNameEveryMode) {
+    const std::string help = usageText();
+    const std::string usage = help.substr(0, help.find("\nPrints "));
+    for (const char* option : {"--archive-dir", "--check", "--batch", "--reprint", "--test-page",
+                               "--pdf-dir", "--wait", "--verbose"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(ProgramOptionsText, VersionNamesCopyrightLicenceAndWhereToReport) {
+    const std::string version = versionText();
+    EXPECT_EQ(version.rfind("ZediRararCY ", 0), 0u);
+    EXPECT_NE(version.find("Copyright (C) 2026 ZediRararCY maintainers"), std::string::npos);
+    EXPECT_NE(version.find("License: proprietary"), std::string::npos);
+    EXPECT_NE(version.find("<maintainers@zedirararcy.example>"), std::string::npos);
 }
 
 TEST(ProgramOptionsText, HelpStartsWithTheUsageLineAndNamesTheExitStatuses) {

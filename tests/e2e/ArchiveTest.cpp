@@ -213,7 +213,7 @@ TEST_P(UnusableArchiveFolderTest, FailsBeforeAnythingIsPrintedNamingTheOptionOrK
     for (std::size_t at = message.find('@'); at != std::string::npos; at = message.find('@', at)) {
         message.replace(at, 1, dir.path().string());
     }
-    EXPECT_EQ(run.err, std::string(kProgramName) + ": " + message + "\n");
+    EXPECT_EQ(run.err, std::string(kProgramName) + ": " + message + "; the data file is kept\n");
     EXPECT_EQ(readFile(dir / "job.dat"), certificateWithAccount("8801"));
     EXPECT_EQ(readFile(dir / "plain"), "a file, not a folder");
     EXPECT_TRUE(spooler.jobs().empty());

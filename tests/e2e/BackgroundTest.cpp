@@ -164,7 +164,7 @@ TEST_P(BackgroundRefusalTest, WithTheFlagAFormThatIsNotThereFailsTheJob) {
     }
     // A message that ends in ": " continues with the reason the picture library gives.
     if (!message.ends_with(": ")) {
-        message += "\n";
+        message += "; the data file is kept\n";
     }
     EXPECT_EQ(run.err.rfind(std::string(kProgramName) + ": " + message, 0), 0U) << run.err;
     EXPECT_TRUE(fs::exists(dir / "job.dat"));

@@ -125,14 +125,15 @@ TEST_P(SpoolerFaultTest, NamesTheCauseAndKeepsTheDataFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Spooler, SpoolerFaultTest,
-    ::testing::Values(SpoolerCase{"NoPrinterInstalled", "--no-printer", Fault::None,
-                                  "cannot print: no printer is installed\n"},
-                      SpoolerCase{"NoDefaultPrinter", "--no-default", Fault::None,
-                                  "cannot print: no default printer is set\n"},
-                      SpoolerCase{"SpoolerStopped", "", Fault::SpoolerStopped,
-                                  "cannot print: the print spooler is not running\n"},
-                      SpoolerCase{"QueueRejectsJobs", "", Fault::QueueRejects,
-                                  "cannot print: printer \"PDF\" refused the job: "}),
+    ::testing::Values(
+        SpoolerCase{"NoPrinterInstalled", "--no-printer", Fault::None,
+                    "cannot print: no printer is installed; the data file is kept\n"},
+        SpoolerCase{"NoDefaultPrinter", "--no-default", Fault::None,
+                    "cannot print: no default printer is set; the data file is kept\n"},
+        SpoolerCase{"SpoolerStopped", "", Fault::SpoolerStopped,
+                    "cannot print: the print spooler is not running; the data file is kept\n"},
+        SpoolerCase{"QueueRejectsJobs", "", Fault::QueueRejects,
+                    "cannot print: printer \"PDF\" refused the job: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Killed while it writes the PDF: no partial document, no stray file, whatever the moment.

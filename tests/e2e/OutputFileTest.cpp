@@ -58,6 +58,28 @@ int runThroughShell(const TempDir& dir, const std::string& args, const std::stri
     return status ? std::stoi(*status) : -1;
 }
 
+// ---- Who may read what is written.
+
+// The PDFs of a batch hold customers' personal data: for their owner alone, whatever the umask
+// allows; a single --pdf FILE is made as any new file (the caller named it).
+TEST(OutputFileTest, ABatchsPdfsAreForTheirOwnerAlone) {
+    TempDir dir;
+    writeFile(dir / "c.dat", certificateFor("张三丰"));
+    writeFile(dir / "d.dat", certificateFor("李四"));
+    const mode_t before = ::umask(022);
+    const RunResult batch =
+        runProgram({"--pdf-dir", "out", "--batch", "-"}, dir.path(), {}, std::string("c.dat\n"));
+    const RunResult single = runProgram({"--pdf", "d.pdf", "d.dat"}, dir.path());
+    ::umask(before);
+    ASSERT_EQ(batch.exitStatus, 0) << batch.err;
+    ASSERT_EQ(single.exitStatus, 0) << single.err;
+    EXPECT_EQ(fs::status(dir / "out" / "c.pdf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dir / "d.pdf").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
+}
+
 // ---- A PDF is never written over another document.
 
 TEST(OutputFileTest, ABatchNeverReplacesAPdfAlreadyThere) {

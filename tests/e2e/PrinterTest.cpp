@@ -158,9 +158,11 @@ TEST(JobOptionsTest, ANamedQueueThatDoesNotExistFailsTheJob) {
     const RunResult run = runProgram({"--printer", "Nowhere", "job.dat"}, dir.path(),
                                      {{"CUPS_SERVER", office.spooler().socket()}});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err.rfind(
-                  std::string(kProgramName) + ": cannot print: no printer named \"Nowhere\"\n", 0),
-              0U)
+    EXPECT_EQ(
+        run.err.rfind(std::string(kProgramName) +
+                          ": cannot print: no printer named \"Nowhere\"; the data file is kept\n",
+                      0),
+        0U)
         << run.err;
     EXPECT_TRUE(fs::exists(dir / "job.dat"));
     EXPECT_TRUE(office.spooler().jobs().empty());
@@ -173,16 +175,21 @@ TEST(SettingsFileTest, AFaultNamesFileGroupAndKeyAndKeepsTheDataFile) {
     writeFile(dir / "job.dat", dataFile("0", "0"));
     writeFile(dir / "office.conf", "[printer.Forms]\noffset_y_mm=25\n");
     const std::string conf = (dir / "office.conf").string();
-    for (const auto& args :
-         {std::vector<std::string>{"--config", conf, "job.dat"},
-          std::vector<std::string>{"--config", conf, "--pdf", "o.pdf", "job.dat"},
-          std::vector<std::string>{"--config", conf, "--test-page"}}) {
+    // A run with a data file says it is kept; a calibration sheet reads none.
+    for (const auto& [args, end] :
+         {std::pair<std::vector<std::string>, std::string>{{"--config", conf, "job.dat"},
+                                                           "; the data file is kept\n"},
+          std::pair<std::vector<std::string>, std::string>{
+              {"--config", conf, "--pdf", "o.pdf", "job.dat"}, "; the data file is kept\n"},
+          std::pair<std::vector<std::string>, std::string>{{"--config", conf, "--test-page"},
+                                                           "\n"}}) {
         const RunResult run = runProgram(args, dir.path());
         EXPECT_EQ(run.exitStatus, 1);
-        EXPECT_EQ(run.err.rfind(std::string(kProgramName) + ": settings file " + conf +
-                                    ", line 2, [printer.Forms] offset_y_mm: 25 is beyond ±20 mm\n",
-                                0),
-                  0U)
+        EXPECT_EQ(
+            run.err.rfind(std::string(kProgramName) + ": settings file " + conf +
+                              ", line 2, [printer.Forms] offset_y_mm: 25 is beyond ±20 mm" + end,
+                          0),
+            0U)
             << run.err;
     }
     EXPECT_TRUE(fs::exists(dir / "job.dat"));

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -160,20 +161,38 @@ TEST_P(NoDocumentTest, KeepsEverythingInPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, NoDocumentTest,
     ::testing::Values(
-        NoDocumentCase{"NoArguments", {}, 1, "Cannot open file \n", ""},
-        NoDocumentCase{"MissingFile", {"@/missing.dat"}, 1, "Cannot open file @/missing.dat\n", ""},
-        NoDocumentCase{"Directory", {"@/folder"}, 1, "Cannot open file @/folder", ""},
+        NoDocumentCase{"NoArguments", {}, 1, ": no data file given\n", ""},
+        NoDocumentCase{"MissingFile",
+                       {"@/missing.dat"},
+                       1,
+                       "Cannot open file @/missing.dat: No such file or directory; the data file "
+                       "is kept\n",
+                       ""},
+        NoDocumentCase{"Directory",
+                       {"@/folder"},
+                       1,
+                       "Cannot open file @/folder: is a folder; the data file is kept\n",
+                       ""},
         // Opened, but every read fails (EIO): the file cannot be read, whoever runs the test.
-        NoDocumentCase{"ReadFails", {"/proc/self/mem"}, 1, "Cannot open file /proc/self/mem\n", ""},
+        NoDocumentCase{"ReadFails",
+                       {"/proc/self/mem"},
+                       1,
+                       "Cannot open file /proc/self/mem: Input/output error; the data file is "
+                       "kept\n",
+                       ""},
         NoDocumentCase{"NoReadPermission",
                        {"@/private.dat"},
                        1,
-                       "Cannot open file @/private.dat\n",
+                       "Cannot open file @/private.dat: Permission denied; the data file is kept\n",
                        "",
                        {},
                        true},
         NoDocumentCase{"NulByte", {"@/nul.dat"}, 1, "NUL byte in line 3", ""},
-        NoDocumentCase{"OverTheSizeLimit", {"@/huge.dat"}, 1, "Text exceeds memo capacity\n", ""},
+        NoDocumentCase{"OverTheSizeLimit",
+                       {"@/huge.dat"},
+                       1,
+                       "Text exceeds memo capacity; the data file is kept\n",
+                       ""},
         NoDocumentCase{
             "PreviewWithoutDisplay", {"@/preview.dat"}, 1, "preview needs a display", ""},
         // The spooler socket of every run is one where nothing listens.
@@ -510,6 +529,144 @@ TEST(SpoolerTest, PrintsTheCertificateAsOneJobAndDeletesTheDataFile) {
     const auto text = pdfText(document);
     ASSERT_TRUE(text);
     EXPECT_NE(text->find(kCustomerName), std::string::npos);
+}
+
+// Quiet on success, as lp -s; with --verbose the destination and job id as lp says them.
+TEST(SpoolerTest, AVerboseRunSaysTheRequestIdAsLpDoes) {
+    PrivateSpooler spooler;
+    if (!spooler.available()) {
+        GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
+    }
+    ASSERT_TRUE(spooler.tool("cupsdisable", "PDF"));
+    TempDir dir;
+    const EnvChanges env{{"CUPS_SERVER", spooler.socket()}};
+    writeFile(dir / "quiet.dat", dataFile("0", "0"));
+    const RunResult quiet = runProgram({"quiet.dat"}, dir.path(), env);
+    ASSERT_EQ(quiet.exitStatus, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+    writeFile(dir / "told.dat", dataFile("0", "0"));
+    const RunResult told = runProgram({"--verbose", "told.dat"}, dir.path(), env);
+    ASSERT_EQ(told.exitStatus, 0) << told.err;
+    const std::vector<SpooledJob> jobs = spooler.jobs();
+    ASSERT_EQ(jobs.size(), 2U);
+    const int last = std::max(jobs[0].id, jobs[1].id);
+    EXPECT_EQ(told.out, "request id is PDF-" + std::to_string(last) + " (1 file(s))\n");
+}
+
+// ---- The error box in the interface's language.
+
+const EnvChanges kChinese = {{"LANG", "zh_CN.UTF-8"},
+                             {"LC_ALL", std::nullopt},
+                             {"LC_MESSAGES", std::nullopt},
+                             {"LANGUAGE", std::nullopt}};
+
+// Runs the program on display under a Chinese locale with the style that writes down the text
+// of every message box it shows (tests/support/boxwatch) into boxText.
+EnvChanges watchedInChinese(const VirtualDisplay& display, const fs::path& boxText) {
+    EnvChanges env = kChinese;
+    env["DISPLAY"] = display.name();
+    env["QT_STYLE_OVERRIDE"] = "boxwatch";
+    env["QT_PLUGIN_PATH"] = BOXWATCH_PLUGIN_DIR;
+    env["ZEDI_BOX_TEXT_FILE"] = boxText.string();
+    return env;
+}
+
+// The message of the first error box the program shows on display, once the box is up; the
+// box is closed afterwards.
+std::optional<std::string> errorBoxMessage(RunningProgram& program, const std::string& onDisplay,
+                                           const fs::path& boxText) {
+    const std::string find = onDisplay + "xdotool search --onlyvisible --name " +
+                             shellWord(kProgramName) + " 2>/dev/null";
+    std::optional<std::string> box;
+    for (int tries = 0; tries < 600 && program.running() && !box; ++tries) {
+        box = shellOutput(find);
+        if (!box) {
+            ::usleep(50'000);
+        }
+    }
+    if (!box) {
+        return std::nullopt;
+    }
+    const std::string id = box->substr(0, box->find('\n'));
+    const std::string written = fs::exists(boxText) ? readFile(boxText) : "";
+    for (int tries = 0; tries < 300 && shellOutput(find); ++tries) {
+        typeInto(onDisplay, id, "Return");
+        ::usleep(100'000);
+    }
+    const std::size_t end = written.find('\0');
+    if (end == std::string::npos) {
+        return std::nullopt;
+    }
+    return written.substr(0, end);
+}
+
+// The text with every word of names removed: what is left holds no English word.
+bool holdsAnEnglishWordBesides(std::string text, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name)) {
+            text.erase(at, name.size());
+        }
+    }
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (std::isalpha(static_cast<unsigned char>(text[i])) != 0 &&
+            std::isalpha(static_cast<unsigned char>(text[i + 1])) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ChineseErrorBoxTest, ADataFileThatStaysIsToldInChinese) {
+    VirtualDisplay display;
+    if (!display.available()) {
+        GTEST_SKIP() << "no Xvfb here";
+    }
+    TempDir dir;
+    // /proc/version can be read and never deleted, whoever runs the test.
+    RunningProgram program({"--pdf", "v.pdf", "/proc/version"}, dir.path(),
+                           watchedInChinese(display, dir / "box.txt"));
+    const std::optional<std::string> message =
+        errorBoxMessage(program, "DISPLAY=" + display.name() + " ", dir / "box.txt");
+    const RunResult run = program.finish();
+    EXPECT_EQ(run.exitStatus, 3) << run.err;
+    EXPECT_NE(run.err.find("the document is out, but its data file could not be deleted: "),
+              std::string::npos)
+        << run.err;
+    ASSERT_TRUE(message) << "no error box";
+    EXPECT_TRUE(message->starts_with("单据已输出，但无法删除其数据文件：")) << *message;
+    EXPECT_TRUE(message->ends_with("；请勿再次打印。")) << *message;
+    EXPECT_FALSE(holdsAnEnglishWordBesides(*message, {})) << *message;
+}
+
+TEST(ChineseErrorBoxTest, ARefusedJobIsToldInChinese) {
+    VirtualDisplay display;
+    if (!display.available()) {
+        GTEST_SKIP() << "no Xvfb here";
+    }
+    PrivateSpooler spooler;
+    if (!spooler.available()) {
+        GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
+    }
+    ASSERT_TRUE(spooler.tool("cupsreject", "PDF"));
+    TempDir dir;
+    writeFile(dir / "job.dat", dataFile("0", "0"));
+    EnvChanges env = watchedInChinese(display, dir / "box.txt");
+    env["CUPS_SERVER"] = spooler.socket();
+    RunningProgram program({"job.dat"}, dir.path(), env);
+    const std::optional<std::string> message =
+        errorBoxMessage(program, "DISPLAY=" + display.name() + " ", dir / "box.txt");
+    const RunResult run = program.finish();
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    EXPECT_NE(run.err.find(std::string(kProgramName) +
+                           ": cannot print: printer \"PDF\" refused the job: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("; the data file is kept\n"), std::string::npos) << run.err;
+    ASSERT_TRUE(message) << "no error box";
+    EXPECT_TRUE(message->starts_with("无法打印：打印机“PDF”拒绝了作业：")) << *message;
+    EXPECT_TRUE(message->ends_with("；数据文件已保留。")) << *message;
+    EXPECT_FALSE(holdsAnEnglishWordBesides(*message, {"PDF"})) << *message;
+    EXPECT_EQ(readFile(dir / "job.dat"), dataFile("0", "0"));
 }
 
 }  // namespace

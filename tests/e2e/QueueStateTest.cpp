@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--wait=3"},
                   "yes, but the printer is stopped: toner low, call IT",
                   1,
-                  "not completed after 3 s; printer \"Q\" is stopped: toner low, call IT\n"},
+                  "not completed after 3 s; printer \"Q\" is stopped: toner low, call IT; the data "
+                  "file is kept\n"},
         QueueCase{"StoppedWithoutAReason",
                   Queue::StoppedWithoutReason,
                   {},

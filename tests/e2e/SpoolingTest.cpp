@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  1,
                  "printer \"Q\" did not print job 1: not completed after 2 s; printer \"Q\" is "
-                 "stopped: Paused\n",
+                 "stopped: Paused; the data file is kept\n",
                  "canceled",
                  2},
         // The option wins over the settings.
@@ -212,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "wait_for_printer=600\n",
                  1,
                  "printer \"Q\" did not print job 1: not completed after 2 s; printer \"Q\" is "
-                 "stopped: Paused\n",
+                 "stopped: Paused; the data file is kept\n",
                  "canceled",
                  2}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -461,7 +461,8 @@ TEST(FrozenSpoolerTest, ASingleRunSaysTheSpoolerDoesNotAnswer) {
         runProgram({"job.dat"}, dir.path(), {{"CUPS_SERVER", (dir / "frozen.sock").string()}});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err,
-              std::string(kProgramName) + ": cannot print: the print spooler does not answer\n");
+              std::string(kProgramName) +
+                  ": cannot print: the print spooler does not answer; the data file is kept\n");
     EXPECT_TRUE(fs::exists(dir / "job.dat"));
 }
 

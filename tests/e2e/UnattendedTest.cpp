@@ -96,8 +96,10 @@ TEST(LateOptionTest, IsAUsageErrorAndNothingIsPrintedOrDeleted) {
               {"late.dat", "123456789012345|", "--printer"}, "--printer"}}) {
         const RunResult run = runProgram(args, dir.path());
         EXPECT_EQ(run.exitStatus, 2);
-        EXPECT_EQ(run.err.rfind("ZediRararCY: options go before the data file: " + late + "\n", 0),
-                  0U)
+        // Usage errors start with the name job errors start with.
+        EXPECT_EQ(
+            run.err.rfind("澄屿基金单封打印: options go before the data file: " + late + "\n", 0),
+            0U)
             << run.err;
         EXPECT_TRUE(fs::exists(dir / "late.dat"));
         EXPECT_FALSE(fs::exists(dir / "late.pdf"));
@@ -345,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--pdf", "x.pdf"},
                   false,
                   1,
-                  {"would print: no: Cannot open file c.dat"}},
+                  {"would print: no: Cannot open file c.dat: No such file or directory"}},
         CheckCase{"SettingsAtFault",
                   dataFile("0", "0"),
                   "[General]\nprinter\n",

@@ -150,8 +150,8 @@ dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null | grep -q '^ii' ||
 echo "installed: $(printf '%s\n' "${installed_by_us[@]}" | sort -u | tr '\n' ' ')"
 
 [ -x "$program" ] || fail "$program is not there"
-[ "$("$program" --version)" = "ZediRararCY $version" ] ||
-    fail "$program --version tells \"$("$program" --version)\", not ZediRararCY $version"
+[ "$("$program" --version | head -n 1)" = "ZediRararCY $version" ] ||
+    fail "$program --version tells \"$("$program" --version | head -n 1)\", not ZediRararCY $version"
 
 echo "== the installed program, headless"
 # No display and no platform given: the program must find its own way to run. Empty settings

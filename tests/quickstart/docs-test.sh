@@ -13,7 +13,7 @@ for locale in C C.UTF-8; do
     [ -z "$warnings" ] || fail "under LC_ALL=$locale the manual page warns: $warnings"
 done
 
-version=$("$program" --version | sed 's/^ZediRararCY //')
+version=$("$program" --version | sed -n '1s/^ZediRararCY //p')
 grep -q "^\.TH ZEDIRARARCY 1 [0-9-]* \"ZediRararCY $version\"" "$page" ||
     fail "the manual page's .TH does not carry a date and version $version"
 
@@ -23,6 +23,12 @@ options=$("$program" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
 for option in $options; do
     grep -qF -- "$option" <<<"$text" || fail "the manual page does not describe $option"
     grep -qF -- "\`$option" README.md || fail "README.md does not describe $option"
+done
+# Every synopsis line of the page names the options its --help usage line names for that run.
+reprint=$(grep -E '^ *ZediRararCY --reprint' <<<"$text" | head -n 1)
+[ -n "$reprint" ] || fail "the manual page's synopsis has no --reprint line"
+for option in --printer --config --wait; do
+    grep -qF -- "$option" <<<"$reprint" || fail "the manual page's --reprint line lacks $option"
 done
 for status in 0 1 2 130 143; do
     grep -qE "^ {7}$status\b" <<<"$text" || fail "the manual page's EXIT STATUS lacks $status"

@@ -11,7 +11,8 @@
 
 #include "VirtualDisplay.h"
 #include "appkit/Application.h"
-#include "appkit/JobMessageText.h"
+#include "appkit/MessageText.h"
+#include "office/Message.h"
 
 using namespace Qt::StringLiterals;
 
@@ -52,18 +53,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The box shows a message in the interface's language, closed with that language's full stop.
 TEST(ErrorBoxMessage, EndsWithTheFullStopOfTheLanguageItIsShownIn) {
+    using zedi::Message;
+    using zedi::MessageId;
     QTranslator translator;
     ASSERT_TRUE(translator.load(u"zedirararcy_zh_CN"_s, u":/i18n"_s));
-    const QString openFile = u"Cannot open file /tmp/a.txt"_s;
-    const QString noSpooler = u"cannot print: the print spooler is not running"_s;
+    const Message openFile(MessageId::CannotOpenFile, {zedi::textPart("/tmp/a.txt")});
+    const Message noSpooler(MessageId::CannotPrint,
+                            {zedi::messagePart(Message(MessageId::SpoolerNotRunning))});
+    const Message outside = zedi::verbatim("something else went wrong");
     EXPECT_EQ(appkit::errorBoxMessage(openFile), u"Cannot open file /tmp/a.txt."_s);
-    EXPECT_EQ(appkit::errorBoxMessage(noSpooler), noSpooler + u'.');
+    EXPECT_EQ(appkit::errorBoxMessage(noSpooler),
+              u"cannot print: the print spooler is not running."_s);
     QCoreApplication::installTranslator(&translator);
     const QString chineseOpenFile = appkit::errorBoxMessage(openFile);
     const QString chineseNoSpooler = appkit::errorBoxMessage(noSpooler);
+    const QString chineseOutside = appkit::errorBoxMessage(outside);
     QCoreApplication::removeTranslator(&translator);
     EXPECT_EQ(chineseOpenFile, u"无法打开文件 /tmp/a.txt。"_s);
     EXPECT_EQ(chineseNoSpooler, u"无法打印：打印服务未运行。"_s);
+    // A text from outside keeps its own language's full stop.
+    EXPECT_EQ(chineseOutside, u"something else went wrong."_s);
 }
 
 // Sets or clears variables for one test and puts the old values back.
@@ -122,59 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"x11ThatDoesNotAnswerBesideWayland", std::nullopt, ":59123", "wayland-0", ""},
         PlatformCase{"wayland", std::nullopt, std::nullopt, "wayland-0", ""},
         PlatformCase{"chosen", "xcb", std::nullopt, std::nullopt, "xcb"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// The error box speaks the interface's language: each form of message in the catalogue, the
-// variable parts (paths, names, numbers) kept, causes inside a message translated in turn.
-struct JobMessageCase {
-    const char* name;
-    const char16_t* message;
-    const char16_t* chinese;
-    friend void PrintTo(const JobMessageCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class JobMessageTest : public testing::TestWithParam<JobMessageCase> {
-protected:
-    static void SetUpTestSuite() {
-        translator_ = new QTranslator;
-        ASSERT_TRUE(translator_->load(u"zedirararcy_zh_CN"_s, u":/i18n"_s));
-    }
-    static void TearDownTestSuite() {
-        delete translator_;
-        translator_ = nullptr;
-    }
-    static inline QTranslator* translator_ = nullptr;
-};
-
-TEST_P(JobMessageTest, InChineseUnderTheChineseCatalogueAndUnchangedWithout) {
-    const QString message = QString::fromUtf16(GetParam().message);
-    EXPECT_EQ(appkit::translatedJobMessage(message), message);
-    QCoreApplication::installTranslator(translator_);
-    const QString chinese = appkit::translatedJobMessage(message);
-    QCoreApplication::removeTranslator(translator_);
-    EXPECT_EQ(chinese, QString::fromUtf16(GetParam().chinese));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Messages, JobMessageTest,
-    testing::Values(
-        JobMessageCase{"OpenFile", u"Cannot open file /data/c 1.dat",
-                       u"无法打开文件 /data/c 1.dat"},
-        JobMessageCase{"EmptyPath", u"Cannot open file ", u"无法打开文件 "},
-        JobMessageCase{"CauseInside", u"cannot print: the print spooler is not running",
-                       u"无法打印：打印服务未运行"},
-        JobMessageCase{"NamedPrinter", u"cannot print: no printer named \"Forms\"",
-                       u"无法打印：没有名为“Forms”的打印机"},
-        JobMessageCase{"SettingsKey",
-                       u"settings file /etc/z.conf, line 3, [General] printer: the value is empty",
-                       u"设置文件 /etc/z.conf，第 3 行，[General] printer：值为空"},
-        JobMessageCase{"SettingsLine", u"settings file a, line 2: not a group, key or comment",
-                       u"设置文件 a，第 2 行：既不是组、键，也不是注释"},
-        JobMessageCase{"PlaceholderInAPath", u"Cannot write the PDF file /t/%2.pdf: Disk full",
-                       u"无法写入 PDF 文件 /t/%2.pdf：Disk full"},
-        JobMessageCase{"KindInside", u"no background picture is set for the statement",
-                       u"未给对账单设置背景图片"},
-        JobMessageCase{"UnknownForm", u"something else went wrong", u"something else went wrong"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrepareEnvironment, AnX11DisplayThatAnswersIsUsed) {

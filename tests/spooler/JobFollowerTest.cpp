@@ -33,7 +33,7 @@ public:
             answers_.pop_front();
         }
         if (const ErrorCode* code = std::get_if<ErrorCode>(&answer)) {
-            throw SpoolerError(*code, "cannot print: the print spooler is not running");
+            throw SpoolerError(*code, cannotPrint(zedi::MessageId::SpoolerNotRunning));
         }
         if (std::holds_alternative<std::nullopt_t>(answer)) {
             return std::nullopt;
@@ -62,7 +62,7 @@ JobOutcome followToTheEnd(JobFollower& follower, ScriptedSpooler& spooler) {
                 return *outcome;
             }
         } catch (const SpoolerError& error) {
-            if (std::optional<JobOutcome> outcome = follower.outage(error.what())) {
+            if (std::optional<JobOutcome> outcome = follower.outage(error.message())) {
                 return *outcome;
             }
         }
@@ -93,13 +93,13 @@ TEST_P(JobFollowerTest, EndsAsTheSpoolerToldIt) {
     ScriptedSpooler spooler(c.answers);
     JobFollower follower("Q", 7, std::chrono::seconds(c.limitSeconds));
     const JobOutcome outcome = followToTheEnd(follower, spooler);
-    EXPECT_EQ(outcome.end, c.end) << outcome.message;
+    EXPECT_EQ(outcome.end, c.end) << outcome.text();
     EXPECT_EQ(outcome.state, c.state);
     if (c.end == JobOutcome::End::Unknown) {
-        EXPECT_NE(outcome.message.find("may have printed job 7"), std::string::npos)
-            << outcome.message;
-        EXPECT_NE(outcome.message.find("lpstat -W completed -o Q"), std::string::npos)
-            << outcome.message;
+        EXPECT_NE(outcome.text().find("may have printed job 7"), std::string::npos)
+            << outcome.text();
+        EXPECT_NE(outcome.text().find("lpstat -W completed -o Q"), std::string::npos)
+            << outcome.text();
         EXPECT_EQ(spooler.cancelled, 0);
     }
 }

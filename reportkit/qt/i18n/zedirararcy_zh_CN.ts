@@ -171,16 +171,8 @@
         <translation>。</translation>
     </message>
     <message>
-        <source>Cannot open file %1</source>
-        <translation>无法打开文件 %1</translation>
-    </message>
-    <message>
-        <source>Data file holds a NUL byte in line %1</source>
-        <translation>数据文件第 %1 行含有 NUL 字节</translation>
-    </message>
-    <message>
-        <source>Text exceeds memo capacity</source>
-        <translation>文本超出数据容量</translation>
+        <source>%1</source>
+        <translation>%1</translation>
     </message>
     <message>
         <source>Out of memory</source>
@@ -191,68 +183,56 @@
         <translation>意外错误</translation>
     </message>
     <message>
-        <source>preview needs a display</source>
-        <translation>预览需要显示器</translation>
+        <source>%1; the data file is kept</source>
+        <translation>%1；数据文件已保留</translation>
     </message>
     <message>
-        <source>cannot print: no temporary folder for the pages: %1</source>
-        <translation>无法打印：没有存放页面的临时文件夹：%1</translation>
+        <source>no data file given</source>
+        <translation>未指定数据文件</translation>
     </message>
     <message>
-        <source>cannot print: %1</source>
-        <translation>无法打印：%1</translation>
+        <source>Cannot open file %1</source>
+        <translation>无法打开文件 %1</translation>
     </message>
     <message>
-        <source>the print spooler is not running</source>
-        <translation>打印服务未运行</translation>
+        <source>Cannot open file %1: %2</source>
+        <translation>无法打开文件 %1：%2</translation>
     </message>
     <message>
-        <source>no printer named &quot;%1&quot;</source>
-        <translation>没有名为“%1”的打印机</translation>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
     </message>
     <message>
-        <source>no printer is installed</source>
-        <translation>未安装打印机</translation>
+        <source>is a folder</source>
+        <translation>是文件夹</translation>
     </message>
     <message>
-        <source>no default printer is set</source>
-        <translation>未设置默认打印机</translation>
+        <source>Data file holds a NUL byte in line %1</source>
+        <translation>数据文件第 %1 行含有 NUL 字节</translation>
     </message>
     <message>
-        <source>Cannot write the PDF file %1: %2</source>
-        <translation>无法写入 PDF 文件 %1：%2</translation>
+        <source>Text exceeds memo capacity</source>
+        <translation>文本超出数据容量</translation>
     </message>
     <message>
-        <source>cannot read the background picture %1: %2</source>
-        <translation>无法读取背景图片 %1：%2</translation>
-    </message>
-    <message>
-        <source>no background picture is set for the %1</source>
-        <translation>未给%1设置背景图片</translation>
-    </message>
-    <message>
-        <source>certificate</source>
-        <translation>基金账户凭证</translation>
-    </message>
-    <message>
-        <source>statement</source>
-        <translation>对账单</translation>
-    </message>
-    <message>
-        <source>calibration sheet</source>
-        <translation>校准页</translation>
+        <source>the document is out, but its data file could not be deleted: %1; do not print it again</source>
+        <translation>单据已输出，但无法删除其数据文件：%1；请勿再次打印</translation>
     </message>
     <message>
         <source>settings file %1: cannot be read: %2</source>
         <translation>设置文件 %1：无法读取：%2</translation>
     </message>
     <message>
-        <source>settings file %1, line %2, %3: %4</source>
-        <translation>设置文件 %1，第 %2 行，%3：%4</translation>
+        <source>larger than 1 MiB</source>
+        <translation>大于 1 MiB</translation>
     </message>
     <message>
         <source>settings file %1, line %2: %3</source>
         <translation>设置文件 %1，第 %2 行：%3</translation>
+    </message>
+    <message>
+        <source>settings file %1, line %2, %3: %4</source>
+        <translation>设置文件 %1，第 %2 行，%3：%4</translation>
     </message>
     <message>
         <source>not a group, key or comment</source>
@@ -301,6 +281,314 @@
     <message>
         <source>&quot;%1&quot; is neither yes nor no</source>
         <translation>“%1”既不是 yes 也不是 no</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a whole number from %2 to %3</source>
+        <translation>“%1”不是 %2 到 %3 之间的整数</translation>
+    </message>
+    <message>
+        <source>preview needs a display</source>
+        <translation>预览需要显示器</translation>
+    </message>
+    <message>
+        <source>Cannot write the PDF file %1: %2</source>
+        <translation>无法写入 PDF 文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>PDF file %1 already exists</source>
+        <translation>PDF 文件 %1 已存在</translation>
+    </message>
+    <message>
+        <source>PDF file %1 is already the output of %2</source>
+        <translation>PDF 文件 %1 已是 %2 的输出</translation>
+    </message>
+    <message>
+        <source>no background picture is set for the %1</source>
+        <translation>未给%1设置背景图片</translation>
+    </message>
+    <message>
+        <source>cannot read the background picture %1: %2</source>
+        <translation>无法读取背景图片 %1：%2</translation>
+    </message>
+    <message>
+        <source>certificate</source>
+        <translation>基金账户凭证</translation>
+    </message>
+    <message>
+        <source>statement</source>
+        <translation>对账单</translation>
+    </message>
+    <message>
+        <source>calibration sheet</source>
+        <translation>校准页</translation>
+    </message>
+    <message>
+        <source>printing cancelled</source>
+        <translation>打印已取消</translation>
+    </message>
+    <message>
+        <source>cannot print: %1</source>
+        <translation>无法打印：%1</translation>
+    </message>
+    <message>
+        <source>the print spooler is not running</source>
+        <translation>打印服务未运行</translation>
+    </message>
+    <message>
+        <source>no printer is installed</source>
+        <translation>未安装打印机</translation>
+    </message>
+    <message>
+        <source>no default printer is set</source>
+        <translation>未设置默认打印机</translation>
+    </message>
+    <message>
+        <source>no printer named &quot;%1&quot;</source>
+        <translation>没有名为“%1”的打印机</translation>
+    </message>
+    <message>
+        <source>no printer named &quot;%1&quot; (named by %2 in %3)</source>
+        <translation>没有名为“%1”的打印机（由 %3 中的 %2 指定）</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; refused the job: %2</source>
+        <translation>打印机“%1”拒绝了作业：%2</translation>
+    </message>
+    <message>
+        <source>the print spooler does not answer</source>
+        <translation>打印服务无响应</translation>
+    </message>
+    <message>
+        <source>no room for the rendered pages: %1</source>
+        <translation>没有存放已排版页面的空间：%1</translation>
+    </message>
+    <message>
+        <source>no room for the moved pages: %1</source>
+        <translation>没有存放已移位页面的空间：%1</translation>
+    </message>
+    <message>
+        <source>stopped while waiting for job %1</source>
+        <translation>等待作业 %1 时被中止</translation>
+    </message>
+    <message>
+        <source>stopped while the spooler was asked</source>
+        <translation>询问打印服务时被中止</translation>
+    </message>
+    <message>
+        <source>stopped before the spooler was asked</source>
+        <translation>询问打印服务前被中止</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; did not print job %2: %3</source>
+        <translation>打印机“%1”未打印作业 %2：%3</translation>
+    </message>
+    <message>
+        <source>not completed after %1 s</source>
+        <translation>%1 秒后仍未完成</translation>
+    </message>
+    <message>
+        <source>the spooler no longer knows the job</source>
+        <translation>打印服务已不再知道该作业</translation>
+    </message>
+    <message>
+        <source>cannot read the rendered pages: %1</source>
+        <translation>无法读取已排版的页面：%1</translation>
+    </message>
+    <message>
+        <source>the spooler does not tell the state of job %1: %2</source>
+        <translation>打印服务未告知作业 %1 的状态：%2</translation>
+    </message>
+    <message>
+        <source>the spooler does not list its jobs: %1</source>
+        <translation>打印服务未列出其作业：%1</translation>
+    </message>
+    <message>
+        <source>cannot use the archive folder %1 (%2): %3</source>
+        <translation>无法使用存档文件夹 %1（%2）：%3</translation>
+    </message>
+    <message>
+        <source>not a folder</source>
+        <translation>不是文件夹</translation>
+    </message>
+    <message>
+        <source>the copy is named already</source>
+        <translation>该副本已命名</translation>
+    </message>
+    <message>
+        <source>the copy's file is not open</source>
+        <translation>该副本的文件未打开</translation>
+    </message>
+    <message>
+        <source>every name for this document and second is taken</source>
+        <translation>此单据在这一秒的所有名称均已被占用</translation>
+    </message>
+    <message>
+        <source>cannot read the archive copy's pages: %1</source>
+        <translation>无法读取存档副本的页面：%1</translation>
+    </message>
+    <message>
+        <source>the archive copy was never written</source>
+        <translation>存档副本从未写入</translation>
+    </message>
+    <message>
+        <source>%1 is not a readable PDF file</source>
+        <translation>%1 不是可读的 PDF 文件</translation>
+    </message>
+    <message>
+        <source>%1 is not a readable PDF file: %2</source>
+        <translation>%1 不是可读的 PDF 文件：%2</translation>
+    </message>
+    <message>
+        <source>%1 is not an archive copy written by this program</source>
+        <translation>%1 不是本程序写入的存档副本</translation>
+    </message>
+    <message>
+        <source>the data file is being printed by another run</source>
+        <translation>数据文件正由另一次运行打印</translation>
+    </message>
+    <message>
+        <source>not completed after %1 s; %2</source>
+        <translation>%1 秒后仍未完成；%2</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; may have printed job %2: %3; look at the paper, or ask the spooler (lpstat -W completed -o %1)</source>
+        <translation>打印机“%1”可能已打印作业 %2：%3；请查看纸张，或询问打印服务（lpstat -W completed -o %1）</translation>
+    </message>
+    <message>
+        <source>the spooler could not be asked for %1 s (%2)</source>
+        <translation>%1 秒内无法询问打印服务（%2）</translation>
+    </message>
+    <message>
+        <source>stopped while waiting for the spooler</source>
+        <translation>等待打印服务时被中止</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; is stopped</source>
+        <translation>打印机“%1”已停止</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; is stopped: %2</source>
+        <translation>打印机“%1”已停止：%2</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; is not accepting jobs</source>
+        <translation>打印机“%1”不接受作业</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; is not accepting jobs: %2</source>
+        <translation>打印机“%1”不接受作业：%2</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; is printing</source>
+        <translation>打印机“%1”正在打印</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; is printing: %2</source>
+        <translation>打印机“%1”正在打印：%2</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; is idle</source>
+        <translation>打印机“%1”空闲</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; is idle: %2</source>
+        <translation>打印机“%1”空闲：%2</translation>
+    </message>
+    <message>
+        <source>cannot digest the archive copy&apos;s pages: %1</source>
+        <translation>无法计算存档副本页面的摘要：%1</translation>
+    </message>
+    <message>
+        <source>%1 is not a regular file</source>
+        <translation>%1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>%1 is larger than any archive copy can be (%2 bytes)</source>
+        <translation>%1 大于任何存档副本可能的大小（%2 字节）</translation>
+    </message>
+    <message>
+        <source>%1 is encrypted: no archive copy written by this program is</source>
+        <translation>%1 已加密：本程序写入的存档副本从不加密</translation>
+    </message>
+    <message>
+        <source>%1 carries no page digest: it was archived by an older version</source>
+        <translation>%1 没有页面摘要：它由旧版本存档</translation>
+    </message>
+    <message>
+        <source>%1 has %2 pages, more than a %3 can have (%4)</source>
+        <translation>%1 有 %2 页，多于%3可能的页数（%4）</translation>
+    </message>
+    <message>
+        <source>%1 was changed after it was archived: it does not have the %2 pages it records</source>
+        <translation>%1 在存档后被改动：它没有所记录的 %2 页</translation>
+    </message>
+    <message>
+        <source>%1 is larger than any archive copy of 1 page can be (%2 bytes)</source>
+        <translation>%1 大于任何 1 页存档副本可能的大小（%2 字节）</translation>
+    </message>
+    <message>
+        <source>%1 is larger than any archive copy of %2 pages can be (%3 bytes)</source>
+        <translation>%1 大于任何 %2 页存档副本可能的大小（%3 字节）</translation>
+    </message>
+    <message>
+        <source>%1 was changed while it was read</source>
+        <translation>%1 在读取时被改动</translation>
+    </message>
+    <message>
+        <source>cannot read the results file %1: %2</source>
+        <translation>无法读取结果文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot open the results file %1: %2</source>
+        <translation>无法打开结果文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>the results file %1 is not a plain file</source>
+        <translation>结果文件 %1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>the results file %1 holds more than result lines: %2</source>
+        <translation>结果文件 %1 含有结果行以外的内容：%2</translation>
+    </message>
+    <message>
+        <source>line %1 is not a result line of this program</source>
+        <translation>第 %1 行不是本程序的结果行</translation>
+    </message>
+    <message>
+        <source>cannot write the results file %1: %2</source>
+        <translation>无法写入结果文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot write the results file %1 to the disk: %2</source>
+        <translation>无法将结果文件 %1 写入磁盘：%2</translation>
+    </message>
+    <message>
+        <source>--shard=slurm needs %1 (run it as a task of an array job)</source>
+        <translation>--shard=slurm 需要 %1（请作为数组作业的任务运行）</translation>
+    </message>
+    <message>
+        <source>%1 is not a task number: %2</source>
+        <translation>%1 不是任务编号：%2</translation>
+    </message>
+    <message>
+        <source>SLURM_ARRAY_TASK_STEP is not a step: %1</source>
+        <translation>SLURM_ARRAY_TASK_STEP 不是步长：%1</translation>
+    </message>
+    <message>
+        <source>SLURM_ARRAY_TASK_COUNT must be from 1 to %1: %2</source>
+        <translation>SLURM_ARRAY_TASK_COUNT 必须在 1 到 %1 之间：%2</translation>
+    </message>
+    <message>
+        <source>SLURM_ARRAY_TASK_ID %1 is not one of the array&apos;s tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3)</source>
+        <translation>SLURM_ARRAY_TASK_ID %1 不是该数组的任务之一（SLURM_ARRAY_TASK_MIN %2，SLURM_ARRAY_TASK_COUNT %3）</translation>
+    </message>
+    <message>
+        <source>SLURM_ARRAY_TASK_ID %1 is not one of the array&apos;s tasks (SLURM_ARRAY_TASK_MIN %2, SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)</source>
+        <translation>SLURM_ARRAY_TASK_ID %1 不是该数组的任务之一（SLURM_ARRAY_TASK_MIN %2，SLURM_ARRAY_TASK_COUNT %3，SLURM_ARRAY_TASK_STEP %4）</translation>
+    </message>
+    <message>
+        <source>--shard needs K/N with 1 &lt;= K &lt;= N &lt;= %1, or slurm: %2</source>
+        <translation>--shard 需要 K/N（1 &lt;= K &lt;= N &lt;= %1）或 slurm：%2</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,188 @@
+#include "office/Message.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+namespace zedi {
+
+namespace {
+
+constexpr std::size_t kIds = static_cast<std::size_t>(MessageId::Count);
+
+// In the order of MessageId. The error box looks each form up in its language's catalogue
+// (the same texts under the context "JobMessage").
+constexpr std::array<const char*, kIds> kEnglish = {
+    "%1",
+    "Out of memory",
+    "Unexpected error",
+    "%1; the data file is kept",
+    "no data file given",
+    "Cannot open file %1",
+    "Cannot open file %1: %2",
+    "not a regular file",
+    "is a folder",
+    "Data file holds a NUL byte in line %1",
+    "Text exceeds memo capacity",
+    "the document is out, but its data file could not be deleted: %1; do not print it again",
+    "settings file %1: cannot be read: %2",
+    "larger than 1 MiB",
+    "settings file %1, line %2: %3",
+    "settings file %1, line %2, %3: %4",
+    "not a group, key or comment",
+    "holds a NUL byte",
+    "unknown group",
+    "unknown key",
+    "the destination name is empty",
+    "the value is empty",
+    "the quoted value has no closing quote",
+    "text follows the closing quote",
+    "given twice (lines %1 and %2)",
+    "\"%1\" is not a number",
+    "%1 is beyond ±20 mm",
+    "\"%1\" is neither yes nor no",
+    "\"%1\" is not a whole number from %2 to %3",
+    "preview needs a display",
+    "Cannot write the PDF file %1: %2",
+    "PDF file %1 already exists",
+    "PDF file %1 is already the output of %2",
+    "no background picture is set for the %1",
+    "cannot read the background picture %1: %2",
+    "certificate",
+    "statement",
+    "calibration sheet",
+    "printing cancelled",
+    "cannot print: %1",
+    "the print spooler is not running",
+    "no printer is installed",
+    "no default printer is set",
+    "no printer named \"%1\"",
+    "no printer named \"%1\" (named by %2 in %3)",
+    "printer \"%1\" refused the job: %2",
+    "the print spooler does not answer",
+    "no room for the rendered pages: %1",
+    "no room for the moved pages: %1",
+    "stopped while waiting for job %1",
+    "stopped while the spooler was asked",
+    "stopped before the spooler was asked",
+    "printer \"%1\" did not print job %2: %3",
+    "not completed after %1 s",
+    "the spooler no longer knows the job",
+    "cannot read the rendered pages: %1",
+    "the spooler does not tell the state of job %1: %2",
+    "cannot use the archive folder %1 (%2): %3",
+    "not a folder",
+    "the copy is named already",
+    "the copy's file is not open",
+    "every name for this document and second is taken",
+    "cannot read the archive copy's pages: %1",
+    "the archive copy was never written",
+    "%1 is not a readable PDF file",
+    "%1 is not a readable PDF file: %2",
+    "%1 is not an archive copy written by this program",
+    "the data file is being printed by another run",
+    "not completed after %1 s; %2",
+    "printer \"%1\" may have printed job %2: %3; look at the paper, or ask the spooler (lpstat -W "
+    "completed -o %1)",
+    "the spooler could not be asked for %1 s (%2)",
+    "stopped while waiting for the spooler",
+    "printer \"%1\" is stopped",
+    "printer \"%1\" is stopped: %2",
+    "printer \"%1\" is not accepting jobs",
+    "printer \"%1\" is not accepting jobs: %2",
+    "printer \"%1\" is printing",
+    "printer \"%1\" is printing: %2",
+    "printer \"%1\" is idle",
+    "printer \"%1\" is idle: %2",
+    "cannot digest the archive copy's pages: %1",
+    "%1 is not a regular file",
+    "%1 is larger than any archive copy can be (%2 bytes)",
+    "%1 is encrypted: no archive copy written by this program is",
+    "%1 carries no page digest: it was archived by an older version",
+    "%1 has %2 pages, more than a %3 can have (%4)",
+    "%1 was changed after it was archived: it does not have the %2 pages it records",
+    "%1 is larger than any archive copy of 1 page can be (%2 bytes)",
+    "%1 is larger than any archive copy of %2 pages can be (%3 bytes)",
+    "%1 was changed while it was read",
+    "cannot read the results file %1: %2",
+    "cannot open the results file %1: %2",
+    "the results file %1 is not a plain file",
+    "the results file %1 holds more than result lines: %2",
+    "line %1 is not a result line of this program",
+    "cannot write the results file %1: %2",
+    "cannot write the results file %1 to the disk: %2",
+    "--shard=slurm needs %1 (run it as a task of an array job)",
+    "%1 is not a task number: %2",
+    "SLURM_ARRAY_TASK_STEP is not a step: %1",
+    "SLURM_ARRAY_TASK_COUNT must be from 1 to %1: %2",
+    "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
+    "SLURM_ARRAY_TASK_COUNT %3)",
+    "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
+    "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)",
+    "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2",
+};
+
+std::string partText(const MessagePart& part) {
+    return part.message ? englishText(*part.message) : part.text;
+}
+
+}  // namespace
+
+Message::Message(MessageId id, std::vector<MessagePart> parts)
+    : id_(id), parts_(std::move(parts)) {}
+
+MessagePart textPart(std::string text) {
+    return {std::move(text), nullptr, 0};
+}
+
+MessagePart messagePart(Message message) {
+    return {{}, std::make_shared<const Message>(std::move(message)), 0};
+}
+
+MessagePart systemErrorPart(int error) {
+    return {std::strerror(error), nullptr, error};
+}
+
+Message verbatim(std::string text) {
+    return Message(MessageId::Verbatim, {textPart(std::move(text))});
+}
+
+Message dataFileKept(Message message) {
+    return Message(MessageId::DataFileKept, {messagePart(std::move(message))});
+}
+
+const char* englishForm(MessageId id) {
+    const auto index = static_cast<std::size_t>(id);
+    return index < kIds ? kEnglish[index] : "";
+}
+
+int partCount(MessageId id) {
+    int most = 0;
+    for (const char* c = englishForm(id); *c != '\0'; ++c) {
+        if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') {
+            most = std::max(most, c[1] - '0');
+        }
+    }
+    return most;
+}
+
+std::string englishText(const Message& message) {
+    // The parts go in for %1 … %9 in one pass: a part that itself holds "%2" stays as it is.
+    std::string text;
+    const std::vector<MessagePart>& parts = message.parts();
+    for (const char* c = englishForm(message.id()); *c != '\0'; ++c) {
+        if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') {
+            const auto n = static_cast<std::size_t>(c[1] - '1');
+            if (n < parts.size()) {
+                text += partText(parts[n]);
+            }
+            ++c;
+            continue;
+        }
+        text += *c;
+    }
+    return text;
+}
+
+}  // namespace zedi
