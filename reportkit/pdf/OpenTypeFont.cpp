@@ -225,16 +225,20 @@ private:
         hb_blob_destroy(headTable);
 
         hb_face_t* builder = hb_face_builder_create();
+        hb_blob_t* glyfBlob = blobOf(std::move(glyf));
+        hb_blob_t* locaBlob = blobOf(std::move(newLoca));
         for (const std::string_view tag : kTrueTypeTables) {
             const hb_tag_t t = tagOf(tag);
-            hb_blob_t* blob = t == HB_TAG('g', 'l', 'y', 'f')   ? blobOf(std::move(glyf))
-                              : t == HB_TAG('l', 'o', 'c', 'a') ? blobOf(std::move(newLoca))
+            hb_blob_t* blob = t == HB_TAG('g', 'l', 'y', 'f')   ? hb_blob_reference(glyfBlob)
+                              : t == HB_TAG('l', 'o', 'c', 'a') ? hb_blob_reference(locaBlob)
                                                                 : tableOf(face, t);
             if (hb_blob_get_length(blob) > 0) {
                 hb_face_builder_add_table(builder, t, blob);
             }
             hb_blob_destroy(blob);
         }
+        hb_blob_destroy(locaBlob);
+        hb_blob_destroy(glyfBlob);
         hb_blob_t* file = hb_face_reference_blob(builder);
         hb_face_destroy(builder);
         hb_face_t* only = hb_face_create(file, 0);
