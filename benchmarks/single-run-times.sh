@@ -93,3 +93,4 @@ echo "ratios, today's run to:"
 ratios "  the Qt-writer certificate" certificate old-certificate
 ratios "  the Qt-writer statement" statement old-statement
 ratios "  a bare Qt start (certificate)" certificate bare
+ratios "  a bare Qt start (statement)" statement bare

@@ -81,6 +81,57 @@ constexpr std::string_view kTrueTypeTables[] = {"head", "hhea", "maxp", "hmtx", 
                                                 "glyf", "cvt ", "fpgm", "prep"};
 constexpr std::string_view kCffTables[] = {"head", "hhea", "maxp", "hmtx", "CFF "};
 
+hb_blob_t* tableOf(hb_face_t* face, hb_tag_t tag) {
+    return hb_face_reference_table(face, tag);
+}
+
+std::string_view bytesOf(hb_blob_t* blob) {
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    return {data == nullptr ? "" : data, length};
+}
+
+// The glyphs a TrueType composite glyph is built from.
+std::vector<std::uint16_t> componentsOf(std::string_view glyph) {
+    constexpr std::uint16_t kWordArguments = 0x0001;
+    constexpr std::uint16_t kScale = 0x0008;
+    constexpr std::uint16_t kMoreComponents = 0x0020;
+    constexpr std::uint16_t kXAndYScale = 0x0040;
+    constexpr std::uint16_t kTwoByTwo = 0x0080;
+    std::vector<std::uint16_t> components;
+    if (glyph.size() < 10 || i16(glyph, 0) >= 0) {
+        return components;
+    }
+    std::uint16_t flags = kMoreComponents;
+    for (std::size_t at = 10; (flags & kMoreComponents) != 0;) {
+        flags = u16(glyph, at);
+        components.push_back(u16(glyph, at + 2));
+        at += 4 + ((flags & kWordArguments) != 0 ? 4 : 2);
+        at += (flags & kScale) != 0        ? 2
+              : (flags & kXAndYScale) != 0 ? 4
+              : (flags & kTwoByTwo) != 0   ? 8
+                                           : 0;
+    }
+    return components;
+}
+
+void appendOffset(std::string& loca, std::size_t offset, bool longOffsets) {
+    const auto value = static_cast<std::uint32_t>(longOffsets ? offset : offset / 2);
+    if (longOffsets) {
+        loca.push_back(static_cast<char>(value >> 24));
+        loca.push_back(static_cast<char>(value >> 16));
+    }
+    loca.push_back(static_cast<char>(value >> 8));
+    loca.push_back(static_cast<char>(value));
+}
+
+hb_blob_t* blobOf(std::string bytes) {
+    auto* owned = new std::string(std::move(bytes));
+    return hb_blob_create(owned->data(), static_cast<unsigned>(owned->size()),
+                          HB_MEMORY_MODE_READONLY, owned,
+                          [](void* data) { delete static_cast<std::string*>(data); });
+}
+
 }  // namespace
 
 // The face as HarfBuzz holds it for subsetting. A face subset once (one document in a process)
@@ -93,28 +144,106 @@ struct OpenTypeFont::Source {
     bool subsetBefore = false;
     // Tables of a whole font file that no program takes.
     std::vector<hb_tag_t> leftOut;
+    // The file's bytes read without the memory, and where its glyf table starts (TrueType faces
+    // of a file only).
+    std::function<std::string(std::size_t offset, std::size_t length)> read;
+    std::size_t glyfOffset = 0;
+    std::size_t glyfLength = 0;
 
     ~Source() {
         hb_face_destroy(prepared.load());
         hb_face_destroy(face);
     }
 
-    // The face to subset from, for one subset more.
-    hb_face_t* forSubset() {
+    // The face to subset these glyphs from, for one subset more; the caller destroys it.
+    hb_face_t* forSubset(const hb_set_t* glyphs) {
         if (hb_face_t* ready = prepared.load(std::memory_order_acquire)) {
-            return ready;
+            return hb_face_reference(ready);
         }
         const std::lock_guard lock(mutex);
         if (hb_face_t* ready = prepared.load(std::memory_order_acquire)) {
-            return ready;
+            return hb_face_reference(ready);
         }
         if (!subsetBefore) {
             subsetBefore = true;
-            return face;
+            return read ? withGlyphsOnly(glyphs) : hb_face_reference(face);
         }
         hb_face_t* ready = hb_subset_preprocess(face);
         prepared.store(ready, std::memory_order_release);
-        return ready;
+        return hb_face_reference(ready);
+    }
+
+private:
+    // The face's program tables with only these glyphs (and those they are built from) in its
+    // glyf table, the rest left empty, each glyph at its own number. Its glyphs are read from
+    // the file with read: read through the memory, each would bring the pages around it in too
+    // (the kernel maps up to 64 KB around a page read), pages that the painter's FreeType has
+    // mapped already.
+    hb_face_t* withGlyphsOnly(const hb_set_t* glyphs) const {
+        hb_blob_t* headTable = tableOf(face, HB_TAG('h', 'e', 'a', 'd'));
+        hb_blob_t* locaTable = tableOf(face, HB_TAG('l', 'o', 'c', 'a'));
+        const std::string_view head = bytesOf(headTable);
+        const std::string_view loca = bytesOf(locaTable);
+        const bool longOffsets = head.size() >= 54 && i16(head, 50) == 1;
+        const std::size_t count = hb_face_get_glyph_count(face);
+        const auto offsetOf = [&](std::size_t glyph) -> std::size_t {
+            return longOffsets ? u32(loca, 4 * glyph) : 2 * std::size_t{u16(loca, 2 * glyph)};
+        };
+        std::map<std::uint16_t, std::string> taken;
+        std::vector<std::uint16_t> pending;
+        for (hb_codepoint_t glyph = HB_SET_VALUE_INVALID; hb_set_next(glyphs, &glyph);) {
+            pending.push_back(static_cast<std::uint16_t>(glyph));
+        }
+        while (!pending.empty()) {
+            const std::uint16_t glyph = pending.back();
+            pending.pop_back();
+            if (glyph >= count || taken.contains(glyph)) {
+                continue;
+            }
+            const std::size_t start = offsetOf(glyph);
+            const std::size_t end = offsetOf(glyph + std::size_t{1});
+            // A glyph that lies beyond its table is empty, as HarfBuzz reads it.
+            std::string bytes = end > start && end <= glyfLength
+                                    ? read(glyfOffset + start, end - start)
+                                    : std::string();
+            for (const std::uint16_t component : componentsOf(bytes)) {
+                pending.push_back(component);
+            }
+            taken.emplace(glyph, std::move(bytes));
+        }
+        std::string glyf;
+        std::string newLoca;
+        for (std::size_t glyph = 0; glyph < count; ++glyph) {
+            appendOffset(newLoca, glyf.size(), longOffsets);
+            if (const auto found = taken.find(static_cast<std::uint16_t>(glyph));
+                found != taken.end()) {
+                glyf += found->second;
+            }
+        }
+        appendOffset(newLoca, glyf.size(), longOffsets);
+        hb_blob_destroy(locaTable);
+        hb_blob_destroy(headTable);
+
+        hb_face_t* builder = hb_face_builder_create();
+        hb_blob_t* glyfBlob = blobOf(std::move(glyf));
+        hb_blob_t* locaBlob = blobOf(std::move(newLoca));
+        for (const std::string_view tag : kTrueTypeTables) {
+            const hb_tag_t t = tagOf(tag);
+            hb_blob_t* blob = t == HB_TAG('g', 'l', 'y', 'f')   ? hb_blob_reference(glyfBlob)
+                              : t == HB_TAG('l', 'o', 'c', 'a') ? hb_blob_reference(locaBlob)
+                                                                : tableOf(face, t);
+            if (hb_blob_get_length(blob) > 0) {
+                hb_face_builder_add_table(builder, t, blob);
+            }
+            hb_blob_destroy(blob);
+        }
+        hb_blob_destroy(locaBlob);
+        hb_blob_destroy(glyfBlob);
+        hb_blob_t* file = hb_face_reference_blob(builder);
+        hb_face_destroy(builder);
+        hb_face_t* only = hb_face_create(file, 0);
+        hb_blob_destroy(file);
+        return only;
     }
 };
 
@@ -248,6 +377,13 @@ OpenTypeFont::OpenTypeFont(const FontFile& file) {
     if (hb_face_get_glyph_count(face) == 0) {
         throw FontError("font has no glyphs");
     }
+    if (file.read && outlines_ == Outlines::TrueType) {
+        hb_blob_t* glyf = tableOf(face, HB_TAG('g', 'l', 'y', 'f'));
+        source_->glyfOffset = static_cast<std::size_t>(bytesOf(glyf).data() - file.bytes.data());
+        source_->glyfLength = hb_blob_get_length(glyf);
+        hb_blob_destroy(glyf);
+        source_->read = file.read;
+    }
 }
 
 OpenTypeFont::~OpenTypeFont() = default;
@@ -287,8 +423,10 @@ FontSubset OpenTypeFont::subset(const std::set<std::uint16_t>& glyphs,
     const unsigned keepNumbers =
         outlines_ == Outlines::Cff ? unsigned{HB_SUBSET_FLAGS_RETAIN_GIDS} : 0U;
     hb_subset_input_set_flags(input, keepNumbers | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
-    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(source_->forSubset(), input);
+    hb_face_t* from = source_->forSubset(wanted);
+    hb_subset_plan_t* plan = hb_subset_plan_create_or_fail(from, input);
     hb_subset_input_destroy(input);
+    hb_face_destroy(from);
     if (plan == nullptr) {
         throw FontError("cannot subset the font");
     }

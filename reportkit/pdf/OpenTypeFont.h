@@ -32,10 +32,13 @@ struct FontTable {
 };
 
 // A whole font file (or collection) in memory, kept alive by owner, and the face's number in it.
+// read, where given, reads length bytes at offset of the same file without going through the
+// memory: the glyphs of a single subset are read with it.
 struct FontFile {
     std::shared_ptr<const void> owner;
     std::string_view bytes;
     unsigned index = 0;
+    std::function<std::string(std::size_t offset, std::size_t length)> read;
 };
 
 enum class Outlines { TrueType, Cff };
@@ -56,7 +59,8 @@ public:
     // malformed.
     explicit OpenTypeFont(const std::function<FontTable(std::string_view tag)>& table);
     // The face numbered file.index in the file, read where it lies: a subset reads only the
-    // glyphs it takes, so a file mapped into memory is read only there. The same programs as the
+    // glyphs it takes, so a file mapped into memory is read only there (and, with file.read, a
+    // face subset once reads its glyphs through that, not the memory). The same programs as the
     // face given table by table.
     explicit OpenTypeFont(const FontFile& file);
     ~OpenTypeFont();

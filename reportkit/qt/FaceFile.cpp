@@ -1,11 +1,15 @@
 #include "reportkit/qt/FaceFile.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
+#include <cerrno>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace rk::qt {
@@ -35,21 +39,57 @@ bool sameFace(hb_face_t* face, const QRawFont& raw) {
     return true;
 }
 
+// The file mapped, and open for reading its bytes without the mapping.
+struct OpenFile {
+    FilePtr mapped;
+    int descriptor = -1;
+
+    explicit OpenFile(const char* path)
+        : mapped(hb_blob_create_from_file_or_fail(path), hb_blob_destroy),
+          descriptor(::open(path, O_RDONLY | O_CLOEXEC)) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+
+    std::string read(std::size_t offset, std::size_t length) const {
+        std::string bytes(length, '\0');
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got = ::pread(descriptor, bytes.data() + done, length - done,
+                                        static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                throw pdf::FontError("cannot read the font file");
+            }
+            done += static_cast<std::size_t>(got);
+        }
+        return bytes;
+    }
+};
+
 std::optional<pdf::FontFile> matching(const char* path, unsigned index, const QRawFont& raw) {
     // Mapped, not read: HarfBuzz maps the file where it can.
-    const FilePtr file(hb_blob_create_from_file_or_fail(path), hb_blob_destroy);
-    if (!file) {
+    const auto file = std::make_shared<const OpenFile>(path);
+    if (!file->mapped || file->descriptor < 0) {
         return std::nullopt;
     }
-    hb_face_t* face = hb_face_create(file.get(), index);
+    hb_face_t* face = hb_face_create(file->mapped.get(), index);
     const bool same = sameFace(face, raw);
     hb_face_destroy(face);
     if (!same) {
         return std::nullopt;
     }
     unsigned length = 0;
-    const char* data = hb_blob_get_data(file.get(), &length);
-    return pdf::FontFile{file, std::string_view(data, length), index};
+    const char* data = hb_blob_get_data(file->mapped.get(), &length);
+    return pdf::FontFile{
+        file, std::string_view(data, length), index,
+        [file](std::size_t offset, std::size_t count) { return file->read(offset, count); }};
 }
 
 }  // namespace

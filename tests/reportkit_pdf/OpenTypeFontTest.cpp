@@ -189,7 +189,7 @@ TEST_P(OpenTypeFontSubset, AFaceReadFromItsFileGivesTheProgramsOfItsTables) {
     std::ifstream in(c.path, std::ios::binary);
     const auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
                                                            std::istreambuf_iterator<char>());
-    const rk::pdf::OpenTypeFont fromFile(rk::pdf::FontFile{bytes, *bytes, 0});
+    const rk::pdf::OpenTypeFont fromFile(rk::pdf::FontFile{bytes, *bytes, 0, {}});
     const auto fromTables = system_font::load(c.path);
     EXPECT_EQ(fromFile.outlines(), fromTables->outlines());
     EXPECT_EQ(fromFile.glyphCount(), fromTables->glyphCount());
@@ -216,6 +216,81 @@ INSTANTIATE_TEST_SUITE_P(Faces, OpenTypeFontSubset,
                                          FaceCase{"Cff", system_font::kNimbusCff,
                                                   rk::pdf::Outlines::Cff, U"Ab1\u00e9", U"Z9%"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct ReadCase {
+    const char* name;
+    std::string path;
+    std::u32string text;
+};
+
+class OpenTypeFontGlyphsRead : public testing::TestWithParam<ReadCase> {};
+
+// A TrueType face whose file can be read apart from its mapping: its first subset reads only the
+// glyphs it takes (composites with their components) and gives the programs of the face read
+// where it lies, bold overprints included; a later subset is made as before.
+TEST_P(OpenTypeFontGlyphsRead, AFirstSubsetReadsOnlyItsGlyphsAndGivesTheSameProgram) {
+    const ReadCase& c = GetParam();
+    const FacePtr source = system_font::faceOf(c.path);
+    const auto sourceFont = system_font::fontOf(source);
+    std::set<std::uint16_t> document;
+    for (const char32_t ch : c.text) {
+        document.insert(system_font::glyphOf(sourceFont, ch));
+    }
+    const std::vector<rk::pdf::Overprint> overprints{{*document.rbegin(), 20}};
+    std::ifstream in(c.path, std::ios::binary);
+    const auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                           std::istreambuf_iterator<char>());
+    std::size_t bytesRead = 0;
+    rk::pdf::FontFile readApart{bytes, *bytes, 0, {}};
+    readApart.read = [&bytes, &bytesRead](std::size_t offset, std::size_t length) {
+        bytesRead += length;
+        return bytes->substr(offset, length);
+    };
+    const rk::pdf::OpenTypeFont apart(readApart);
+    const rk::pdf::OpenTypeFont whole(rk::pdf::FontFile{bytes, *bytes, 0, {}});
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const rk::pdf::FontSubset own = apart.subset(document, overprints);
+        const rk::pdf::FontSubset given = whole.subset(document, overprints);
+        EXPECT_EQ(own.program, given.program);
+        EXPECT_EQ(own.glyphs, given.glyphs);
+        EXPECT_EQ(own.overprinted, given.overprinted);
+    }
+    EXPECT_GT(bytesRead, 0U);
+    EXPECT_LT(bytesRead, system_font::tableOf(source.get(), "glyf").size() / 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, OpenTypeFontGlyphsRead,
+    testing::Values(ReadCase{"Song", system_font::kSungti, U"开放式基金Ab1对账单"},
+                    // é and ü are composites of a letter and an accent.
+                    ReadCase{"Composites", system_font::kDejaVu, U"Ab1\u00e9\u00fcZ"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A face whose glyphs lie at short (halved) offsets: a program of the subsetter's own is one.
+TEST(OpenTypeFont, AFirstSubsetOfAFaceWithShortOffsetsGivesTheSameProgram) {
+    const FacePtr source = system_font::faceOf(system_font::kDejaVu);
+    const auto sourceFont = system_font::fontOf(source);
+    std::set<std::uint16_t> glyphs;
+    for (const char32_t ch : std::u32string(U"Ab1\u00e9\u00fcZqx")) {
+        glyphs.insert(system_font::glyphOf(sourceFont, ch));
+    }
+    const auto program = std::make_shared<const std::string>(
+        system_font::load(system_font::kDejaVu)->subset(glyphs).program);
+    rk::pdf::FontFile readApart{program, *program, 0, {}};
+    readApart.read = [&program](std::size_t offset, std::size_t length) {
+        return program->substr(offset, length);
+    };
+    const rk::pdf::OpenTypeFont apart(readApart);
+    const rk::pdf::OpenTypeFont whole(rk::pdf::FontFile{program, *program, 0, {}});
+    hb_blob_t* blob = hb_blob_create(program->data(), static_cast<unsigned>(program->size()),
+                                     HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+    const FacePtr programFace(hb_face_create(blob, 0), hb_face_destroy);
+    hb_blob_destroy(blob);
+    ASSERT_EQ(get16(system_font::tableOf(programFace.get(), "head"), 50), 0U) << "short offsets";
+    const std::set<std::uint16_t> some{1, 3, 4};
+    EXPECT_EQ(apart.subset(some).program, whole.subset(some).program);
+}
 
 TEST(OpenTypeFont, ATrueTypeProgramIsAWholeFontFileOfTheEmbeddedTables) {
     const auto font = system_font::load(system_font::kSungti);
