@@ -84,7 +84,8 @@ constexpr std::array<const char*, kIds> kCatalogue = {
                       "cannot read the rendered pages: %1"),  // RenderedPagesUnreadable
     QT_TRANSLATE_NOOP("JobMessage",
                       "the spooler does not tell the state of job %1: %2"),  // JobStateUnknown
-    QT_TRANSLATE_NOOP("JobMessage", "the spooler does not list its jobs: %1"),  // SpoolerListsNoJobs
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the spooler does not list its jobs: %1"),  // SpoolerListsNoJobs
     QT_TRANSLATE_NOOP("JobMessage",
                       "cannot use the archive folder %1 (%2): %3"),  // ArchiveFolderUnusable
     QT_TRANSLATE_NOOP("JobMessage", "not a folder"),                 // NotAFolder

@@ -53,8 +53,7 @@ private:
 }  // namespace
 
 void TfrmZediRararCY::output(rk::Report& report, const DocumentKind& kind) {
-    out_.output(report, kind,
-                FormJob{settings_, MemoContent, archive_, fundAccount_, dataSha256_});
+    out_.output(report, kind, FormJob{settings_, MemoContent, archive_, fundAccount_, dataSha256_});
 }
 
 namespace {

@@ -521,8 +521,8 @@ private:
     KindBackground certificateBackground_, statementBackground_;
     std::optional<spooler::SpoolerFeed> feed_;
     spooler::EarlierJobs earlierJobs_;  // asked on the submitting thread only
-    std::size_t submitted_ = 0;    // documents handed to the spooler (or failed before it)
-    std::size_t renderAhead_ = 2;  // rendered documents waiting for the spooler, at most
+    std::size_t submitted_ = 0;         // documents handed to the spooler (or failed before it)
+    std::size_t renderAhead_ = 2;       // rendered documents waiting for the spooler, at most
     std::mutex mutex_;
     std::condition_variable ready_;
     std::atomic<bool> outsideFault_{false};

@@ -156,11 +156,12 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
     }
     const long long most = kind->mostPages;
     if (read.statedPages > most) {
-        refuse(path, MessageId::CopyHasTooManyPages,
-               {textPart(std::to_string(read.statedPages)),
-                messagePart(Message(kind->kind == ReportKind::Statement ? MessageId::KindStatement
-                                                                       : MessageId::KindCertificate)),
-                textPart(std::to_string(most))});
+        refuse(
+            path, MessageId::CopyHasTooManyPages,
+            {textPart(std::to_string(read.statedPages)),
+             messagePart(Message(kind->kind == ReportKind::Statement ? MessageId::KindStatement
+                                                                     : MessageId::KindCertificate)),
+             textPart(std::to_string(most))});
     }
     if (read.statedPages < 1 || pages->second != std::to_string(read.statedPages)) {
         refuse(path, MessageId::CopyChangedSinceArchived, {textPart(pages->second)});

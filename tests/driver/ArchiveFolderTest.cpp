@@ -79,7 +79,8 @@ TEST_F(ArchiveFolderTest, MadeWithItsParentsAndACopyAppearsOnlyWhenNamed) {
 // A copy holds a customer's personal data: its owner alone reads it, whatever the umask allows.
 TEST_F(ArchiveFolderTest, ACopyIsForItsOwnerAlone) {
     const mode_t before = ::umask(022);
-    const ArchiveFolder folder = ArchiveFolder::open(root_.string(), "--archive-dir", "certificate");
+    const ArchiveFolder folder =
+        ArchiveFolder::open(root_.string(), "--archive-dir", "certificate");
     StagedArchiveCopy copy = folder.stage("%PDF-1.4 one", "statement", u"1");
     const std::string path = copy.name(noon());
     ::umask(before);

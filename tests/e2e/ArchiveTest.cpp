@@ -360,7 +360,7 @@ TEST(ArchivedPreviewPrintingTest, ARefusedPrintingLeavesNoCopyTheNextOneLeavesOn
     writeFile(dir / "job.dat", dataFile("0", "1", recordLine(fields, ',', '"')));
     RunningProgram program({"--archive-dir", "copies", "job.dat"}, dir.path(),
                            {{"DISPLAY", display.name()}, {"CUPS_SERVER", spooler.socket()}});
-    const std::string onDisplay = "DISPLAY=" + display.name() + " ";
+    const std::string onDisplay = "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ";
     const auto window = waitForWindow(program, onDisplay, kCertificateTitle);
     ASSERT_TRUE(window) << program.finish().err;
 

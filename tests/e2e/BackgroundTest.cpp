@@ -209,7 +209,7 @@ TEST(BackgroundPreviewTest, TheWindowShowsTheFormWhereNoValueStands) {
     writeFile(dir / "job.dat", dataFile("0", "1"));
     RunningProgram program({"--config", forms.conf(), "job.dat"}, dir.path(),
                            {{"DISPLAY", display.name()}});
-    const std::string onDisplay = "DISPLAY=" + display.name() + " ";
+    const std::string onDisplay = "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ";
     const std::string find = onDisplay + "xdotool search --onlyvisible --name " +
                              shellWord(kCertificateTitle) + " 2>/dev/null";
     // The screen's point (640, 60) lies on the page's top area, above every value, once the

@@ -47,7 +47,7 @@ RunResult previewAndPrint(const fs::path& dir, const std::vector<std::string>& o
     std::vector<std::string> args = options;
     args.push_back("preview.dat");
     RunningProgram program(args, dir, env);
-    const std::string onDisplay = "DISPLAY=" + display.name() + " ";
+    const std::string onDisplay = "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ";
     const auto find = [&](const std::string& title) {
         const auto found = shellOutput(onDisplay + "xdotool search --onlyvisible --name " +
                                        shellWord(title) + " 2>/dev/null");

@@ -348,7 +348,7 @@ TEST_P(PreviewTest, TheDataFileGoesOnlyOnceTheWindowIsClosed) {
     writeFile(dir / "job.dat", dataFile("0", "1"));
     RunningProgram program({"job.dat"}, dir.path(), {{"DISPLAY", display.name()}});
 
-    const std::string onDisplay = "DISPLAY=" + display.name() + " ";
+    const std::string onDisplay = "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ";
     const std::optional<std::string> window = waitForWindow(program, onDisplay, kCertificateTitle);
     ASSERT_TRUE(window) << program.finish().err;
     EXPECT_TRUE(fs::exists(dir / "job.dat"));
@@ -436,7 +436,7 @@ TEST(PreviewPrintingTest, AFailedPrintingEndsTheJobFailedAndKeepsTheDataFile) {
     writeFile(dir / "job.dat", dataFile("0", "1"));
     // The default spooler of a run is a socket nobody listens on: every printing fails.
     RunningProgram program({"job.dat"}, dir.path(), {{"DISPLAY", display.name()}});
-    const std::string onDisplay = "DISPLAY=" + display.name() + " ";
+    const std::string onDisplay = "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ";
     const auto window = waitForWindow(program, onDisplay, kCertificateTitle);
     ASSERT_TRUE(window) << program.finish().err;
 
@@ -475,7 +475,7 @@ TEST(PreviewPrintingTest, APrintingThatSucceedsAfterAFailedOneEndsTheJobDone) {
     writeFile(dir / "job.dat", dataFile("0", "1"));
     RunningProgram program({"job.dat"}, dir.path(),
                            {{"DISPLAY", display.name()}, {"CUPS_SERVER", spooler.socket()}});
-    const std::string onDisplay = "DISPLAY=" + display.name() + " ";
+    const std::string onDisplay = "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ";
     const auto window = waitForWindow(program, onDisplay, kCertificateTitle);
     ASSERT_TRUE(window) << program.finish().err;
 
@@ -626,7 +626,7 @@ TEST(ChineseErrorBoxTest, ADataFileThatStaysIsToldInChinese) {
     RunningProgram program({"--pdf", "v.pdf", "/proc/version"}, dir.path(),
                            watchedInChinese(display, dir / "box.txt"));
     const std::optional<std::string> message =
-        errorBoxMessage(program, "DISPLAY=" + display.name() + " ", dir / "box.txt");
+        errorBoxMessage(program, "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ", dir / "box.txt");
     const RunResult run = program.finish();
     EXPECT_EQ(run.exitStatus, 3) << run.err;
     EXPECT_NE(run.err.find("the document is out, but its data file could not be deleted: "),
@@ -654,7 +654,7 @@ TEST(ChineseErrorBoxTest, ARefusedJobIsToldInChinese) {
     env["CUPS_SERVER"] = spooler.socket();
     RunningProgram program({"job.dat"}, dir.path(), env);
     const std::optional<std::string> message =
-        errorBoxMessage(program, "DISPLAY=" + display.name() + " ", dir / "box.txt");
+        errorBoxMessage(program, "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ", dir / "box.txt");
     const RunResult run = program.finish();
     EXPECT_EQ(run.exitStatus, 1) << run.err;
     EXPECT_NE(run.err.find(std::string(kProgramName) +

@@ -99,7 +99,7 @@ TEST(CancelTest, CancelInTheProgressWindowSendsNoJobAndKeepsTheDataFile) {
     writeFile(dir / "long.dat", statement);
     RunningProgram program({"long.dat"}, dir.path(),
                            {{"DISPLAY", display.name()}, {"CUPS_SERVER", spooler.socket()}});
-    const std::string onDisplay = "DISPLAY=" + display.name() + " ";
+    const std::string onDisplay = "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ";
     const auto window = waitForWindow(program, onDisplay, kStatementTitle);
     ASSERT_TRUE(window) << program.finish().err;
     // A key that arrives before the window takes input is lost: press until the program ends.
