@@ -16,7 +16,7 @@ constexpr std::size_t kIds = static_cast<std::size_t>(zedi::MessageId::Count);
 
 // Each message's English form in the order of its id, as the catalogue knows it (context
 // "JobMessage"): the translations are looked up by these texts.
-constexpr std::array<const char*, kIds> kCatalogue = {
+constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "%1"),                         // Verbatim
     QT_TRANSLATE_NOOP("JobMessage", "Out of memory"),              // OutOfMemory
     QT_TRANSLATE_NOOP("JobMessage", "Unexpected error"),           // UnexpectedError
@@ -174,7 +174,9 @@ constexpr std::array<const char*, kIds> kCatalogue = {
         "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)"),  // NotATaskOfTheSteppedArray
     QT_TRANSLATE_NOOP("JobMessage",
                       "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2"),  // ShardNeedsKOfN
-};
+});
+// A text missing from the list would move every later one onto the wrong id.
+static_assert(kCatalogue.size() == kIds);
 
 // An error number's text in the interface's language, as the C library's own catalogue has it.
 QString systemErrorText(const zedi::MessagePart& part) {

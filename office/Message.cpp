@@ -13,7 +13,7 @@ constexpr std::size_t kIds = static_cast<std::size_t>(MessageId::Count);
 
 // In the order of MessageId. The error box looks each form up in its language's catalogue
 // (the same texts under the context "JobMessage").
-constexpr std::array<const char*, kIds> kEnglish = {
+constexpr auto kEnglish = std::to_array<const char*>({
     "%1",
     "Out of memory",
     "Unexpected error",
@@ -71,6 +71,7 @@ constexpr std::array<const char*, kIds> kEnglish = {
     "the spooler no longer knows the job",
     "cannot read the rendered pages: %1",
     "the spooler does not tell the state of job %1: %2",
+    "the spooler does not list its jobs: %1",
     "cannot use the archive folder %1 (%2): %3",
     "not a folder",
     "the copy is named already",
@@ -121,7 +122,9 @@ constexpr std::array<const char*, kIds> kEnglish = {
     "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
     "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)",
     "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2",
-};
+});
+// A text missing from the list would move every later one onto the wrong id.
+static_assert(kEnglish.size() == kIds);
 
 std::string partText(const MessagePart& part) {
     return part.message ? englishText(*part.message) : part.text;
