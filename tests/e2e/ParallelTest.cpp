@@ -124,17 +124,6 @@ std::optional<pid_t> groupOfJob(const fs::path& groups, int job) {
     return std::nullopt;
 }
 
-std::map<std::string, ino_t> pdfInodes(const fs::path& dir) {
-    std::map<std::string, ino_t> inodes;
-    for (const std::string& name : folderEntries(dir)) {
-        struct stat status {};
-        if (::stat((dir / name).c_str(), &status) == 0) {
-            inodes[name] = status.st_ino;
-        }
-    }
-    return inodes;
-}
-
 struct KillCase {
     const char* name;
     std::size_t pdfsOut;  // the share's done lines when its host is killed
@@ -168,7 +157,7 @@ TEST_P(ParallelMonthEnd, AKilledShareRunsAgainAndEveryDocumentIsDoneOnce) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the month-end hangs";
             if (!killed && doneLines(dir / "results" / "results-2.jsonl") >= GetParam().pdfsOut) {
                 if (const std::optional<pid_t> group = groupOfJob(dir / "groups", 2)) {
-                    before = pdfInodes(dir / "out");
+                    before = fileInodes(dir / "out");
                     ::kill(-*group, SIGKILL);
                     killed = true;
                 }
@@ -216,7 +205,7 @@ TEST_P(ParallelMonthEnd, AKilledShareRunsAgainAndEveryDocumentIsDoneOnce) {
     EXPECT_EQ(files, (std::set<std::string>{"joblog", "results-1.jsonl", "results-2.jsonl",
                                             "results-3.jsonl", "results.jsonl"}));
     // No PDF written anew over one that was out, nothing else in the folder, no data file left.
-    const std::map<std::string, ino_t> after = pdfInodes(dir / "out");
+    const std::map<std::string, ino_t> after = fileInodes(dir / "out");
     EXPECT_EQ(after.size(), static_cast<std::size_t>(kDocuments));
     for (const auto& [name, inode] : before) {
         EXPECT_EQ(after.at(name), inode) << name;

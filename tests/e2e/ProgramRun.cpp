@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -340,6 +341,17 @@ std::vector<std::string> folderEntries(const std::filesystem::path& dir) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::map<std::string, ino_t> fileInodes(const std::filesystem::path& dir) {
+    std::map<std::string, ino_t> inodes;
+    for (const std::string& name : folderEntries(dir)) {
+        struct stat status {};
+        if (::stat((dir / name).c_str(), &status) == 0) {
+            inodes[name] = status.st_ino;
+        }
+    }
+    return inodes;
 }
 
 std::optional<std::string> pdfTitle(const std::filesystem::path& pdf) {

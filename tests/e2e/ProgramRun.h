@@ -1,5 +1,7 @@
 #pragma once
 // Runs the program as a calling system does, and reads back what it left behind.
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -141,6 +143,8 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 // The names in a folder, sorted.
 std::vector<std::string> folderEntries(const std::filesystem::path& dir);
+// The inode of each file in a folder, by name: a file replaced under its name shows.
+std::map<std::string, ino_t> fileInodes(const std::filesystem::path& dir);
 
 // pdfinfo's Title of a PDF, or nullopt when pdfinfo does not take the file as a PDF.
 std::optional<std::string> pdfTitle(const std::filesystem::path& pdf);

@@ -77,17 +77,6 @@ std::size_t lineCount(const fs::path& file) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-std::map<std::string, ino_t> pdfInodes(const fs::path& dir) {
-    std::map<std::string, ino_t> inodes;
-    for (const std::string& name : folderEntries(dir)) {
-        struct stat status {};
-        if (::stat((dir / name).c_str(), &status) == 0) {
-            inodes[name] = status.st_ino;
-        }
-    }
-    return inodes;
-}
-
 // Polls for a state; fails the test at the bound, which only a hang reaches.
 template <typename Check>
 bool waitFor(Check check, std::chrono::seconds bound) {
@@ -134,7 +123,7 @@ TEST(SlurmMonthEnd, ATaskWhoseNodeDiesIsRequeuedAndEveryDocumentIsDoneOnce) {
     std::string node = slurm.tool("squeue -h -o %N -j " + array + "_0");
     node.erase(node.find_last_not_of(" \n") + 1);
     ASSERT_FALSE(node.empty());
-    const std::map<std::string, ino_t> before = pdfInodes(dir / "out");
+    const std::map<std::string, ino_t> before = fileInodes(dir / "out");
     slurm.control("kill-node", node);
 
     ASSERT_TRUE(
@@ -164,7 +153,7 @@ TEST(SlurmMonthEnd, ATaskWhoseNodeDiesIsRequeuedAndEveryDocumentIsDoneOnce) {
         EXPECT_EQ(merged[i]["line"], i + 1);
         EXPECT_EQ(merged[i]["status"], "done");
     }
-    const std::map<std::string, ino_t> after = pdfInodes(dir / "out");
+    const std::map<std::string, ino_t> after = fileInodes(dir / "out");
     EXPECT_EQ(after.size(), static_cast<std::size_t>(kDocuments));
     for (const auto& [name, inode] : before) {
         EXPECT_EQ(after.at(name), inode) << name;
