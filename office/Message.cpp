@@ -122,6 +122,13 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
     "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)",
     "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2",
+    "cannot write to standard output: %1",
+    "printer \"%1\" printed this document earlier (job %2); it is not printed again",
+    "printer \"%1\" holds this document from an earlier run (job %2); that job is followed "
+    "instead of printing it again",
+    "%1; the document waits there and prints once the queue is started",
+    "the PPD of %1 lists no tray \"%2\" (its trays: %3); the job is sent all the same",
+    "the PPD of %1 lists no tray \"%2\" (it lists none); the job is sent all the same",
 });
 // A text missing from the list would move every later one onto the wrong id.
 static_assert(kEnglish.size() == kIds);

@@ -124,6 +124,13 @@ enum class MessageId : std::uint8_t {
     NotATaskOfTheArray,
     NotATaskOfTheSteppedArray,
     ShardNeedsKOfN,
+    // Warnings: the run goes on
+    CannotWriteStandardOutput,
+    PrintedEarlier,
+    HeldFromEarlierRun,
+    WaitsInStoppedQueue,
+    TrayNotListed,
+    TrayNotListedNone,
     Count  // not a message: the number of ids
 };
 
