@@ -1,6 +1,5 @@
 #include "office/Message.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -165,16 +164,6 @@ Message dataFileKept(Message message) {
 const char* englishForm(MessageId id) {
     const auto index = static_cast<std::size_t>(id);
     return index < kIds ? kEnglish[index] : "";
-}
-
-int partCount(MessageId id) {
-    int most = 0;
-    for (const char* c = englishForm(id); *c != '\0'; ++c) {
-        if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') {
-            most = std::max(most, c[1] - '0');
-        }
-    }
-    return most;
 }
 
 std::string englishText(const Message& message) {

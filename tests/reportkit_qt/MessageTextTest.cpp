@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -36,6 +37,17 @@ QSet<QString> placeholdersOf(const QString& text) {
     return found;
 }
 
+// The highest n of the %n in form: the number of parts a message of it takes.
+int partCount(const char* form) {
+    int most = 0;
+    for (const char* c = form; *c != '\0'; ++c) {
+        if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') {
+            most = std::max(most, c[1] - '0');
+        }
+    }
+    return most;
+}
+
 class ChineseCatalogue : public testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +72,7 @@ TEST_F(ChineseCatalogue, EveryIdHasAChineseTextThatKeepsEveryPart) {
         const QString chinese = translator_.translate("JobMessage", zedi::englishForm(id));
         ASSERT_FALSE(chinese.isEmpty()) << "no Chinese text";
         EXPECT_EQ(placeholdersOf(chinese), placeholdersOf(english));
-        EXPECT_EQ(placeholdersOf(english).size(), zedi::partCount(id));
+        EXPECT_EQ(placeholdersOf(english).size(), partCount(zedi::englishForm(id)));
         QString words = english;
         words.remove(QRegularExpression(u"%[1-9]"_s));
         if (words.contains(QRegularExpression(u"[A-Za-z]{2,}"_s))) {
