@@ -71,7 +71,7 @@ ShardChoice fromSlurm(const EnvironmentLookup& environment) {
         return refused(Message(MessageId::NotATaskOfTheSteppedArray,
                                {number(id), number(min), number(count), number(step)}));
     }
-    return ShardChoice{Shard{(id - min) / step + 1, count}, {}};
+    return ShardChoice{Shard{(id - min) / step + 1, count}, {}, {}};
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ ShardChoice parseShard(std::string_view value, const EnvironmentLookup& environm
     if (!index || !count || *index < 1 || *index > *count) {
         return refused(why);
     }
-    return ShardChoice{Shard{*index, *count}, {}};
+    return ShardChoice{Shard{*index, *count}, {}, {}};
 }
 
 std::uint64_t shardKey(std::string_view lineBytes) {
