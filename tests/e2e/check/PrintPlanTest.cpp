@@ -178,12 +178,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "[certificate]\nprinter=Nope\n",
                  {},
                  "cannot print: no printer named \"Nope\" (named by [certificate] printer in "
-                 "@/z.conf)"},
+                 "@/z.conf)",
+                 {}},
         PlanCase{"TheGeneralMissingDestination",
                  "[General]\nprinter=Nope\n",
                  {},
                  "cannot print: no printer named \"Nope\" (named by [General] printer in "
-                 "@/z.conf)"},
+                 "@/z.conf)",
+                 {}},
         PlanCase{"AMissingDestinationOfTheCommandLine",
                  "[certificate]\nprinter=Trays\n",
                  {"--printer", "Nope"},
@@ -192,11 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"ATrayTheDestinationDoesNotList",
                  "[General]\nprinter=trays\n[printer.Trays]\ninput_slot=Middle\n",
                  {},
-                 "warning: the PPD of Trays lists no tray \"Middle\" (its trays: Upper, Lower"},
+                 "warning: the PPD of Trays lists no tray \"Middle\" (its trays: Upper, Lower",
+                 {}},
         PlanCase{"ADocumentsTrayTheDestinationDoesNotList",
                  "[certificate]\nprinter=Trays\ninput_slot=Side\n",
                  {},
-                 "warning: the PPD of Trays lists no tray \"Side\" (its trays: Upper, Lower"}),
+                 "warning: the PPD of Trays lists no tray \"Side\" (its trays: Upper, Lower",
+                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
