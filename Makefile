@@ -75,7 +75,8 @@ test-package: deps
 package: deps
 	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDI_BENCHMARKS=OFF \
 		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-		"-DCMAKE_CXX_FLAGS=$(PKG_CXXFLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(PKG_LDFLAGS)" >/dev/null
+		"-DCMAKE_CXX_FLAGS=$(PKG_CXXFLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(PKG_LDFLAGS)" \
+		"-DCMAKE_MODULE_LINKER_FLAGS=$(PKG_LDFLAGS)" >/dev/null
 	cmake --build $(PKG_BUILD) --target ZediRararCY -j $(JOBS)
 	cpack --config $(PKG_BUILD)/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR)
 

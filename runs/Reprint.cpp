@@ -29,8 +29,7 @@
 #include "office/Settings.h"
 #include "office/WholeFile.h"
 #include "reportkit/pdf/PageDigest.h"
-#include "reportkit/pdf/PageShift.h"
-#include "reportkit/pdf/PropertiesFile.h"
+#include "reportkit/pdf/PdfFiles.h"
 #include "reports/DocumentKinds.h"
 #include "runs/PlannedDestination.h"
 #include "runs/RunSettings.h"
@@ -130,7 +129,7 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
             }
             unreadable(path, error);
         }
-        read = rk::pdf::readProperties(path, stream);
+        read = rk::pdf::pdfFiles().readPropertiesIn(path, stream);
         std::fclose(stream);
     }
     if (!read.readable) {
@@ -205,7 +204,7 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     // The pages are checked against their digest as they are moved: what goes to the spooler
     // is what was archived.
     const rk::pdf::ShiftedPdf shifted =
-        rk::pdf::shiftPages(copy.bytes, path, at.offsetXMm, at.offsetYMm, copy.digest);
+        rk::pdf::pdfFiles().shiftPages(copy.bytes, path, at.offsetXMm, at.offsetYMm, copy.digest);
     // Nothing of a reprint is left on disk: the moved pages live in a file without a name.
     rk::qt::UnnamedFile pages;
     const auto size = static_cast<qint64>(shifted.bytes.size());
