@@ -120,6 +120,8 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
     }
     rk::pdf::PropertiesRead read;
     {
+        // Loaded first: a reader that cannot be had leaves no stream open.
+        const rk::pdf::PdfFiles& reader = rk::pdf::pdfFiles();
         const int reading = ::dup(file.get());
         std::FILE* stream = reading < 0 ? nullptr : ::fdopen(reading, "rb");
         if (stream == nullptr) {
@@ -129,7 +131,7 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
             }
             unreadable(path, error);
         }
-        read = rk::pdf::pdfFiles().readPropertiesIn(path, stream);
+        read = reader.readPropertiesIn(path, stream);
         std::fclose(stream);
     }
     if (!read.readable) {
