@@ -19,9 +19,10 @@ old=${3:-}
 program=$build/ZediRararCY
 bare=$build/benchmarks/bare_qt_start
 
-# The Qt-writer program's medians: CPU ms, wall ms, peak kB (certificate, then statement).
-recorded_certificate="330 2350 30106"
-recorded_statement="320 2270 31232"
+# The Qt-writer program's medians: CPU ms, wall ms, peak kB (certificate, then statement), 41
+# runs at a load average of 18 falling to 7.
+recorded_certificate="250.6 410 30106"
+recorded_statement="244.3 450 31232"
 
 for f in "$program" "$bare" ${old:+"$old"}; do
     [ -x "$f" ] || { echo "single-run-times: $f is not built" >&2; exit 1; }
