@@ -71,11 +71,13 @@ test-package: deps
 	tests/package/package-test.sh
 
 # build/package/zedirararcy_<version>_<arch>.deb. Only the program is built: the install
-# step CPack runs would otherwise build every test and benchmark first.
+# step CPack runs would otherwise build every test and benchmark first. Configured for /usr, the
+# program's module goes into Debian's multiarch library folder, which asks no ldconfig run.
 package: deps
 	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDI_BENCHMARKS=OFF \
-		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
-		"-DCMAKE_CXX_FLAGS=$(PKG_CXXFLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(PKG_LDFLAGS)" >/dev/null
+		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_INSTALL_PREFIX=/usr \
+		"-DCMAKE_CXX_FLAGS=$(PKG_CXXFLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(PKG_LDFLAGS)" \
+		"-DCMAKE_MODULE_LINKER_FLAGS=$(PKG_LDFLAGS)" >/dev/null
 	cmake --build $(PKG_BUILD) --target ZediRararCY -j $(JOBS)
 	cpack --config $(PKG_BUILD)/CPackConfig.cmake -B $(CURDIR)/$(PACKAGE_DIR)
 

@@ -19,14 +19,14 @@ old=${3:-}
 program=$build/ZediRararCY
 bare=$build/benchmarks/bare_qt_start
 
-# The Qt-writer program's medians: CPU ms, wall ms, peak kB (certificate, then statement).
-recorded_certificate="330 2350 30106"
-recorded_statement="320 2270 31232"
+# The Qt-writer program's medians: CPU ms, wall ms, peak kB (certificate, then statement), 41
+# runs at a load average of 18 falling to 7.
+recorded_certificate="250.6 410 30106"
+recorded_statement="244.3 450 31232"
 
 for f in "$program" "$bare" ${old:+"$old"}; do
     [ -x "$f" ] || { echo "single-run-times: $f is not built" >&2; exit 1; }
 done
-[ -x /usr/bin/time ] || "$root/scripts/install-deps.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,17 +34,36 @@ unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# measure NAME COMMAND...: one run; appends "cpu-ms wall-ms kilobytes" to $work/NAME.
+# measure NAME COMMAND...: one run; appends "cpu-ms wall-ms kilobytes" to $work/NAME. The CPU
+# time is the kernel's account of the child in microseconds (time(1) gives hundredths of a
+# second, a tenth of a run here).
 measure() {
     local name=$1
     shift
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || {
+    python3 - "$work/$name" "$work/err.txt" "$@" <<'EOF' || {
+import os, sys, time
+figures, errors, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+start = time.monotonic()
+pid = os.fork()
+if pid == 0:
+    os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
+    os.dup2(os.open(errors, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600), 2)
+    try:
+        os.execvp(command[0], command)
+    finally:
+        os._exit(127)
+_, status, usage = os.wait4(pid, 0)
+wall = time.monotonic() - start
+if status != 0:
+    sys.exit(1)
+with open(figures, "a") as out:
+    out.write("%.1f %.0f %d\n" % ((usage.ru_utime + usage.ru_stime) * 1000, wall * 1000,
+                                  usage.ru_maxrss))
+EOF
         echo "single-run-times: $* failed:" >&2
         cat "$work/err.txt" >&2
         exit 1
     }
-    awk '{ printf "%.0f %.0f %d\n", ($2 + $3) * 1000, $1 * 1000, $4 }' "$work/time.txt" \
-        >>"$work/$name"
 }
 
 # document NAME PROGRAM SAMPLE: the classic call, one document to a PDF.

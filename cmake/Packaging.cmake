@@ -1,8 +1,4 @@
 # What `cmake --install` puts in place, and the Debian package CPack makes of it (`make package`).
-include(GNUInstallDirs)
-
-# Debian names a package's documentation folder after the package, which is lower case.
-set(ZEDI_PACKAGE_NAME zedirararcy)
 set(ZEDI_DOCDIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZEDI_PACKAGE_NAME}")
 
 # Debian keeps manual pages and changelogs compressed at the highest level, without a time
@@ -21,6 +17,8 @@ zedi_gzip(doc/ZediRararCY.1 "${ZEDI_PACKED}/ZediRararCY.1.gz")
 zedi_gzip(doc/changelog "${ZEDI_PACKED}/changelog.gz")
 
 install(TARGETS ZediRararCY RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The program finds it at this place relative to its own.
+install(TARGETS reportkit_pdf_files_module LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/${ZEDI_PACKAGE_NAME}")
 install(FILES "${ZEDI_PACKED}/ZediRararCY.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES README.md doc/ZediRararCY.conf.example doc/copyright "${ZEDI_PACKED}/changelog.gz"
         DESTINATION "${ZEDI_DOCDIR}")

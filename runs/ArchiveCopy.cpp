@@ -9,7 +9,7 @@
 
 #include "office/JobError.h"
 #include "office/WholeFile.h"
-#include "reportkit/pdf/PageDigest.h"
+#include "reportkit/pdf/PdfFiles.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reports/DocumentKinds.h"
 
@@ -64,7 +64,7 @@ void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
     // they were written.
     std::string copy;
     try {
-        copy = rk::pdf::withPageDigest(
+        copy = rk::pdf::pdfFiles().withPageDigest(
             std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& error) {
         throw JobError(Message(MessageId::ArchiveCopyNotDigested, {textPart(error.what())}));

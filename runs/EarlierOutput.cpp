@@ -1,11 +1,11 @@
 #include "runs/EarlierOutput.h"
 
-#include "reportkit/pdf/PropertiesFile.h"
+#include "reportkit/pdf/PdfFiles.h"
 
 namespace zedi {
 
 bool madeFromSameData(const std::string& pdfPath, const std::string& dataSha256) {
-    const rk::pdf::PropertiesRead read = rk::pdf::readProperties(pdfPath);
+    const rk::pdf::PropertiesRead read = rk::pdf::pdfFiles().readPropertiesAt(pdfPath);
     if (!read.readable || dataSha256.empty()) {
         return false;
     }
@@ -14,7 +14,7 @@ bool madeFromSameData(const std::string& pdfPath, const std::string& dataSha256)
 }
 
 std::optional<std::string> recordedDataSha256(const std::string& pdfPath) {
-    const rk::pdf::PropertiesRead read = rk::pdf::readProperties(pdfPath);
+    const rk::pdf::PropertiesRead read = rk::pdf::pdfFiles().readPropertiesAt(pdfPath);
     if (!read.readable) {
         return std::nullopt;
     }

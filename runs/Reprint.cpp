@@ -29,8 +29,7 @@
 #include "office/Settings.h"
 #include "office/WholeFile.h"
 #include "reportkit/pdf/PageDigest.h"
-#include "reportkit/pdf/PageShift.h"
-#include "reportkit/pdf/PropertiesFile.h"
+#include "reportkit/pdf/PdfFiles.h"
 #include "reports/DocumentKinds.h"
 #include "runs/PlannedDestination.h"
 #include "runs/RunSettings.h"
@@ -121,6 +120,8 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
     }
     rk::pdf::PropertiesRead read;
     {
+        // Loaded first: a reader that cannot be had leaves no stream open.
+        const rk::pdf::PdfFiles& reader = rk::pdf::pdfFiles();
         const int reading = ::dup(file.get());
         std::FILE* stream = reading < 0 ? nullptr : ::fdopen(reading, "rb");
         if (stream == nullptr) {
@@ -130,7 +131,7 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
             }
             unreadable(path, error);
         }
-        read = rk::pdf::readProperties(path, stream);
+        read = reader.readPropertiesIn(path, stream);
         std::fclose(stream);
     }
     if (!read.readable) {
@@ -205,7 +206,7 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     // The pages are checked against their digest as they are moved: what goes to the spooler
     // is what was archived.
     const rk::pdf::ShiftedPdf shifted =
-        rk::pdf::shiftPages(copy.bytes, path, at.offsetXMm, at.offsetYMm, copy.digest);
+        rk::pdf::pdfFiles().shiftPages(copy.bytes, path, at.offsetXMm, at.offsetYMm, copy.digest);
     // Nothing of a reprint is left on disk: the moved pages live in a file without a name.
     rk::qt::UnnamedFile pages;
     const auto size = static_cast<qint64>(shifted.bytes.size());

@@ -18,7 +18,7 @@
 
 #include "office/PublishedFile.h"
 #include "reportkit/OutputError.h"
-#include "reportkit/pdf/PropertiesFile.h"
+#include "reportkit/pdf/PdfFiles.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/PdfAPaintDevice.h"
 #include "reportkit/qt/QtTextMeasurer.h"
@@ -182,7 +182,7 @@ std::optional<RenderResult> render(Report& report, QFileDevice& file,
         result = renderWithQt(report, buffer, *out, path, measurer, check, offsetMm, background);
         std::string bytes;
         try {
-            bytes = pdf::withProperties(buffer.data().toStdString(), report.properties);
+            bytes = pdf::pdfFiles().withProperties(buffer.data().toStdString(), report.properties);
         } catch (const std::exception& error) {
             cannotWrite(path, error.what());
         }

@@ -12,6 +12,8 @@ cd "$root"
 package=zedirararcy
 program=/usr/bin/ZediRararCY
 manpage=/usr/share/man/man1/ZediRararCY.1.gz
+# The PDF reader the program loads for archive copies and reprints, in its library folder.
+module_name=zedirararcy-pdf-files.so
 
 fail() {
     echo "FAIL: $*" >&2
@@ -69,21 +71,28 @@ owner() {
 
 echo "== contents of $deb"
 dpkg-deb -x "$deb" "$work/unpacked"
+module=$(cd "$work/unpacked" && find ./usr/lib -name "$module_name" | sed 's/^\.//')
+[ -n "$module" ] || fail "the package lacks $module_name"
+case "$module" in
+    /usr/lib/$package/$module_name | /usr/lib/*/$package/$module_name) ;;
+    *) fail "the package installs $module_name as $module, not in the program's library folder" ;;
+esac
 while IFS= read -r file; do
     case "$file" in
-        ".$program" | ".$manpage" | "./usr/share/doc/$package/"*) ;;
-        *) fail "the package installs $file, outside the program, its manual page and its docs" ;;
+        ".$program" | ".$module" | ".$manpage" | "./usr/share/doc/$package/"*) ;;
+        *) fail "the package installs $file, outside the program, its module, its manual page and its docs" ;;
     esac
 done < <(cd "$work/unpacked" && find . ! -type d)
-for file in "$program" "$manpage" /usr/share/doc/$package/README.md \
+for file in "$program" "$module" "$manpage" /usr/share/doc/$package/README.md \
     /usr/share/doc/$package/ZediRararCY.conf.example /usr/share/doc/$package/copyright \
     /usr/share/doc/$package/changelog.gz; do
     [ -f "$work/unpacked$file" ] || fail "the package lacks $file"
 done
 
-# The libraries the program links must come from packages it depends on, or a machine with
-# only the package's dependencies cannot start it.
-libraries=$(ldd "$work/unpacked$program") || fail "$program in the package is no program ldd can read"
+# The libraries the program and its module link must come from packages it depends on, or a
+# machine with only the package's dependencies cannot start it.
+for binary in "$program" "$module"; do
+libraries=$(ldd "$work/unpacked$binary") || fail "$binary in the package is no program ldd can read"
 while read -r soname; do
     # The dynamic loader is listed by its path alone, without "=>".
     path=$(awk -v so="$soname" '$1 == so && $2 == "=>" { print $3 }
@@ -91,7 +100,10 @@ while read -r soname; do
     [ -n "$path" ] || fail "$soname does not resolve on this machine"
     lib_package=$(owner "$path") || fail "no package owns $path"
     declared "$lib_package" || fail "$soname comes from $lib_package, which Depends does not name"
-done < <(readelf -d "$work/unpacked$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+done < <(readelf -d "$work/unpacked$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+done
+readelf -d "$work/unpacked$program" | grep -q 'NEEDED.*libqpdf' &&
+    fail "$program links libqpdf itself: a run that only writes would load it"
 echo "ok: files in place, every linked library's package in Depends"
 
 # The manual page names the version it describes.
@@ -185,6 +197,15 @@ while read -r font; do
     declared "$font_package" || fail "the PDF uses $font from $font_package, which Depends does not name"
 done < <(pdffonts "$pdf" | awk 'NR > 2 { print $1 }')
 echo "ok: PDF written and readable, data file deleted, fonts from declared packages"
+
+# A reprint reads the file with the module: the written PDF is not an archive copy, which only
+# a program that loaded its module can tell.
+status=0
+headless --reprint "$pdf" >"$work/reprint" 2>&1 || status=$?
+[ "$status" -eq 1 ] || { cat "$work/reprint" >&2; fail "--reprint of a plain PDF exited $status, not 1"; }
+grep -q "is not an archive copy written by this program" "$work/reprint" ||
+    { cat "$work/reprint" >&2; fail "the installed program does not read PDFs back with $module"; }
+echo "ok: the installed program loads its PDF reader"
 
 # The shipped example settings file is one the program accepts.
 status=0

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "appkit/Application.h"
+#include "reportkit/pdf/PdfFilesTable.h"
 #include "reportkit/qt/Fonts.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     appkit::prepareEnvironment();
     QApplication app(argc, argv);
     rk::qt::installFontSubstitutions();
+    // The PDF files functions are linked in: there is no module beside a test program.
+    rk::pdf::usePdfFiles(rk::pdf::linkedPdfFiles());
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
