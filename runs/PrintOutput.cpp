@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -10,6 +11,7 @@
 #include "runs/UnnamedFile.h"
 #include "spooler/DestinationState.h"
 #include "spooler/EarlierJob.h"
+#include "spooler/JobEndWatch.h"
 #include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
 
@@ -24,14 +26,16 @@ namespace {
 }
 
 // Follows the job until the spooler reports it completed; throws as printReport says.
+// ends is the printer's watch, made before the job was sent; it ends here.
 PrintedJob waitForJob(spooler::Destination& printer, int job, const PrintTarget& target,
-                      PrintProgress& progress) {
+                      PrintProgress& progress, spooler::JobEndWatch& ends) {
     progress.setWaiting();
     bool cancelledWhileWaiting = false;
     const spooler::JobOutcome outcome = spooler::followJob(
         printer.name(), job, std::chrono::seconds(target.waitSeconds),
         [&] { return cancelledWhileWaiting = progress.cancelled(); },
-        [] { QCoreApplication::processEvents(); });
+        [] { QCoreApplication::processEvents(); }, &ends);
+    ends.end(printer);
     if (outcome.end == spooler::JobOutcome::End::Stopped) {
         if (cancelledWhileWaiting) {
             // Cancel while it waits cancels the job itself: what was asked for is no paper.
@@ -63,7 +67,8 @@ PrintedJob followEarlierJob(spooler::Destination& printer, const spooler::Earlie
         target.warn("printer \"" + printer.name() + "\" holds this document from an earlier run (" +
                     job + "); that job is followed instead of printing it again");
     }
-    return waitForJob(printer, earlier.id, target, progress);
+    spooler::JobEndWatch ends(printer);
+    return waitForJob(printer, earlier.id, target, progress, ends);
 }
 
 }  // namespace
@@ -111,9 +116,22 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     if (rendered.pages == 0) {
         return {printer->name(), 0};
     }
-    const int job =
-        printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
-    if (target.waitSeconds <= 0) {
+    // Made before the job exists: a spooler that keeps no history tells how the job ended only
+    // to a subscriber that was there when it ended.
+    std::optional<spooler::JobEndWatch> ends;
+    if (target.waitSeconds > 0) {
+        ends.emplace(*printer);
+    }
+    int job = 0;
+    try {
+        job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
+    } catch (...) {
+        if (ends) {
+            ends->end(*printer);
+        }
+        throw;
+    }
+    if (!ends) {
         // The job is the spooler's now; but paper that will not come out until someone starts
         // the queue is said, or nobody looks.
         if (target.warn) {
@@ -126,7 +144,7 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
         }
         return {printer->name(), job};
     }
-    return waitForJob(*printer, job, target, progress);
+    return waitForJob(*printer, job, target, progress, *ends);
 }
 
 }  // namespace rk::qt
