@@ -71,6 +71,23 @@ TEST_P(ForgottenJobTest, AWaitedSingleRunIsDoneWhenTheSpoolerToldItCompleted) {
     EXPECT_EQ(subscriptionsAt(spooler), 0);
 }
 
+// cupsd tells a class's job under the member printer that printed it.
+TEST(ForgottenClassJobTest, IsDoneWhenTheSpoolerToldItCompleted) {
+    PrivateSpooler spooler("--no-history");
+    NEED_SPOOLER(spooler);
+    ASSERT_TRUE(spooler.addNullQueue("Q"));
+    ASSERT_TRUE(spooler.tool("lpadmin", "-p Q -c Pool"));
+    ASSERT_TRUE(spooler.tool("cupsaccept", "Pool"));
+    ASSERT_TRUE(spooler.tool("cupsenable", "Pool"));
+    TempDir dir;
+    writeFile(dir / "job.dat", dataFile("0", "0"));
+    const RunResult run = runProgram({"--wait", "--printer", "Pool", "job.dat"}, dir.path(),
+                                     spoolerEnv(spooler, "C"));
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "job.dat"));
+    EXPECT_EQ(subscriptionsAt(spooler), 0);
+}
+
 TEST_P(ForgottenJobTest, AWaitedBatchIsDoneDocumentByDocument) {
     constexpr int kDocuments = 4;
     PrivateSpooler spooler("--no-history");
