@@ -26,8 +26,9 @@ constexpr char kTitle[] = "澄屿基金单封打印";
 int showText(const std::string& text) {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", kTitle,
-                     std::strerror(errno));
+        const zedi::Message failed(zedi::MessageId::CannotWriteStandardOutput,
+                                   {zedi::systemErrorPart(errno)});
+        std::fprintf(stderr, "%s: %s\n", kTitle, zedi::englishText(failed).c_str());
         return zedi::kExitJobFailed;
     }
     return zedi::kExitDone;

@@ -145,9 +145,9 @@ void Application::showError(const zedi::Message& message) const {
     }
 }
 
-void Application::showWarning(const QString& message) const {
+void Application::showWarning(const zedi::Message& message) const {
     std::fprintf(stderr, "%s: warning: %s\n", title().toUtf8().constData(),
-                 message.toUtf8().constData());
+                 zedi::englishText(message).c_str());
     std::fflush(stderr);
 }
 

@@ -43,7 +43,7 @@ public:
     // a click.
     void setErrorBox(bool shown);
     // Writes "warning: <message>" to standard error; the job goes on.
-    void showWarning(const QString& message) const;
+    void showWarning(const zedi::Message& message) const;
     int exec();
     void exit(int status);
 

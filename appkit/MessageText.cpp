@@ -174,6 +174,23 @@ constexpr auto kCatalogue = std::to_array<const char*>({
         "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)"),  // NotATaskOfTheSteppedArray
     QT_TRANSLATE_NOOP("JobMessage",
                       "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2"),  // ShardNeedsKOfN
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "cannot write to standard output: %1"),  // CannotWriteStandardOutput
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "printer \"%1\" printed this document earlier (job %2); it is not printed "
+                      "again"),  // PrintedEarlier
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "printer \"%1\" holds this document from an earlier run (job %2); that job "
+                      "is followed instead of printing it again"),  // HeldFromEarlierRun
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "%1; the document waits there and prints once the queue is started"),  // WaitsInStoppedQueue
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the PPD of %1 lists no tray \"%2\" (its trays: %3); the job is sent all the "
+                      "same"),  // TrayNotListed
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the PPD of %1 lists no tray \"%2\" (it lists none); the job is sent all the "
+                      "same"),  // TrayNotListedNone
 });
 // A text missing from the list would move every later one onto the wrong id.
 static_assert(kCatalogue.size() == kIds);

@@ -54,13 +54,4 @@ void splitFields(TextView line, char16_t delimiter, char16_t quote, bool stripQu
     }
 }
 
-std::vector<Field> splitFields(TextView line, char16_t delimiter, char16_t quote,
-                               bool stripQuotes) {
-    std::vector<Field> fields;
-    splitFields(line, delimiter, quote, stripQuotes, [&fields](int number, const Text& value) {
-        fields.push_back({number, value});
-    });
-    return fields;
-}
-
 }  // namespace zedi

@@ -1,7 +1,6 @@
 #pragma once
 // Record kind and the field splitter through which every report reads a record line.
 #include <functional>
-#include <vector>
 
 #include "driver/Text.h"
 
@@ -10,12 +9,6 @@ namespace zedi {
 // The record kind: the line's 2nd character, or 0 when the line is shorter than 2.
 char16_t recordKind(TextView line);
 
-struct Field {
-    int number;  // 1-based; field 1 is the kind
-    Text value;
-    bool operator==(const Field&) const = default;
-};
-
 using FieldSink = std::function<void(int number, const Text& value)>;
 
 // Delivers (number, value) in increasing number. One character is dropped on each side of the
@@ -23,7 +16,5 @@ using FieldSink = std::function<void(int number, const Text& value)>;
 // removed (for a letter, in either case). The last field of a line is never delivered.
 void splitFields(TextView line, char16_t delimiter, char16_t quote, bool stripQuotes,
                  const FieldSink& deliver);
-
-std::vector<Field> splitFields(TextView line, char16_t delimiter, char16_t quote, bool stripQuotes);
 
 }  // namespace zedi

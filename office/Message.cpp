@@ -1,6 +1,5 @@
 #include "office/Message.h"
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <utility>
@@ -122,6 +121,13 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
     "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)",
     "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2",
+    "cannot write to standard output: %1",
+    "printer \"%1\" printed this document earlier (job %2); it is not printed again",
+    "printer \"%1\" holds this document from an earlier run (job %2); that job is followed "
+    "instead of printing it again",
+    "%1; the document waits there and prints once the queue is started",
+    "the PPD of %1 lists no tray \"%2\" (its trays: %3); the job is sent all the same",
+    "the PPD of %1 lists no tray \"%2\" (it lists none); the job is sent all the same",
 });
 // A text missing from the list would move every later one onto the wrong id.
 static_assert(kEnglish.size() == kIds);
@@ -158,16 +164,6 @@ Message dataFileKept(Message message) {
 const char* englishForm(MessageId id) {
     const auto index = static_cast<std::size_t>(id);
     return index < kIds ? kEnglish[index] : "";
-}
-
-int partCount(MessageId id) {
-    int most = 0;
-    for (const char* c = englishForm(id); *c != '\0'; ++c) {
-        if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') {
-            most = std::max(most, c[1] - '0');
-        }
-    }
-    return most;
 }
 
 std::string englishText(const Message& message) {

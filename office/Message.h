@@ -124,6 +124,13 @@ enum class MessageId : std::uint8_t {
     NotATaskOfTheArray,
     NotATaskOfTheSteppedArray,
     ShardNeedsKOfN,
+    // Warnings: the run goes on
+    CannotWriteStandardOutput,
+    PrintedEarlier,
+    HeldFromEarlierRun,
+    WaitsInStoppedQueue,
+    TrayNotListed,
+    TrayNotListedNone,
     Count  // not a message: the number of ids
 };
 
@@ -160,9 +167,8 @@ Message verbatim(std::string text);
 // message followed by "; the data file is kept".
 Message dataFileKept(Message message);
 
-// The English form of id, with %1 … %n for its parts; the number of parts it takes.
+// The English form of id, with %1 … %n for its parts.
 const char* englishForm(MessageId id);
-int partCount(MessageId id);
 
 // The message in English, as standard error and the batch's result lines carry it.
 std::string englishText(const Message& message);

@@ -104,10 +104,6 @@ bool SheetBox::overlaps(const SheetBox& other) const {
            other.topMm < bottomMm();
 }
 
-bool SheetBox::contains(double xMm, double yMm) const {
-    return xMm > leftMm && xMm < rightMm() && yMm > topMm && yMm < bottomMm();
-}
-
 SheetBox textExtent(const std::u16string& text, double points, double leftMm, double topMm) {
     double ems = 0;
     for (const char16_t c : text) {

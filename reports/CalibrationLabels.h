@@ -18,7 +18,6 @@ struct SheetBox {
     double rightMm() const { return leftMm + widthMm; }
     double bottomMm() const { return topMm + heightMm; }
     bool overlaps(const SheetBox& other) const;
-    bool contains(double xMm, double yMm) const;
 };
 
 struct CalibrationAnchor {

@@ -105,15 +105,6 @@ const DocumentKind* documentKindNamed(std::string_view name) {
     return nullptr;
 }
 
-const DocumentKind* documentKindCoded(std::string_view code) {
-    for (const DocumentKind& row : table()) {
-        if (row.code == code) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
 std::string_view longestKindName() {
     std::string_view longest;
     for (const DocumentKind& row : table()) {

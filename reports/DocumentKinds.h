@@ -66,9 +66,6 @@ const DocumentKind& documentKind(ReportKind kind);
 // The kind called name ("certificate", "statement"); none for any other name.
 const DocumentKind* documentKindNamed(std::string_view name);
 
-// The kind of the form called by its code ("JJZHQRS", "JJJYDZD"); none for any other code.
-const DocumentKind* documentKindCoded(std::string_view code);
-
 // The longest name of a kind, in bytes: an archive folder must take copies of every kind.
 std::string_view longestKindName();
 

@@ -1,7 +1,6 @@
 #include "reports/JJZHQRSLayout.h"
 
 #include <array>
-#include <cstring>
 
 namespace zedi::jjzhqrs {
 
@@ -98,15 +97,6 @@ std::span<const rk::LabelSpec> labels() {
 
 std::span<const FieldLabel> plainFields() {
     return kPlainFields;
-}
-
-const rk::LabelSpec* findLabelSpec(const char* name) {
-    for (const LabelSpec& row : kLabels) {
-        if (std::strcmp(row.name, name) == 0) {
-            return &row;
-        }
-    }
-    return nullptr;
 }
 
 }  // namespace zedi::jjzhqrs

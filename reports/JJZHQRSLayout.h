@@ -36,9 +36,6 @@ inline constexpr BandLayout kBand{"QRBand1", rk::BandKind::Title, 718, 1048, u"æ
 // Every label on QRBand1 with its initial caption, in design order.
 std::span<const rk::LabelSpec> labels();
 
-// The row of one label; null for a name the form does not have.
-const rk::LabelSpec* findLabelSpec(const char* name);
-
 // The customer record's fields that print as they stand, beside the mailing block, the
 // address form and the ID number that are fitted.
 std::span<const FieldLabel> plainFields();

@@ -169,14 +169,6 @@ TfrmZediRararJJJYDZD::TfrmZediRararJJJYDZD(WrapBoxes& wrapBoxes) : wrapBoxes_(wr
     }
 }
 
-rk::Band& TfrmZediRararJJJYDZD::QRBand1() {
-    return *band1_;
-}
-
-rk::Band& TfrmZediRararJJJYDZD::QRBand2() {
-    return *band2_;
-}
-
 void TfrmZediRararJJJYDZD::CreateUpperCells() {
     createCells(*band1_, layout::upperGrid(), FUpperCells);
 }

@@ -40,9 +40,6 @@ public:
     void FreeUpperCells();
     void FreeLowerCells();
 
-    rk::Band& QRBand1();  // detail
-    rk::Band& QRBand2();  // page header
-
     static Text FormatPeriodDate(TextView text);
 
     void QuickRepBeforePrint(bool& printReport);

@@ -47,14 +47,6 @@ PendingArchiveCopy::PendingArchiveCopy(rk::Report& report, ReportKind kind, Text
     report.properties = kept;
 }
 
-PendingArchiveCopy::PendingArchiveCopy(PendingArchiveCopy&& other) noexcept
-    : kind_(other.kind_),
-      fundAccount_(std::move(other.fundAccount_)),
-      pages_(std::move(other.pages_)),
-      staged_(std::move(other.staged_)) {
-    other.staged_.reset();
-}
-
 PendingArchiveCopy::~PendingArchiveCopy() = default;
 
 void PendingArchiveCopy::stage(const ArchiveFolder& folder) {

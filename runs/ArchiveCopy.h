@@ -29,7 +29,8 @@ public:
     // Renders the report as the PDF output does (no offsets, no background) into a file without
     // a name. Throws OutputError.
     PendingArchiveCopy(rk::Report& report, ReportKind kind, Text fundAccount);
-    PendingArchiveCopy(PendingArchiveCopy&& other) noexcept;
+    // It stays where it was made: the staged copy it holds is its own.
+    PendingArchiveCopy(PendingArchiveCopy&&) = delete;
     PendingArchiveCopy& operator=(PendingArchiveCopy&&) = delete;
     // A copy staged but not named goes with it.
     ~PendingArchiveCopy();

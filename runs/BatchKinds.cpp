@@ -26,9 +26,10 @@ KindTarget kindTarget(const PrintPlan& plan) {
     target.offsetXMm = at.offsetXMm;
     target.offsetYMm = at.offsetYMm;
     // Told before any document, once a kind: every job of the kind goes with that tray.
-    if (const std::optional<std::string> warning = trayWarning(*found, at)) {
+    if (const std::optional<Message> warning = trayWarning(*found, at)) {
         std::fprintf(stderr, "%s: warning: %s\n",
-                     QCoreApplication::applicationName().toUtf8().constData(), warning->c_str());
+                     QCoreApplication::applicationName().toUtf8().constData(),
+                     englishText(*warning).c_str());
     }
     return target;
 }

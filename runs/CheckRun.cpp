@@ -103,8 +103,8 @@ Outlook tellDestination(const ProgramOptions& options, const Settings& settings,
         tell("tray", "the destination's default");
     }
     if (found) {
-        if (const std::optional<std::string> warning = trayWarning(*found, at)) {
-            tell("warning", *warning);
+        if (const std::optional<Message> warning = trayWarning(*found, at)) {
+            tell("warning", englishText(*warning));
         }
     }
     if (at.offsetsFrom) {
@@ -118,7 +118,9 @@ Outlook tellDestination(const ProgramOptions& options, const Settings& settings,
         if (const std::optional<spooler::DestinationState> state =
                 spooler::destinationState(found->name())) {
             if (!state->accepting) {
-                outlook.problem = "cannot print: " + *spooler::trouble(found->name(), *state);
+                outlook.problem = englishText(
+                    Message(MessageId::CannotPrint,
+                            {messagePart(*spooler::troubleMessage(found->name(), *state))}));
             } else if (state->printer == spooler::DestinationState::Printer::Stopped) {
                 const std::string why = spooler::whyInWords(*state);
                 outlook.caveat = "the printer is stopped" + (why.empty() ? "" : ": " + why);

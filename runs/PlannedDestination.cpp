@@ -26,16 +26,14 @@ std::unique_ptr<spooler::Destination> findPlannedDestination(const PrintPlan& pl
     }
 }
 
-std::optional<std::string> trayWarning(const spooler::Destination& found,
-                                       const DestinationPlan& at) {
+std::optional<Message> trayWarning(const spooler::Destination& found, const DestinationPlan& at) {
     if (!at.tray) {
         return std::nullopt;
     }
     return found.unlistedTray(*at.tray);
 }
 
-rk::qt::PrintTarget printTargetOf(const PrintPlan& plan,
-                                  std::function<void(const std::string&)> warn) {
+rk::qt::PrintTarget printTargetOf(const PrintPlan& plan, std::function<void(const Message&)> warn) {
     rk::qt::PrintTarget target;
     target.find = [plan] { return findPlannedDestination(plan); };
     target.tuningFor = [plan](const std::string& destination) {

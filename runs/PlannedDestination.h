@@ -18,11 +18,9 @@ namespace zedi {
 std::unique_ptr<spooler::Destination> findPlannedDestination(const PrintPlan& plan);
 
 // The warning for a tray the destination's PPD does not list, or nullopt.
-std::optional<std::string> trayWarning(const spooler::Destination& found,
-                                       const DestinationPlan& at);
+std::optional<Message> trayWarning(const spooler::Destination& found, const DestinationPlan& at);
 
 // The plan as the direct printing takes it; warn is told what is odd but does not stop it.
-rk::qt::PrintTarget printTargetOf(const PrintPlan& plan,
-                                  std::function<void(const std::string&)> warn);
+rk::qt::PrintTarget printTargetOf(const PrintPlan& plan, std::function<void(const Message&)> warn);
 
 }  // namespace zedi

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -55,17 +57,16 @@ PrintedJob waitForJob(spooler::Destination& printer, int job, const PrintTarget&
 // The document went to the spooler in an earlier run: out already, or followed there.
 PrintedJob followEarlierJob(spooler::Destination& printer, const spooler::EarlierJob& earlier,
                             const PrintTarget& target, PrintProgress& progress) {
-    const std::string job = "job " + std::to_string(earlier.id);
+    const std::vector<zedi::MessagePart> parts = {zedi::textPart(printer.name()),
+                                                  zedi::textPart(std::to_string(earlier.id))};
     if (earlier.meaning == spooler::EarlierJobMeaning::Printed) {
         if (target.warn) {
-            target.warn("printer \"" + printer.name() + "\" printed this document earlier (" + job +
-                        "); it is not printed again");
+            target.warn(zedi::Message(zedi::MessageId::PrintedEarlier, parts));
         }
         return {printer.name(), earlier.id};
     }
     if (target.warn) {
-        target.warn("printer \"" + printer.name() + "\" holds this document from an earlier run (" +
-                    job + "); that job is followed instead of printing it again");
+        target.warn(zedi::Message(zedi::MessageId::HeldFromEarlierRun, parts));
     }
     spooler::JobEndWatch ends(printer);
     return waitForJob(printer, earlier.id, target, progress, ends);
@@ -87,7 +88,7 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
         target.tuningFor ? target.tuningFor(printer->name()) : DestinationTuning{};
     const std::optional<std::string> tray = target.inputSlot ? target.inputSlot : tuning.inputSlot;
     if (tray && target.warn) {
-        if (const std::optional<std::string> warning = printer->unlistedTray(*tray)) {
+        if (const std::optional<zedi::Message> warning = printer->unlistedTray(*tray)) {
             target.warn(*warning);
         }
     }
@@ -138,8 +139,9 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
             if (const std::optional<spooler::DestinationState> state =
                     spooler::destinationState(printer->name());
                 state && state->printer == spooler::DestinationState::Printer::Stopped) {
-                target.warn(*spooler::trouble(printer->name(), *state) +
-                            "; the document waits there and prints once the queue is started");
+                target.warn(zedi::Message(
+                    zedi::MessageId::WaitsInStoppedQueue,
+                    {zedi::messagePart(*spooler::troubleMessage(printer->name(), *state))}));
             }
         }
         return {printer->name(), job};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "office/Message.h"
 #include "spooler/Spooler.h"
 
 namespace rk::qt {
@@ -37,7 +38,7 @@ struct PrintTarget {
     // beside (completed: the document is out; still waiting: that job is followed instead).
     bool lookForEarlierJob = false;
     // Told what is odd but does not stop the printing (a tray the destination does not list).
-    std::function<void(const std::string& warning)> warn;
+    std::function<void(const zedi::Message& warning)> warn;
 };
 
 }  // namespace rk::qt

@@ -194,13 +194,13 @@ ArchivedCopy readArchivedCopy(const std::string& path) {
 }
 
 void reprint(const std::string& path, const ProgramOptions& options, const Settings& settings,
-             BatchResult& result, const std::function<void(const std::string&)>& warnOnce) {
+             BatchResult& result, const std::function<void(const Message&)>& warnOnce) {
     const ArchivedCopy copy = readArchivedCopy(path);
     const PrintPlan plan(options, settings, documentKind(copy.kind).name);
     const std::unique_ptr<spooler::Destination> destination = findPlannedDestination(plan);
     // The offsets and the tray belong to the destination, as when the document was printed.
     const DestinationPlan at = plan.at(destination->name());
-    if (const std::optional<std::string> warning = trayWarning(*destination, at)) {
+    if (const std::optional<Message> warning = trayWarning(*destination, at)) {
         warnOnce(*warning);
     }
     // The pages are checked against their digest as they are moved: what goes to the spooler
@@ -260,9 +260,10 @@ int runReprint(const ProgramOptions& options, const QString& programName) {
     const Settings& settings = *loaded;
     // A tray the destination does not list is told once, as a batch tells it.
     std::set<std::string> warned;
-    const auto warnOnce = [&](const std::string& warning) {
-        if (warned.insert(warning).second) {
-            sayOnStderr(programName, "warning: " + warning);
+    const auto warnOnce = [&](const Message& warning) {
+        const std::string text = englishText(warning);
+        if (warned.insert(text).second) {
+            sayOnStderr(programName, "warning: " + text);
         }
     };
     bool allPrinted = true;

@@ -36,9 +36,7 @@ std::optional<ArchiveFolder> SingleRunOutput::archiveFolder(const Settings& sett
 rk::qt::PrintTarget SingleRunOutput::printTarget(const Settings& settings,
                                                  const DocumentKind& kind) const {
     return printTargetOf(PrintPlan(options_, settings, kind.name),
-                         [this](const std::string& warning) {
-                             application_.showWarning(QString::fromStdString(warning));
-                         });
+                         [this](const Message& warning) { application_.showWarning(warning); });
 }
 
 namespace {

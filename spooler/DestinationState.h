@@ -32,11 +32,9 @@ std::string whyInWords(const DestinationState& state);
 
 // "printer "<name>" is stopped: <why>" for a stopped destination, "printer "<name>" is not
 // accepting jobs: <why>" for one that refuses them; nullopt for one that takes and prints jobs.
-std::optional<std::string> trouble(const std::string& name, const DestinationState& state);
 std::optional<zedi::Message> troubleMessage(const std::string& name, const DestinationState& state);
 
 // The same for any state: "printer "<name>" is printing: <why>", "... is idle".
-std::string stateInWords(const std::string& name, const DestinationState& state);
 zedi::Message stateMessage(const std::string& name, const DestinationState& state);
 
 }  // namespace spooler

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "office/Message.h"
 #include "spooler/SpoolerError.h"
 
 namespace spooler {
@@ -63,7 +64,7 @@ public:
     // The destination's own name (the default's too).
     virtual const std::string& name() const = 0;
     // The warning for a tray this destination's PPD does not list, or nullopt.
-    virtual std::optional<std::string> unlistedTray(const std::string& tray) const = 0;
+    virtual std::optional<zedi::Message> unlistedTray(const std::string& tray) const = 0;
 
     // Sends the PDF that the file open on descriptor holds from its start as one job named
     // jobName (UTF-8): A4 (in the destination's own media name), one copy, one-sided, one page

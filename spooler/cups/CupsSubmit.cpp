@@ -360,7 +360,7 @@ std::string CupsDestination::a4MediaName() const {
     return media;
 }
 
-std::optional<std::string> CupsDestination::unlistedTray(const std::string& tray) const {
+std::optional<zedi::Message> CupsDestination::unlistedTray(const std::string& tray) const {
     return unlistedTrayWarning(name_, tray, ppdTrays(http_, name_));
 }
 

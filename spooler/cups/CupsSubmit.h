@@ -27,7 +27,7 @@ public:
     ~CupsDestination() override;
 
     const std::string& name() const override { return name_; }
-    std::optional<std::string> unlistedTray(const std::string& tray) const override;
+    std::optional<zedi::Message> unlistedTray(const std::string& tray) const override;
     int submitPdf(int descriptor, const std::string& jobName,
                   const std::optional<std::string>& inputSlot,
                   const std::string& documentKey) override;

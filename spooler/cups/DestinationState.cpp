@@ -107,11 +107,6 @@ std::optional<zedi::Message> troubleMessage(const std::string& name,
     return std::nullopt;
 }
 
-std::optional<std::string> trouble(const std::string& name, const DestinationState& state) {
-    const std::optional<zedi::Message> odd = troubleMessage(name, state);
-    return odd ? std::optional<std::string>(zedi::englishText(*odd)) : std::nullopt;
-}
-
 zedi::Message stateMessage(const std::string& name, const DestinationState& state) {
     using zedi::MessageId;
     if (std::optional<zedi::Message> odd = troubleMessage(name, state)) {
@@ -122,10 +117,6 @@ zedi::Message stateMessage(const std::string& name, const DestinationState& stat
                        MessageId::PrinterPrintingBecause);
     }
     return withWhy(name, whyInWords(state), MessageId::PrinterIdle, MessageId::PrinterIdleBecause);
-}
-
-std::string stateInWords(const std::string& name, const DestinationState& state) {
-    return zedi::englishText(stateMessage(name, state));
 }
 
 std::optional<DestinationState> destinationState(const std::string& name) {

@@ -35,7 +35,7 @@ std::optional<std::vector<std::string>> ppdTrays(http_t* http, const std::string
 
 #pragma GCC diagnostic pop
 
-std::optional<std::string> unlistedTrayWarning(
+std::optional<zedi::Message> unlistedTrayWarning(
     const std::string& destination, const std::string& tray,
     const std::optional<std::vector<std::string>>& trays) {
     if (!trays || std::find(trays->begin(), trays->end(), tray) != trays->end()) {
@@ -45,9 +45,13 @@ std::optional<std::string> unlistedTrayWarning(
     for (const std::string& name : *trays) {
         listed += (listed.empty() ? "" : ", ") + name;
     }
-    return "the PPD of " + destination + " lists no tray \"" + tray + "\" (" +
-           (listed.empty() ? std::string("it lists none") : "its trays: " + listed) +
-           "); the job is sent all the same";
+    if (listed.empty()) {
+        return zedi::Message(zedi::MessageId::TrayNotListedNone,
+                             {zedi::textPart(destination), zedi::textPart(tray)});
+    }
+    return zedi::Message(
+        zedi::MessageId::TrayNotListed,
+        {zedi::textPart(destination), zedi::textPart(tray), zedi::textPart(listed)});
 }
 
 }  // namespace spooler::cups

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "office/Message.h"
+
 namespace spooler::cups {
 
 // The InputSlot choices of the PPD of destination (empty when the PPD has no InputSlot);
@@ -15,7 +17,7 @@ std::optional<std::vector<std::string>> ppdTrays(http_t* http, const std::string
 
 // The warning for a tray the trays do not list, naming those they do; nullopt when the tray
 // is listed or nothing is known of the trays.
-std::optional<std::string> unlistedTrayWarning(
+std::optional<zedi::Message> unlistedTrayWarning(
     const std::string& destination, const std::string& tray,
     const std::optional<std::vector<std::string>>& trays);
 

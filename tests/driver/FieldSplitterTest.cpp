@@ -1,17 +1,34 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <vector>
 
 #include "driver/FieldSplitter.h"
 #include "driver/Text.h"
 
 namespace zedi {
+namespace {
+
+struct Field {
+    int number;  // 1-based; field 1 is the kind
+    Text value;
+    bool operator==(const Field&) const = default;
+};
 
 void PrintTo(const Field& field, std::ostream* os) {
     *os << field.number << ":" << testing::PrintToString(field.value);
 }
 
-namespace {
+// The fields the splitter delivers, in order.
+std::vector<Field> splitFields(TextView line, char16_t delimiter, char16_t quote,
+                               bool stripQuotes) {
+    std::vector<Field> fields;
+    zedi::splitFields(line, delimiter, quote, stripQuotes,
+                      [&fields](int number, const Text& value) {
+                          fields.push_back({number, value});
+                      });
+    return fields;
+}
 
 struct SplitCase {
     const char* name;

@@ -29,20 +29,13 @@ cleanup() {
 trap cleanup EXIT
 
 set +e
-bash "$spooler_script" start "$spool" >/dev/null
+# Held jobs count against the spooler's limit of active jobs (500 unless told otherwise): the
+# spooler starts without one.
+bash "$spooler_script" start "$spool" --max-jobs 0 >/dev/null
 status=$?
 set -e
 [ "$status" -eq 0 ] || exit "$status"
 export CUPS_SERVER=$spool/cups.sock
-# Held jobs count against the spooler's limit of active jobs (500 unless told otherwise): lift it
-# and have cupsd read its configuration again.
-echo "MaxJobs 0" >>"$spool/etc/cupsd.conf"
-kill -HUP "$(cat "$spool/cupsd.pid")"
-sleep 0.2
-for _ in $(seq 1 100); do
-    lpstat -h "$CUPS_SERVER" -p PDF >/dev/null 2>&1 && break
-    sleep 0.05
-done
 cupsdisable -h "$CUPS_SERVER" PDF
 
 # The two samples by turns.

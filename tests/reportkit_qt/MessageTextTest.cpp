@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTranslator>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ostream>
@@ -36,6 +37,17 @@ QSet<QString> placeholdersOf(const QString& text) {
     return found;
 }
 
+// The highest n of the %n in form: the number of parts a message of it takes.
+int partCount(const char* form) {
+    int most = 0;
+    for (const char* c = form; *c != '\0'; ++c) {
+        if (c[0] == '%' && c[1] >= '1' && c[1] <= '9') {
+            most = std::max(most, c[1] - '0');
+        }
+    }
+    return most;
+}
+
 class ChineseCatalogue : public testing::Test {
 protected:
     void SetUp() override {
@@ -60,7 +72,7 @@ TEST_F(ChineseCatalogue, EveryIdHasAChineseTextThatKeepsEveryPart) {
         const QString chinese = translator_.translate("JobMessage", zedi::englishForm(id));
         ASSERT_FALSE(chinese.isEmpty()) << "no Chinese text";
         EXPECT_EQ(placeholdersOf(chinese), placeholdersOf(english));
-        EXPECT_EQ(placeholdersOf(english).size(), zedi::partCount(id));
+        EXPECT_EQ(placeholdersOf(english).size(), partCount(zedi::englishForm(id)));
         QString words = english;
         words.remove(QRegularExpression(u"%[1-9]"_s));
         if (words.contains(QRegularExpression(u"[A-Za-z]{2,}"_s))) {
@@ -142,6 +154,28 @@ INSTANTIATE_TEST_SUITE_P(
                     u"打印机“Q”未打印作业 1：2 秒后仍未完成；打印机“Q”已停止：Paused"},
         MessageCase{"Busy", Message(MessageId::DataFileBusy),
                     "the data file is being printed by another run", u"数据文件正由另一次运行打印"},
+        MessageCase{"PrintedEarlier",
+                    Message(MessageId::PrintedEarlier, {textPart("Q"), textPart("12")}),
+                    "printer \"Q\" printed this document earlier (job 12); it is not printed again",
+                    u"打印机“Q”早先已打印此单据（作业 12）；不再重复打印"},
+        MessageCase{"HeldFromEarlierRun",
+                    Message(MessageId::HeldFromEarlierRun, {textPart("Q"), textPart("12")}),
+                    "printer \"Q\" holds this document from an earlier run (job 12); that job is "
+                    "followed instead of printing it again",
+                    u"打印机“Q”中有先前运行留下的此单据（作业 12）；改为跟踪该作业，不再重复打印"},
+        MessageCase{"WaitsInStoppedQueue",
+                    Message(MessageId::WaitsInStoppedQueue,
+                            {messagePart(Message(MessageId::PrinterStoppedBecause,
+                                                 {textPart("Q"), textPart("Paused")}))}),
+                    "printer \"Q\" is stopped: Paused; the document waits there and prints once "
+                    "the queue is started",
+                    u"打印机“Q”已停止：Paused；单据在队列中等待，队列启动后即打印"},
+        MessageCase{"TrayNotListed",
+                    Message(MessageId::TrayNotListed,
+                            {textPart("Trays"), textPart("Side"), textPart("Upper, Lower")}),
+                    "the PPD of Trays lists no tray \"Side\" (its trays: Upper, Lower); the job is "
+                    "sent all the same",
+                    u"Trays 的 PPD 未列出纸盒“Side”（它的纸盒：Upper, Lower）；作业照常发送"},
         MessageCase{"Outside", zedi::verbatim("something else went wrong"),
                     "something else went wrong", u"something else went wrong"}),
     [](const auto& info) { return std::string(info.param.name); });

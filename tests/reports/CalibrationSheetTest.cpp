@@ -21,6 +21,11 @@
 namespace zedi {
 namespace {
 
+// Whether the point lies inside box, its edges not counted.
+bool covers(const SheetBox& box, double xMm, double yMm) {
+    return xMm > box.leftMm && xMm < box.rightMm() && yMm > box.topMm && yMm < box.bottomMm();
+}
+
 constexpr double kMmPerPixel = 25.4 / 96.0;
 
 // The words each paper form prints beside its value boxes.
@@ -162,7 +167,7 @@ TEST_P(CalibrationSheetLayoutTest, EveryNameSitsBesideItsCrosshairOrIsJoinedToIt
         }
         // A name covers no crosshair's centre, its own or another's.
         for (const CalibrationAnchor& other : calibrationAnchors(GetParam().form)) {
-            EXPECT_FALSE(box.contains(other.xMm, other.yMm)) << utf8(other.caption);
+            EXPECT_FALSE(covers(box, other.xMm, other.yMm)) << utf8(other.caption);
         }
     }
 }
@@ -276,7 +281,7 @@ TEST(CalibrationLabels, CrowdedCrosshairsEachKeepANameJoinedByALineWhereNeeded) 
         EXPECT_EQ(a.leader, std::hypot(nearX - a.xMm, nearY - a.yMm) > 1.5);
         joined += a.leader ? 1 : 0;
         for (std::size_t j = 0; j < anchors.size(); ++j) {
-            EXPECT_FALSE(a.label.contains(anchors[j].xMm, anchors[j].yMm)) << j;
+            EXPECT_FALSE(covers(a.label, anchors[j].xMm, anchors[j].yMm)) << j;
             if (j != i) {
                 EXPECT_FALSE(a.label.overlaps(anchors[j].label)) << j;
             }

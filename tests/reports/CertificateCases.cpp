@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "GbkEncoding.h"
 #include "driver/FitTwoLines.h"
@@ -91,7 +93,12 @@ std::vector<Expectation> fullPage() {
 }
 
 Text initialCaption(const char* label) {
-    return zedi::jjzhqrs::findLabelSpec(label)->caption;
+    for (const rk::LabelSpec& row : zedi::jjzhqrs::labels()) {
+        if (std::string_view(row.name) == label) {
+            return row.caption;
+        }
+    }
+    throw std::invalid_argument(std::string("the certificate has no label ") + label);
 }
 
 // An ID number too long for one line of the 141-pixel box.

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "driver/DataLines.h"
 #include "driver/WrapBox.h"
@@ -15,6 +16,16 @@
 
 namespace zedi {
 namespace {
+
+// The kind of the form called by its code ("JJZHQRS", "JJJYDZD"); none for any other code.
+const DocumentKind* documentKindCoded(std::string_view code) {
+    for (const DocumentKind& kind : documentKinds()) {
+        if (kind.code == code) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
 
 TEST(DocumentKindsTest, EveryKindIsFoundByItsNameCodeAndEnum) {
     ASSERT_EQ(documentKinds().size(), 2u);

@@ -202,13 +202,18 @@ TEST(StatementCustomer, WithoutCustomerRecordTheLabelsKeepTheirInitialCaptions) 
 
 // ---- cells and dates
 
+// The statement's detail band, where the cells are made.
+rk::Band& detailBand(TfrmZediRararJJJYDZD& report) {
+    return *report.findBand("QRBand1");
+}
+
 TEST(StatementCells, MadeRowByRowOnTheDetailBandAndFreedAgain) {
     zedi::WrapBoxes boxes;
     TfrmZediRararJJJYDZD report(boxes);
-    const std::size_t designed = report.QRBand1().labels().size();
+    const std::size_t designed = detailBand(report).labels().size();
     report.CreateUpperCells();
     report.CreateLowerCells();
-    const auto& labels = report.QRBand1().labels();
+    const auto& labels = detailBand(report).labels();
     ASSERT_EQ(labels.size(), designed + 36 + 96);
     EXPECT_EQ(labels[designed]->name, "qrlblUpper1_1");
     EXPECT_EQ(labels[designed + 1]->name, "qrlblUpper1_2");
@@ -222,7 +227,7 @@ TEST(StatementCells, MadeRowByRowOnTheDetailBandAndFreedAgain) {
 
     report.FreeUpperCells();
     report.FreeLowerCells();
-    EXPECT_EQ(report.QRBand1().labels().size(), designed);
+    EXPECT_EQ(detailBand(report).labels().size(), designed);
     EXPECT_EQ(report.FUpperCells[0][0], nullptr);
     EXPECT_EQ(report.FLowerCells[11][7], nullptr);
 }

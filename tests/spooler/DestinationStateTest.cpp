@@ -24,8 +24,10 @@ void PrintTo(const StateCase& c, std::ostream* os) {
 class DestinationStateTest : public ::testing::TestWithParam<StateCase> {};
 
 TEST_P(DestinationStateTest, IsToldInWords) {
-    EXPECT_EQ(trouble("Q", GetParam().state), GetParam().trouble);
-    EXPECT_EQ(stateInWords("Q", GetParam().state), GetParam().inWords);
+    const std::optional<zedi::Message> trouble = troubleMessage("Q", GetParam().state);
+    EXPECT_EQ(trouble ? std::optional<std::string>(zedi::englishText(*trouble)) : std::nullopt,
+              GetParam().trouble);
+    EXPECT_EQ(zedi::englishText(stateMessage("Q", GetParam().state)), GetParam().inWords);
 }
 
 using Printer = DestinationState::Printer;

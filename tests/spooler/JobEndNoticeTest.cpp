@@ -19,7 +19,7 @@ namespace {
 class ForgetfulSpooler final : public Destination {
 public:
     const std::string& name() const override { return name_; }
-    std::optional<std::string> unlistedTray(const std::string&) const override {
+    std::optional<zedi::Message> unlistedTray(const std::string&) const override {
         return std::nullopt;
     }
     int submitPdf(int, const std::string&, const std::optional<std::string>&,

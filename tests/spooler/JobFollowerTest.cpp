@@ -20,7 +20,7 @@ public:
     explicit ScriptedSpooler(std::deque<Answer> answers) : answers_(std::move(answers)) {}
 
     const std::string& name() const override { return name_; }
-    std::optional<std::string> unlistedTray(const std::string&) const override {
+    std::optional<zedi::Message> unlistedTray(const std::string&) const override {
         return std::nullopt;
     }
     int submitPdf(int, const std::string&, const std::optional<std::string>&,

@@ -590,5 +590,29 @@
         <source>--shard needs K/N with 1 &lt;= K &lt;= N &lt;= %1, or slurm: %2</source>
         <translation>--shard 需要 K/N（1 &lt;= K &lt;= N &lt;= %1）或 slurm：%2</translation>
     </message>
+    <message>
+        <source>cannot write to standard output: %1</source>
+        <translation>无法写入标准输出：%1</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; printed this document earlier (job %2); it is not printed again</source>
+        <translation>打印机“%1”早先已打印此单据（作业 %2）；不再重复打印</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; holds this document from an earlier run (job %2); that job is followed instead of printing it again</source>
+        <translation>打印机“%1”中有先前运行留下的此单据（作业 %2）；改为跟踪该作业，不再重复打印</translation>
+    </message>
+    <message>
+        <source>%1; the document waits there and prints once the queue is started</source>
+        <translation>%1；单据在队列中等待，队列启动后即打印</translation>
+    </message>
+    <message>
+        <source>the PPD of %1 lists no tray &quot;%2&quot; (its trays: %3); the job is sent all the same</source>
+        <translation>%1 的 PPD 未列出纸盒“%2”（它的纸盒：%3）；作业照常发送</translation>
+    </message>
+    <message>
+        <source>the PPD of %1 lists no tray &quot;%2&quot; (it lists none); the job is sent all the same</source>
+        <translation>%1 的 PPD 未列出纸盒“%2”（它未列出任何纸盒）；作业照常发送</translation>
+    </message>
 </context>
 </TS>

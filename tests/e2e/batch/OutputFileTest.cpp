@@ -405,6 +405,7 @@ TEST(OutputFileTest, AKilledPdfBatchLeavesEveryDocumentOutOrUntouched) {
     for (int round = 0; round < 4; ++round) {
         RunningProgram program({"--jobs", "2", "--pdf-dir", "out", "--batch", "list"}, dir.path(),
                                env);
+        // The moment of the kill is the test's input: every moment must leave the same.
         std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
         program.signal(SIGKILL);
         program.finish();

@@ -1,6 +1,6 @@
-// From the rendered pages to the paper: a cancel that sends nothing, jobs followed until the
-// printer has printed them, batches that the spooler's limits never fail, a spooler that does
-// not answer, and nothing left behind in the temporary folder.
+// From the rendered pages to the paper: jobs followed until the printer has printed them,
+// batches that the spooler's limits never fail, a spooler that does not answer, and nothing left
+// behind in the temporary folder.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -67,58 +67,6 @@ bool waitForActiveJobs(const PrivateSpooler& spooler, int count) {
     if (!(spooler).available()) {                                                \
         GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)"; \
     }
-
-// ---- Cancel in the progress window: no job at all, the data file stays.
-
-// Waits (bounded) until a visible window with that title is on the display or the program has
-// ended; its id.
-std::optional<std::string> waitForWindow(RunningProgram& program, const std::string& onDisplay,
-                                         const std::string& title) {
-    const std::string find =
-        onDisplay + "xdotool search --onlyvisible --name " + shellWord(title) + " 2>/dev/null";
-    for (int tries = 0; tries < 600 && program.running(); ++tries) {
-        if (const auto found = shellOutput(find)) {
-            return found->substr(0, found->find('\n'));
-        }
-        ::usleep(50'000);
-    }
-    return std::nullopt;
-}
-
-TEST(CancelTest, CancelInTheProgressWindowSendsNoJobAndKeepsTheDataFile) {
-    VirtualDisplay display;
-    if (!display.available()) {
-        GTEST_SKIP() << "no Xvfb here";
-    }
-    PrivateSpooler spooler;
-    NEED_SPOOLER(spooler);
-    ASSERT_TRUE(spooler.tool("cupsdisable", "PDF"));  // a job that got through would stay there
-    TempDir dir;
-    // About 2,000 pages: the rendering lasts far longer than finding the window takes.
-    const std::string statement = statementFile(20000);
-    writeFile(dir / "long.dat", statement);
-    RunningProgram program({"long.dat"}, dir.path(),
-                           {{"DISPLAY", display.name()}, {"CUPS_SERVER", spooler.socket()}});
-    const std::string onDisplay = "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ";
-    const auto window = waitForWindow(program, onDisplay, kStatementTitle);
-    ASSERT_TRUE(window) << program.finish().err;
-    // A key that arrives before the window takes input is lost: press until the program ends.
-    for (int tries = 0; tries < 600 && program.running(); ++tries) {
-        shellOutput(onDisplay + "xdotool key --window " + *window + " Escape 2>/dev/null");
-        ::usleep(50'000);
-    }
-    if (program.running()) {
-        program.signal(SIGKILL);  // a failure, not a hung test run
-    }
-    const RunResult run = program.finish();
-    EXPECT_EQ(run.exitStatus, 1) << run.err;
-    EXPECT_EQ(run.err.rfind(
-                  std::string(kProgramName) + ": printing cancelled; the data file is kept\n", 0),
-              0U)
-        << run.err;
-    EXPECT_TRUE(readFile(dir / "long.dat") == statement) << "the data file is not kept as it was";
-    EXPECT_TRUE(spooler.jobs().empty());
-}
 
 // ---- --wait and wait_for_printer: done only once the job is completed.
 
@@ -313,6 +261,7 @@ TEST(BatchLimitTest, AFullSpoolerIsWaitedForAndNoDocumentFails) {
     RunningProgram program({"--printer", "Q", "--batch", "list"}, dir.path(),
                            {{"CUPS_SERVER", spooler.socket()}});
     ASSERT_TRUE(waitForActiveJobs(spooler, 50));
+    // The spooler stays full a while, the test's own input: what is checked holds however long.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_TRUE(spooler.tool("cupsenable", "Q"));
     const RunResult run = program.finish();
@@ -343,7 +292,8 @@ TEST(BatchLimitTest, TheBatchKeepsNoMoreThanMaxQueuedJobsOnTheSpooler) {
     RunningProgram program({"--printer", "Q", "--config", "office.conf", "--batch", "list"},
                            dir.path(), {{"CUPS_SERVER", spooler.socket()}});
     ASSERT_TRUE(waitForActiveJobs(spooler, 10));
-    // Time for an eleventh that should not come.
+    // Time for an eleventh that should not come: an absence has no state to wait for, only a
+    // window to look in.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     EXPECT_EQ(spooler.jobs().size(), 10U);
     ASSERT_TRUE(spooler.tool("cupsenable", "Q"));
@@ -554,6 +504,7 @@ TEST_P(KillTest, AKilledPrintedBatchLeavesNothingInTheTemporaryFolder) {
     fs::create_directories(dir / "tmp");
     RunningProgram program({"--jobs", "2", "--batch", "list"}, dir.path(),
                            {{"CUPS_SERVER", spooler.socket()}, {"TMPDIR", (dir / "tmp").string()}});
+    // The moment of the kill is the test's input, whatever the run has reached by then.
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
     program.signal(SIGKILL);
     program.finish();

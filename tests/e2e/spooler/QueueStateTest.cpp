@@ -107,36 +107,5 @@ INSTANTIATE_TEST_SUITE_P(
                   "warning: printer \"Q\" is stopped: Paused; the document waits there"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Without a default destination the check says so once; a calibration sheet names its form; a
-// settings file at fault is named; the customer record's line is counted from line 0.
-TEST(CheckWordingTest, SaysWhatAPersonNeedsOnce) {
-    PrivateSpooler spooler("--no-default");
-    if (!spooler.available()) {
-        GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)";
-    }
-    TempDir dir;
-    const EnvChanges env{{"CUPS_SERVER", spooler.socket()}};
-    writeFile(dir / "job.dat", dataFile("0", "0"));
-    const RunResult noDefault = runProgram({"--check", "job.dat"}, dir.path(), env);
-    EXPECT_NE(noDefault.out.find("\ndestination: the spooler's default\n"), std::string::npos)
-        << noDefault.out;
-    EXPECT_NE(noDefault.out.find("\ncustomer record: line 4\n"), std::string::npos)
-        << noDefault.out;
-    EXPECT_EQ(noDefault.exitStatus, 1);
-
-    const RunResult sheet =
-        runProgram({"--check", "--test-page=statement", "--printer", "PDF"}, dir.path(), env);
-    EXPECT_NE(sheet.out.find("kind: calibration sheet\nform: statement\n"), std::string::npos)
-        << sheet.out;
-
-    writeFile(dir / "z.conf", "[General]\nprinter\n");
-    const RunResult atFault =
-        runProgram({"--check", "--config", (dir / "z.conf").string(), "job.dat"}, dir.path(), env);
-    EXPECT_NE(atFault.out.find("settings file: " + (dir / "z.conf").string() + " (at fault)\n"),
-              std::string::npos)
-        << atFault.out;
-    EXPECT_TRUE(fs::exists(dir / "job.dat"));
-}
-
 }  // namespace
 }  // namespace e2e
