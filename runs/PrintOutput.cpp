@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "runs/UnnamedFile.h"
 #include "spooler/DestinationState.h"
 #include "spooler/EarlierJob.h"
+#include "spooler/JobEndWatch.h"
 #include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
 
@@ -26,14 +28,16 @@ namespace {
 }
 
 // Follows the job until the spooler reports it completed; throws as printReport says.
+// ends is the printer's watch, made before the job was sent; it ends here.
 PrintedJob waitForJob(spooler::Destination& printer, int job, const PrintTarget& target,
-                      PrintProgress& progress) {
+                      PrintProgress& progress, spooler::JobEndWatch& ends) {
     progress.setWaiting();
     bool cancelledWhileWaiting = false;
     const spooler::JobOutcome outcome = spooler::followJob(
         printer.name(), job, std::chrono::seconds(target.waitSeconds),
         [&] { return cancelledWhileWaiting = progress.cancelled(); },
-        [] { QCoreApplication::processEvents(); });
+        [] { QCoreApplication::processEvents(); }, &ends);
+    ends.end(printer);
     if (outcome.end == spooler::JobOutcome::End::Stopped) {
         if (cancelledWhileWaiting) {
             // Cancel while it waits cancels the job itself: what was asked for is no paper.
@@ -64,7 +68,8 @@ PrintedJob followEarlierJob(spooler::Destination& printer, const spooler::Earlie
     if (target.warn) {
         target.warn(zedi::Message(zedi::MessageId::HeldFromEarlierRun, parts));
     }
-    return waitForJob(printer, earlier.id, target, progress);
+    spooler::JobEndWatch ends(printer);
+    return waitForJob(printer, earlier.id, target, progress, ends);
 }
 
 }  // namespace
@@ -112,9 +117,22 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     if (rendered.pages == 0) {
         return {printer->name(), 0};
     }
-    const int job =
-        printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
-    if (target.waitSeconds <= 0) {
+    // Made before the job exists: a spooler that keeps no history tells how the job ended only
+    // to a subscriber that was there when it ended.
+    std::optional<spooler::JobEndWatch> ends;
+    if (target.waitSeconds > 0) {
+        ends.emplace(*printer);
+    }
+    int job = 0;
+    try {
+        job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
+    } catch (...) {
+        if (ends) {
+            ends->end(*printer);
+        }
+        throw;
+    }
+    if (!ends) {
         // The job is the spooler's now; but paper that will not come out until someone starts
         // the queue is said, or nobody looks.
         if (target.warn) {
@@ -128,7 +146,7 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
         }
         return {printer->name(), job};
     }
-    return waitForJob(*printer, job, target, progress);
+    return waitForJob(*printer, job, target, progress, *ends);
 }
 
 }  // namespace rk::qt

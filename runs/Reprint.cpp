@@ -34,6 +34,7 @@
 #include "runs/PlannedDestination.h"
 #include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
+#include "spooler/JobEndWatch.h"
 #include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
 
@@ -218,14 +219,30 @@ void reprint(const std::string& path, const ProgramOptions& options, const Setti
     }
     const std::string title = toUtf8(documentKind(copy.kind).title);
     result.pages = shifted.pages;
-    const int job = destination->submitPdf(pages.descriptor(), title, at.tray, {});
+    const int seconds = plan.waitSeconds();
+    // Made before the job exists, as a spooler without history tells a job's end only then.
+    std::optional<spooler::JobEndWatch> ends;
+    if (seconds > 0) {
+        ends.emplace(*destination);
+    }
+    int job = 0;
+    try {
+        job = destination->submitPdf(pages.descriptor(), title, at.tray, {});
+    } catch (...) {
+        if (ends) {
+            ends->end(*destination);
+        }
+        throw;
+    }
     result.job = job;
     result.output = destination->name();
     // The file counts as printed once the spooler has accepted its job, or with --wait once
     // the spooler reports the job completed.
-    if (const int seconds = plan.waitSeconds(); seconds > 0) {
+    if (ends) {
         const spooler::JobOutcome outcome = spooler::followJob(
-            destination->name(), job, std::chrono::seconds(seconds), [] { return false; });
+            destination->name(), job, std::chrono::seconds(seconds), [] { return false; }, {},
+            &*ends);
+        ends->end(*destination);
         result.jobState = outcome.state;
         if (outcome.end != spooler::JobOutcome::End::Completed) {
             throw JobError(*outcome.message);

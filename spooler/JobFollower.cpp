@@ -55,16 +55,44 @@ JobOutcome JobFollower::left() const {
             {}};
 }
 
-std::optional<JobOutcome> JobFollower::check(Destination& spooler) {
+JobOutcome JobFollower::forgotten(Destination& spooler, JobEndWatch* ends) {
+    // A spooler that keeps no history forgets a job as it ends, one that lost its files forgets
+    // it unprinted. Had the spooler said how the job ended, it would have been told already;
+    // what is left is the notice of its end, read now since it may have come after the last
+    // read.
+    std::optional<JobEndNotice> notice;
+    if (ends != nullptr) {
+        ends->catchUp(spooler);
+        notice = ends->takeEnd(jobId_);
+    }
+    switch (forgottenJobEnd(notice)) {
+        case ForgottenJobEnd::Completed:
+            lastState_ = JobState::Completed;
+            return {JobOutcome::End::Completed, jobStateName(notice->state), {}};
+        case ForgottenJobEnd::Failed: {
+            lastState_ = notice->state;
+            const std::string state = jobStateName(notice->state);
+            return failed(
+                state, zedi::verbatim(notice->reasons.empty() ? "job-" + state : notice->reasons));
+        }
+        case ForgottenJobEnd::Unknown:
+            break;
+    }
+    return unknown(zedi::Message(MessageId::JobNoLongerKnown));
+}
+
+std::optional<JobOutcome> JobFollower::check(Destination& spooler, JobEndWatch* ends) {
     const std::optional<JobStatus> status = spooler.jobStatus(jobId_);
     if (!status) {
-        // Forgotten: a spooler that keeps no history forgets a job as it completes, one that
-        // lost its files forgets it unprinted. Had it said how the job ended, it would have
-        // been told already.
-        return unknown(zedi::Message(MessageId::JobNoLongerKnown));
+        return forgotten(spooler, ends);
     }
     lastState_ = status->state;
     const std::string state = jobStateName(status->state);
+    const bool ended = status->state == JobState::Completed || status->state == JobState::Aborted ||
+                       status->state == JobState::Canceled;
+    if (ended && ends != nullptr) {
+        ends->takeEnd(jobId_);  // told by the spooler itself: its notice is not needed
+    }
     if (status->state == JobState::Completed) {
         return JobOutcome{JobOutcome::End::Completed, state, {}};
     }
@@ -90,7 +118,8 @@ std::optional<JobOutcome> JobFollower::check(Destination& spooler) {
 }
 
 JobOutcome followJob(const std::string& destination, int jobId, std::chrono::seconds limit,
-                     const std::function<bool()>& stop, const std::function<void()>& between) {
+                     const std::function<bool()>& stop, const std::function<void()>& between,
+                     JobEndWatch* ends) {
     JobFollower follower(destination, jobId, limit);
     std::unique_ptr<Destination> spooler;
     for (;;) {
@@ -99,7 +128,12 @@ JobOutcome followJob(const std::string& destination, int jobId, std::chrono::sec
             if (!spooler) {
                 spooler = findNamed(destination);
             }
-            if (std::optional<JobOutcome> outcome = follower.check(*spooler)) {
+            if (ends != nullptr) {
+                // Kept up with as the job is followed: a busy destination's notices of other
+                // jobs could push this one's out before the job is missed.
+                ends->catchUp(*spooler);
+            }
+            if (std::optional<JobOutcome> outcome = follower.check(*spooler, ends)) {
                 return std::move(*outcome);
             }
         } catch (const SpoolerError& error) {

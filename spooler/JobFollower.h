@@ -7,6 +7,7 @@
 #include <string>
 
 #include "office/Message.h"
+#include "spooler/JobEndWatch.h"
 #include "spooler/Spooler.h"
 
 namespace spooler {
@@ -36,9 +37,11 @@ public:
 
     // One look through spooler (a connection to any destination of the same spooler). The
     // outcome once the job has ended; when the time is up the job is cancelled first, so that
-    // nothing prints later behind the caller's back. Throws SpoolerError Stopped at a stop, and
-    // OutputError when the spooler cannot be asked.
-    std::optional<JobOutcome> check(Destination& spooler);
+    // nothing prints later behind the caller's back. A job the spooler no longer knows is
+    // decided by the notice of its end that ends (the watch of its destination) holds, when
+    // given. Throws SpoolerError Stopped at a stop, and OutputError when the spooler cannot be
+    // asked.
+    std::optional<JobOutcome> check(Destination& spooler, JobEndWatch* ends = nullptr);
     // The spooler could not be asked (not running, restarting, not answering, answering with
     // an error): nothing is known of the job, so it is followed on; Unknown once its time is
     // up.
@@ -52,6 +55,7 @@ public:
 private:
     JobOutcome failed(const std::string& state, zedi::Message reason) const;
     JobOutcome unknown(zedi::Message reason) const;
+    JobOutcome forgotten(Destination& spooler, JobEndWatch* ends);
 
     std::string destination_;
     int jobId_;
@@ -63,8 +67,10 @@ private:
 // Follows the job on destination until it ends, its time is up or stop() says so (asked at
 // least every 50 ms; the job is then left to the spooler). between, when given, runs while
 // waiting (a window's events). A spooler that cannot be asked is asked again until the time is
-// up (the outcome is then Unknown).
+// up (the outcome is then Unknown). ends, when given, is the destination's watch, made before
+// the job was sent: it is kept up with at every look.
 JobOutcome followJob(const std::string& destination, int jobId, std::chrono::seconds limit,
-                     const std::function<bool()>& stop, const std::function<void()>& between = {});
+                     const std::function<bool()>& stop, const std::function<void()>& between = {},
+                     JobEndWatch* ends = nullptr);
 
 }  // namespace spooler

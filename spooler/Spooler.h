@@ -42,6 +42,19 @@ struct KeyedJob {
     JobState state = JobState::Unknown;
 };
 
+// The notice a spooler sends when a job has ended: how it ended, in the spooler's codes.
+struct JobEndNotice {
+    int jobId = 0;
+    JobState state = JobState::Unknown;
+    std::string reasons;  // job-state-reasons, joined by ", "
+};
+
+// The notices of one subscription from a sequence number on, and the number to ask from next.
+struct JobEndNotices {
+    std::vector<JobEndNotice> notices;
+    int next = 1;
+};
+
 // One destination (a printer or a class) of the spooler, with a connection of its own: one
 // thread at a time uses it.
 class Destination {
@@ -78,6 +91,24 @@ public:
     // history forgets a job once it has ended. Throws SpoolerError when the spooler cannot be
     // asked.
     virtual std::vector<KeyedJob> jobsWithKey(const std::string& documentKey) = 0;
+
+    // A spooler that keeps no history forgets a job the moment it ends; only a notice it keeps
+    // for a subscriber tells how the job ended. A spooler without such notices (or one that
+    // refuses them) answers nullopt, false or nothing below. Each of them throws SpoolerError
+    // when the spooler cannot be asked.
+    //
+    // Asks the spooler to keep a notice of every job on this destination that ends, for
+    // leaseSeconds unless renewed; the subscription's id, or nullopt when it will not.
+    virtual std::optional<int> subscribeToJobEnds(int /*leaseSeconds*/) { return std::nullopt; }
+    // The notices the subscription holds from sequence number from on; nullopt when the spooler
+    // no longer knows the subscription (its lease ran out) or will not tell.
+    virtual std::optional<JobEndNotices> jobEndNotices(int /*subscription*/, int /*from*/) {
+        return std::nullopt;
+    }
+    // Keeps the subscription another leaseSeconds; false when the spooler no longer knows it.
+    virtual bool renewSubscription(int /*subscription*/, int /*leaseSeconds*/) { return false; }
+    // Ends the subscription; never throws (its lease ends it anyway).
+    virtual void cancelSubscription(int /*subscription*/) noexcept {}
 };
 
 // Connects to the spooler this process is set up for and finds its default destination.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 
 namespace spooler {
 
@@ -38,6 +39,13 @@ SpoolerFeed::~SpoolerFeed() {
     if (follower_.joinable()) {
         follower_.join();
     }
+    for (auto& [destination, watch] : watches_) {
+        try {
+            watch->end(connection(destination));
+        } catch (const SpoolerError&) {
+            // The subscription's lease ends it.
+        }
+    }
 }
 
 void SpoolerFeed::pause(int milliseconds) {
@@ -60,6 +68,24 @@ Destination& SpoolerFeed::connection(const std::string& destination) {
         found = connections_.emplace(destination, findNamed(destination)).first;
     }
     return *found->second;
+}
+
+void SpoolerFeed::watchEnds(const std::string& destination) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (watches_.contains(destination)) {
+            return;
+        }
+    }
+    Destination* spooler = nullptr;
+    try {
+        spooler = &connection(destination);
+    } catch (const SpoolerError&) {
+        return;  // the next job's submission or look tells why
+    }
+    auto watch = std::make_unique<JobEndWatch>(*spooler);
+    const std::lock_guard lock(mutex_);
+    watches_.emplace(destination, std::move(watch));
 }
 
 void SpoolerFeed::waitForRoom(const std::string& destination) {
@@ -97,6 +123,9 @@ void SpoolerFeed::waitForRoom(const std::string& destination) {
 int SpoolerFeed::submit(const std::string& destination, int descriptor, const std::string& jobName,
                         const std::optional<std::string>& inputSlot,
                         const std::string& documentKey) {
+    if (rules_.waitSeconds > 0) {
+        watchEnds(destination);
+    }
     waitForRoom(destination);
     for (;;) {
         try {
@@ -126,6 +155,7 @@ int SpoolerFeed::submit(const std::string& destination, int descriptor, const st
 
 void SpoolerFeed::follow(const std::string& destination, int jobId,
                          std::function<void(const JobOutcome&)> ended) {
+    watchEnds(destination);
     {
         const std::lock_guard lock(mutex_);
         followed_.push_back(
@@ -183,11 +213,18 @@ void SpoolerFeed::followAll() {
         // Once the spooler cannot be asked, the other jobs are not asked in the same round:
         // a frozen spooler would make each of them wait for the request time limit.
         std::optional<zedi::Message> outage;
+        // Each destination's notices are read once a round, before its jobs are looked at.
+        std::set<std::string> caughtUp;
         for (std::size_t i = 0; i < count; ++i) {
             Followed* job = nullptr;
+            JobEndWatch* ends = nullptr;
             {
                 const std::lock_guard look(mutex_);
                 job = &followed_[i];
+                if (const auto watch = watches_.find(job->follower.destination());
+                    watch != watches_.end()) {
+                    ends = watch->second.get();
+                }
             }
             std::optional<JobOutcome> outcome;
             try {
@@ -201,7 +238,10 @@ void SpoolerFeed::followAll() {
                                          findNamed(job->follower.destination()))
                                 .first;
                 }
-                outcome = job->follower.check(*found->second);
+                if (ends != nullptr && caughtUp.insert(job->follower.destination()).second) {
+                    ends->catchUp(*found->second);
+                }
+                outcome = job->follower.check(*found->second, ends);
             } catch (const SpoolerError& error) {
                 if (error.code() == ErrorCode::Stopped) {
                     return;

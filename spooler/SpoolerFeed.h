@@ -48,7 +48,9 @@ public:
                const std::optional<std::string>& inputSlot, const std::string& documentKey);
 
     // Follows the job on a thread of the feed for waitSeconds; ended is told there once the job
-    // has ended or its time ran out, never for a job still followed when stop() says so.
+    // has ended or its time ran out, never for a job still followed when stop() says so. A job
+    // the spooler forgets is decided by the notice of its end: the feed subscribes to the job
+    // ends of each destination it sends to or follows on, once, and cancels that at its end.
     void follow(const std::string& destination, int jobId,
                 std::function<void(const JobOutcome&)> ended);
     // Returns once every followed job has ended, or at a stop.
@@ -59,6 +61,8 @@ public:
 
 private:
     Destination& connection(const std::string& destination);
+    // The destination's watch, made before its first job is sent or followed.
+    void watchEnds(const std::string& destination);
     void waitForRoom(const std::string& destination);
     // Sleeps for about milliseconds; throws FeedStopped at a stop.
     void pause(int milliseconds);
@@ -80,6 +84,8 @@ private:
     std::condition_variable changed_;
     // A deque: what the follower looks at stays in place while more are handed over.
     std::deque<Followed> followed_;
+    // Made on the submitting thread, read by the follower's; a watch stays until the feed ends.
+    std::map<std::string, std::unique_ptr<JobEndWatch>> watches_;
     bool finishing_ = false;
     std::thread follower_;
 };

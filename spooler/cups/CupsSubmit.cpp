@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <utility>
@@ -653,6 +654,151 @@ std::vector<KeyedJob> CupsDestination::jobsWithKey(const std::string& documentKe
         jobs.push_back({id, state});
     }
     return jobs;
+}
+
+std::string CupsDestination::subscriptionUri() const {
+    // cupsd tells the end of a class's job under the member printer that printed it, so a
+    // class is watched through the whole spooler's notices (each names its job).
+    const char* type = cupsGetOption("printer-type", dest_->num_options, dest_->options);
+    if (type != nullptr && (std::strtoul(type, nullptr, 10) & CUPS_PRINTER_CLASS) != 0) {
+        return "ipp://localhost/";
+    }
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof(uri), "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", name_.c_str());
+    return uri;
+}
+
+ipp_t* CupsDestination::askAboutSubscription(ipp_t* request) {
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 subscriptionUri().c_str());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+    return request;
+}
+
+namespace {
+
+// The answer to a subscription request; nullptr when the spooler answered with an error (it
+// does not keep notices, refuses them, or no longer knows the subscription). Throws when it
+// could not be asked.
+ipp_t* answerOf(http_t* http, ipp_t* request, const Clock& clock) {
+    ipp_t* response = cupsDoRequest(http, request, "/");
+    if (response == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        ippDelete(response);
+        clock.throwIfCut();
+        if (spoolerUnreachable()) {
+            spoolerNotRunning();
+        }
+        return nullptr;
+    }
+    return response;
+}
+
+}  // namespace
+
+std::optional<int> CupsDestination::subscribeToJobEnds(int leaseSeconds) {
+    // Pulled (RFC 3996 ippget) and kept on the printer, not on a job: cupsd deletes a job's
+    // own subscriptions, and their notices, together with a job it does not keep.
+    ipp_t* request = askAboutSubscription(ippNewRequest(IPP_OP_CREATE_PRINTER_SUBSCRIPTIONS));
+    ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-pull-method", nullptr,
+                 "ippget");
+    ippAddString(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_KEYWORD, "notify-events", nullptr,
+                 "job-completed");
+    ippAddInteger(request, IPP_TAG_SUBSCRIPTION, IPP_TAG_INTEGER, "notify-lease-duration",
+                  leaseSeconds);
+    clock_->arm();
+    ipp_t* response = answerOf(http_, request, *clock_);
+    if (response == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<int> id;
+    if (ipp_attribute_t* made =
+            ippFindAttribute(response, "notify-subscription-id", IPP_TAG_INTEGER)) {
+        id = ippGetInteger(made, 0);
+    }
+    ippDelete(response);
+    return id;
+}
+
+std::optional<JobEndNotices> CupsDestination::jobEndNotices(int subscription, int from) {
+    ipp_t* request = askAboutSubscription(ippNewRequest(IPP_OP_GET_NOTIFICATIONS));
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-ids",
+                  subscription);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-sequence-numbers", from);
+    clock_->arm();
+    ipp_t* response = answerOf(http_, request, *clock_);
+    if (response == nullptr) {
+        return std::nullopt;
+    }
+    JobEndNotices read;
+    read.next = from;
+    // Each notice is a group of its own, its attributes in any order.
+    JobEndNotice notice;
+    bool ofThisSubscription = false;
+    const auto take = [&] {
+        if (ofThisSubscription && notice.jobId > 0) {
+            read.notices.push_back(std::move(notice));
+        }
+        notice = JobEndNotice();
+        ofThisSubscription = false;
+    };
+    for (ipp_attribute_t* attribute = ippFirstAttribute(response); attribute != nullptr;
+         attribute = ippNextAttribute(response)) {
+        const char* name = ippGetName(attribute);
+        if (name == nullptr) {
+            take();
+            continue;
+        }
+        if (ippGetGroupTag(attribute) != IPP_TAG_EVENT_NOTIFICATION) {
+            continue;
+        }
+        const ipp_tag_t type = ippGetValueTag(attribute);
+        if (std::strcmp(name, "notify-subscription-id") == 0 && type == IPP_TAG_INTEGER) {
+            ofThisSubscription = ippGetInteger(attribute, 0) == subscription;
+        } else if (std::strcmp(name, "notify-sequence-number") == 0 && type == IPP_TAG_INTEGER) {
+            read.next = std::max(read.next, ippGetInteger(attribute, 0) + 1);
+        } else if (std::strcmp(name, "notify-job-id") == 0 && type == IPP_TAG_INTEGER) {
+            notice.jobId = ippGetInteger(attribute, 0);
+        } else if ((std::strcmp(name, "job-state") == 0 ||
+                    std::strcmp(name, "notify-job-state") == 0) &&
+                   type == IPP_TAG_ENUM) {
+            notice.state = static_cast<JobState>(ippGetInteger(attribute, 0));
+        } else if (std::strcmp(name, "job-state-reasons") == 0 && type == IPP_TAG_KEYWORD) {
+            for (int i = 0; i < ippGetCount(attribute); ++i) {
+                if (const char* reason = ippGetString(attribute, i, nullptr)) {
+                    notice.reasons += (notice.reasons.empty() ? "" : ", ") + std::string(reason);
+                }
+            }
+        }
+    }
+    take();
+    ippDelete(response);
+    return read;
+}
+
+bool CupsDestination::renewSubscription(int subscription, int leaseSeconds) {
+    ipp_t* request = askAboutSubscription(ippNewRequest(IPP_OP_RENEW_SUBSCRIPTION));
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
+                  subscription);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-lease-duration",
+                  leaseSeconds);
+    clock_->arm();
+    ipp_t* response = answerOf(http_, request, *clock_);
+    ippDelete(response);
+    return response != nullptr;
+}
+
+void CupsDestination::cancelSubscription(int subscription) noexcept {
+    // Once stopping, nothing more is asked: the lease ends the subscription soon.
+    if (stopRequested()) {
+        return;
+    }
+    ipp_t* request = askAboutSubscription(ippNewRequest(IPP_OP_CANCEL_SUBSCRIPTION));
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "notify-subscription-id",
+                  subscription);
+    clock_->arm(kCancelOnStopLimit);
+    ippDelete(cupsDoRequest(http_, request, "/"));
 }
 
 }  // namespace spooler::cups

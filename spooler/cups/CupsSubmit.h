@@ -35,6 +35,10 @@ public:
     bool cancelJob(int jobId) override;
     std::optional<std::vector<int>> activeJobIds() override;
     std::vector<KeyedJob> jobsWithKey(const std::string& documentKey) override;
+    std::optional<int> subscribeToJobEnds(int leaseSeconds) override;
+    std::optional<JobEndNotices> jobEndNotices(int subscription, int from) override;
+    bool renewSubscription(int subscription, int leaseSeconds) override;
+    void cancelSubscription(int subscription) noexcept override;
 
     struct RequestClock;
 
@@ -47,6 +51,12 @@ private:
     // Asks for the jobs made since the last look and remembers their keys; the states of
     // those among them that carry documentKey.
     std::map<int, JobState> lookAtNewJobs(const std::string& documentKey);
+    // The URI a subscription to this destination's job ends is made and read at.
+    std::string subscriptionUri() const;
+    // Sends a subscription request (the printer URI and user added here) and returns the
+    // answer; nullptr with an error the spooler answered. Throws SpoolerError when the spooler
+    // cannot be asked.
+    ipp_t* askAboutSubscription(ipp_t* request);
 
     http_t* http_;
     cups_dest_t* dest_;

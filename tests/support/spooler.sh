@@ -6,6 +6,7 @@
 # Usage:
 #   spooler.sh start <dir> [--no-printer | --no-default] [--max-jobs N]
 #                          [--max-jobs-per-printer N] [--max-jobs-per-user N] [--no-history]
+#                          [--max-events N]
 #   spooler.sh restart <dir>
 #   spooler.sh stop <dir>
 #
@@ -20,6 +21,8 @@
 #                        (MaxJobsPerPrinter) or one user's (MaxJobsPerUser)
 #          --no-history  the spooler forgets a job as soon as it has ended
 #                        (PreserveJobHistory No)
+#          --max-events N  the spooler keeps at most N notices for each subscriber (cupsd's
+#                        MaxEvents); with 0 it keeps none: every notice is lost
 #        Besides the system's backends the spooler knows "zedi-fail", a device that takes the
 #        job and then fails with "ERROR: the paper jammed" and exit status 1: a queue made with
 #          lpadmin -h "$CUPS_SERVER" -p Jam -E -v zedi-fail:/ -P <ppd> \
@@ -146,6 +149,7 @@ make_default=1
 max_jobs=
 max_jobs_per_printer=
 max_jobs_per_user=
+max_events=
 history=Yes
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -160,6 +164,11 @@ while [ $# -gt 0 ]; do
     --max-jobs-per-printer)
         [ $# -ge 2 ] || usage
         max_jobs_per_printer=$2
+        shift
+        ;;
+    --max-events)
+        [ $# -ge 2 ] || usage
+        max_events=$2
         shift
         ;;
     --max-jobs-per-user)
@@ -259,6 +268,7 @@ PreserveJobHistory $history
 ${max_jobs:+MaxJobs $max_jobs}
 ${max_jobs_per_printer:+MaxJobsPerPrinter $max_jobs_per_printer}
 ${max_jobs_per_user:+MaxJobsPerUser $max_jobs_per_user}
+${max_events:+MaxEvents $max_events}
 <Location />
   Order allow,deny
   Allow all

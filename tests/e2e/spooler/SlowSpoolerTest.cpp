@@ -1,7 +1,7 @@
 // A spooler that answers late, restarts or forgets its jobs: a document whose paper may be out
 // is never reported failed. cupsd stopped again and again for a moment (as a busy machine stops
 // it) fails no document; one restarted while its jobs are followed has them followed on; a job
-// it forgot is told as unknown.
+// it forgot is decided by the notice of its end.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -188,11 +188,11 @@ TEST(WaitThroughOutageTest, JobsFollowedWhileTheSpoolerRestartsAreDone) {
     }
 }
 
-// Such a spooler forgets a job the moment it has ended: what became of it is not known, and the
-// document is neither done nor failed.
+// Such a spooler forgets a job the moment it has ended, and tells its subscribers that it
+// completed: every document is done.
 class ForgetfulSpoolerTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(ForgetfulSpoolerTest, AWaitedBatchSaysUnknownNeverFailed) {
+TEST_P(ForgetfulSpoolerTest, AWaitedBatchIsDoneByTheSpoolersNotices) {
     constexpr int kDocuments = 3;
     PrivateSpooler spooler("--no-history");
     NEED_SPOOLER(spooler);
@@ -202,27 +202,18 @@ TEST_P(ForgetfulSpoolerTest, AWaitedBatchSaysUnknownNeverFailed) {
     const RunResult run = runProgram(
         {"--wait", "--printer", "Q", "--batch", "list"}, dir.path(),
         {{"CUPS_SERVER", spooler.socket()}, {"LANG", GetParam()}, {"LC_ALL", GetParam()}});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
     const std::vector<std::string> lines = linesOf(run.out);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kDocuments)) << run.out;
-    bool anyUnknown = false;
     for (int i = 0; i < kDocuments; ++i) {
         const std::string name = "c" + std::to_string(i) + ".dat";
         SCOPED_TRACE(name);
-        EXPECT_EQ(lines[i].find("\"status\": \"failed\""), std::string::npos) << lines[i];
-        // Seen completed in the moment before it is forgotten, it is done.
-        if (lines[i].find("\"status\": \"done\"") != std::string::npos) {
-            EXPECT_FALSE(fs::exists(dir / name));
-            continue;
-        }
-        anyUnknown = true;
-        EXPECT_NE(lines[i].find("\"status\": \"unknown\""), std::string::npos) << lines[i];
-        EXPECT_NE(lines[i].find("lpstat -W completed -o Q"), std::string::npos) << lines[i];
-        EXPECT_TRUE(fs::exists(dir / name));
+        EXPECT_NE(lines[i].find("\"status\": \"done\""), std::string::npos) << lines[i];
+        EXPECT_FALSE(fs::exists(dir / name));
     }
-    EXPECT_EQ(run.exitStatus, anyUnknown ? 1 : 0) << run.err;
 }
 
-TEST_P(ForgetfulSpoolerTest, AWaitedSingleRunSaysThePaperMayBeOut) {
+TEST_P(ForgetfulSpoolerTest, AWaitedSingleRunIsDoneByTheSpoolersNotice) {
     PrivateSpooler spooler("--no-history");
     NEED_SPOOLER(spooler);
     ASSERT_TRUE(spooler.addNullQueue("Q"));
@@ -231,15 +222,9 @@ TEST_P(ForgetfulSpoolerTest, AWaitedSingleRunSaysThePaperMayBeOut) {
     const RunResult run = runProgram(
         {"--wait", "--printer", "Q", "job.dat"}, dir.path(),
         {{"CUPS_SERVER", spooler.socket()}, {"LANG", GetParam()}, {"LC_ALL", GetParam()}});
-    if (run.exitStatus == 0) {
-        EXPECT_FALSE(fs::exists(dir / "job.dat"));  // seen completed before it was forgotten
-        return;
-    }
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.err.find("may have printed job"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("lpstat -W completed -o Q"), std::string::npos) << run.err;
-    EXPECT_EQ(run.err.find("did not print"), std::string::npos) << run.err;
-    EXPECT_TRUE(fs::exists(dir / "job.dat"));
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(fs::exists(dir / "job.dat"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Language, ForgetfulSpoolerTest, ::testing::Values("C", "zh_CN.UTF-8"),
