@@ -95,20 +95,6 @@ PublishedFile::~PublishedFile() {
     }
 }
 
-void PublishedFile::write(const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd_, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno);
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
 void PublishedFile::publish(ExistingFile existing) {
     // Whole on the disk before it has a name: a crash never leaves a name on an empty file.
     if (::fsync(fd_) != 0) {

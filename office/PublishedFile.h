@@ -23,8 +23,6 @@ public:
     PublishedFile(const PublishedFile&) = delete;
     PublishedFile& operator=(const PublishedFile&) = delete;
 
-    // Throws std::system_error with the errno of the write that failed (ENOSPC on a full disk).
-    void write(const char* data, std::size_t size);
     // The file, open for writing, for a writer of its own; it stays this object's.
     int descriptor() const { return fd_; }
     // On the disk, then under the name. Throws std::system_error: EEXIST when existing is Refuse

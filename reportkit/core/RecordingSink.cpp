@@ -18,24 +18,4 @@ void RecordingSink::endPage() {
     ++endedPages_;
 }
 
-std::vector<TextItem> RecordingSink::itemsOnPage(int page) const {
-    std::vector<TextItem> found;
-    for (const TextItem& item : items_) {
-        if (item.page == page) {
-            found.push_back(item);
-        }
-    }
-    return found;
-}
-
-std::vector<TextItem> RecordingSink::itemsOf(const std::string& labelName) const {
-    std::vector<TextItem> found;
-    for (const TextItem& item : items_) {
-        if (item.labelName == labelName) {
-            found.push_back(item);
-        }
-    }
-    return found;
-}
-
 }  // namespace rk

@@ -18,9 +18,6 @@ public:
     int endedPageCount() const { return endedPages_; }
     const std::vector<TextItem>& items() const { return items_; }
     const std::vector<LineItem>& lines() const { return lines_; }
-    std::vector<TextItem> itemsOnPage(int page) const;
-    // Items of one label (in print order), e.g. to read where it printed.
-    std::vector<TextItem> itemsOf(const std::string& labelName) const;
 
 private:
     int pages_ = 0;

@@ -11,6 +11,7 @@
 #include "reportkit/core/FixedPitchMeasurer.h"
 #include "reportkit/core/RecordingSink.h"
 #include "reportkit/core/Renderer.h"
+#include "tests/support/RecordedItems.h"
 
 namespace rk {
 namespace {
@@ -89,7 +90,7 @@ private:
 
 std::vector<double> topsOf(const RecordingSink& sink, const std::string& label) {
     std::vector<double> tops;
-    for (const TextItem& item : sink.itemsOf(label)) {
+    for (const TextItem& item : rktest::itemsOf(sink, label)) {
         tops.push_back(item.lineTopMm);
     }
     return tops;
@@ -97,7 +98,7 @@ std::vector<double> topsOf(const RecordingSink& sink, const std::string& label) 
 
 std::vector<int> pagesOf(const RecordingSink& sink, const std::string& label) {
     std::vector<int> pages;
-    for (const TextItem& item : sink.itemsOf(label)) {
+    for (const TextItem& item : rktest::itemsOf(sink, label)) {
         pages.push_back(item.page);
     }
     return pages;
@@ -254,7 +255,7 @@ TEST(Events, SkippedBandTakesNoSpace) {
     LoggingSink sink(log);
 
     EXPECT_EQ(Renderer::render(report, sink, FixedPitchMeasurer()).pages, 1);
-    EXPECT_TRUE(sink.itemsOf("headerText").empty());
+    EXPECT_TRUE(rktest::itemsOf(sink, "headerText").empty());
     EXPECT_EQ(topsOf(sink, "detailText"), std::vector<double>{10});
 }
 
@@ -291,10 +292,10 @@ TEST(PageNumberField, ReadsPlaceholderUntilItHasPrintedThenThePageNumber) {
             EXPECT_EQ(report.pages[i].pageNumber, static_cast<int>(i / 2 + 1));
             EXPECT_EQ(report.pages[i].renderingNumber, rendering);
         }
-        EXPECT_TRUE(sink.itemsOf("marker").empty());
-        ASSERT_EQ(sink.itemsOf("shown").size(), 2u);
-        EXPECT_EQ(sink.itemsOf("shown")[0].text, u"1");
-        EXPECT_EQ(sink.itemsOf("shown")[1].text, u"2");
+        EXPECT_TRUE(rktest::itemsOf(sink, "marker").empty());
+        ASSERT_EQ(rktest::itemsOf(sink, "shown").size(), 2u);
+        EXPECT_EQ(rktest::itemsOf(sink, "shown")[0].text, u"1");
+        EXPECT_EQ(rktest::itemsOf(sink, "shown")[1].text, u"2");
     }
     // The second rendering starts with what the first one left in the field.
     EXPECT_EQ(seen, (std::vector<std::u16string>{u"(Page#)", u"1", u"2", u"1"}));
@@ -342,7 +343,7 @@ TEST_P(Cancelling, StopsBeforeTheNextPageAndSendsOnlyWholePages) {
     EXPECT_EQ(sink.endedPageCount(), c.pages);
     // Every page sent holds its header and its detail: no sheet with the header's values alone.
     EXPECT_EQ(pagesOf(sink, "headerText"), pagesOf(sink, "detailText"));
-    EXPECT_EQ(static_cast<int>(sink.itemsOf("detailText").size()), c.pages);
+    EXPECT_EQ(static_cast<int>(rktest::itemsOf(sink, "detailText").size()), c.pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -375,10 +376,10 @@ TEST(Positions, RunTimePixelsLandWhereDesignedTenthsWould) {
 
     Renderer::render(report, sink, FixedPitchMeasurer());
 
-    const TextItem movedItem = sink.itemsOf("moved").at(0);
+    const TextItem movedItem = rktest::itemsOf(sink, "moved").at(0);
     EXPECT_NEAR(movedItem.boxTopMm, 10 + 57.15 + 162 * 25.4 / 96, kMm);
     EXPECT_NEAR(movedItem.boxLeftMm, 7 + 62 * 25.4 / 96, kMm);
-    const TextItem designedItem = sink.itemsOf("designed").at(0);
+    const TextItem designedItem = rktest::itemsOf(sink, "designed").at(0);
     EXPECT_NEAR(designedItem.boxTopMm, movedItem.boxTopMm, 0.01);
     EXPECT_NEAR(designedItem.boxLeftMm, movedItem.boxLeftMm, 0.01);
 }

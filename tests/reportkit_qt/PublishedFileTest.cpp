@@ -5,14 +5,17 @@
 
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,6 +24,20 @@ namespace rk::qt {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Writes text whole to fd; throws std::system_error with the errno of a failed write.
+void writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category());
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
 
 class PublishedFileTest : public ::testing::Test {
 protected:
@@ -48,7 +65,7 @@ protected:
     int publish(const std::string& name, const std::string& text, ExistingFile existing) const {
         try {
             PublishedFile file(at(name));
-            file.write(text.data(), text.size());
+            writeAll(file.descriptor(), text);
             file.publish(existing);
             return 0;
         } catch (const std::system_error& error) {

@@ -17,6 +17,7 @@
 #include "reportkit/core/Renderer.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 #include "reports/CalibrationSheet.h"
+#include "tests/support/RecordedItems.h"
 
 namespace zedi {
 namespace {
@@ -69,7 +70,7 @@ protected:
         ASSERT_EQ(sink_.pageCount(), 1);
     }
 
-    std::vector<rk::TextItem> names() const { return sink_.itemsOf("field name"); }
+    std::vector<rk::TextItem> names() const { return rktest::itemsOf(sink_, "field name"); }
 
     const std::set<std::u16string>& expectedNames() const {
         return GetParam().form == ReportKind::Certificate ? kCertificateNames : kStatementNames;
@@ -177,7 +178,7 @@ TEST_P(CalibrationSheetLayoutTest, EveryNameSitsBesideItsCrosshairOrIsJoinedToIt
 TEST_P(CalibrationSheetLayoutTest, NoNameOrRulerNumberTouchesACrosshair) {
     const std::vector<CalibrationAnchor> anchors = calibrationAnchors(GetParam().form);
     std::vector<rk::TextItem> texts = names();
-    const std::vector<rk::TextItem> numbers = sink_.itemsOf("ruler number");
+    const std::vector<rk::TextItem> numbers = rktest::itemsOf(sink_, "ruler number");
     EXPECT_EQ(numbers.size(), 20u + 29u);  // every 10 mm to 200 across and to 290 down
     texts.insert(texts.end(), numbers.begin(), numbers.end());
     for (const rk::TextItem& item : texts) {

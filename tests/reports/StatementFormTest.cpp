@@ -10,6 +10,7 @@
 #include "GbkEncoding.h"
 #include "StatementJob.h"
 #include "driver/Text.h"
+#include "tests/support/RecordedItems.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ const std::vector<std::string> kMailingBlock = {"qrlblPostCode", "qrlblAddress",
 std::vector<rk::TextItem> itemsOf(const rk::RecordingSink& sink, int page,
                                   const std::string& name) {
     std::vector<rk::TextItem> found;
-    for (const rk::TextItem& item : sink.itemsOnPage(page)) {
+    for (const rk::TextItem& item : rktest::itemsOnPage(sink, page)) {
         if (item.labelName == name) {
             found.push_back(item);
         }

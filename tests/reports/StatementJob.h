@@ -15,6 +15,7 @@
 #include "reportkit/core/Units.h"
 #include "reports/JJJYDZDLayout.h"
 #include "reports/untZediRararJJJYDZD.h"
+#include "tests/support/RecordedItems.h"
 
 namespace statement_test {
 
@@ -80,7 +81,7 @@ inline GridTexts gridOnPage(const rk::RecordingSink& sink, int page,
             cells[zedi::jjjydzd::cellName(grid, row, column)] = {row - 1, column - 1};
         }
     }
-    for (const rk::TextItem& item : sink.itemsOnPage(page)) {
+    for (const rk::TextItem& item : rktest::itemsOnPage(sink, page)) {
         if (auto found = cells.find(item.labelName); found != cells.end()) {
             texts[found->second.first][found->second.second] += item.text;
         }
