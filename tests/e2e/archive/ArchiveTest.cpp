@@ -327,23 +327,6 @@ TEST(ArchivedBatchTest, AnUnusableFolderFailsEveryDocumentAndPrintsNothing) {
 
 // ---- Printing from the preview.
 
-void typeInto(const std::string& onDisplay, const std::string& window, const std::string& key) {
-    shellOutput(onDisplay + "xdotool windowfocus " + window + " key " + key + " 2>/dev/null");
-}
-
-std::optional<std::string> waitForWindow(RunningProgram& program, const std::string& onDisplay,
-                                         const std::string& title) {
-    const std::string find =
-        onDisplay + "xdotool search --onlyvisible --name " + shellWord(title) + " 2>/dev/null";
-    for (int tries = 0; tries < 600 && program.running(); ++tries) {
-        if (const auto found = shellOutput(find)) {
-            return found->substr(0, found->find('\n'));
-        }
-        ::usleep(50'000);
-    }
-    return std::nullopt;
-}
-
 TEST(ArchivedPreviewPrintingTest, ARefusedPrintingLeavesNoCopyTheNextOneLeavesOne) {
     VirtualDisplay display;
     if (!display.available()) {

@@ -14,21 +14,6 @@ namespace {
 
 constexpr const char* kProgramName = "澄屿基金单封打印";
 
-// Waits (bounded) until a visible window with that title is on the display or the program has
-// ended; its id.
-std::optional<std::string> waitForWindow(RunningProgram& program, const std::string& onDisplay,
-                                         const std::string& title) {
-    const std::string find =
-        onDisplay + "xdotool search --onlyvisible --name " + shellWord(title) + " 2>/dev/null";
-    for (int tries = 0; tries < 600 && program.running(); ++tries) {
-        if (const auto found = shellOutput(find)) {
-            return found->substr(0, found->find('\n'));
-        }
-        ::usleep(50'000);
-    }
-    return std::nullopt;
-}
-
 TEST(CancelTest, CancelInTheProgressWindowSendsNoJobAndKeepsTheDataFile) {
     VirtualDisplay display;
     if (!display.available()) {

@@ -34,21 +34,6 @@ void PrintTo(const PreviewCase& c, std::ostream* os) {
 
 const std::string kNextJob = "the next document's data";
 
-// Waits (bounded, so that a broken program cannot hang the run) until a visible window with
-// that title is on the display or the program has ended; its id.
-std::optional<std::string> waitForWindow(RunningProgram& program, const std::string& onDisplay,
-                                         const std::string& title) {
-    const std::string find =
-        onDisplay + "xdotool search --onlyvisible --name " + shellWord(title) + " 2>/dev/null";
-    for (int tries = 0; tries < 600 && program.running(); ++tries) {
-        if (const auto found = shellOutput(find)) {
-            return found->substr(0, found->find('\n'));
-        }
-        ::usleep(50'000);
-    }
-    return std::nullopt;
-}
-
 class PreviewTest : public ::testing::TestWithParam<PreviewCase> {};
 
 TEST_P(PreviewTest, TheDataFileGoesOnlyOnceTheWindowIsClosed) {
@@ -99,14 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
 // succeeded, leaves the job failed; its message is told once, when it happens.
 
 constexpr const char* kProgramName = "澄屿基金单封打印";
-
-// Gives window the keyboard and types key there. Sent to the window alone (xdotool key
-// --window), a key reaches the preview only while no other window of the program has had the
-// focus: once the error box has come and gone, nothing gives the focus back without a window
-// manager.
-void typeInto(const std::string& onDisplay, const std::string& window, const std::string& key) {
-    shellOutput(onDisplay + "xdotool windowfocus " + window + " key " + key + " 2>/dev/null");
-}
 
 // Presses key on window until the program has shown its error box, then closes the box. Keys
 // that arrive while a printing runs (its command is off) or while the box is up (it is modal)

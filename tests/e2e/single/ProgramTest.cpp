@@ -306,14 +306,6 @@ TEST(PdfArchiveTest, EveryPdfIsPdfA1bWithItsFontsEmbedded) {
 
 constexpr const char* kProgramName = "澄屿基金单封打印";
 
-// Gives window the keyboard and types key there. Sent to the window alone (xdotool key
-// --window), a key reaches the preview only while no other window of the program has had the
-// focus: once the error box has come and gone, nothing gives the focus back without a window
-// manager.
-void typeInto(const std::string& onDisplay, const std::string& window, const std::string& key) {
-    shellOutput(onDisplay + "xdotool windowfocus " + window + " key " + key + " 2>/dev/null");
-}
-
 // ---- Through a private spooler: the job is accepted, the data file goes.
 
 TEST(SpoolerTest, PrintsTheCertificateAsOneJobAndDeletesTheDataFile) {

@@ -154,4 +154,15 @@ std::optional<std::string> pdfText(const std::filesystem::path& pdf);
 // Shell quoting of one word.
 std::string shellWord(const std::string& word);
 
+// Waits (bounded, so that a broken program cannot hang the run) until a visible window with that
+// title is on the display or the program has ended; its id. onDisplay is the commands' prefix
+// that names the display (and a UTF-8 locale, in which xdotool finds Chinese titles).
+std::optional<std::string> waitForWindow(RunningProgram& program, const std::string& onDisplay,
+                                         const std::string& title);
+// Gives window the keyboard and types key (an xdotool key name) there. Sent to the window alone
+// (xdotool key --window), a key reaches the preview only while no other window of the program has
+// had the focus: once the error box has come and gone, nothing gives the focus back without a
+// window manager.
+void typeInto(const std::string& onDisplay, const std::string& window, const std::string& key);
+
 }  // namespace e2e
