@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <initializer_list>
 #include <new>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,8 +25,7 @@
 #include "office/ProgramOptions.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/core/Report.h"
-#include "reportkit/qt/Fonts.h"
-#include "reportkit/qt/PdfAPaintDevice.h"
+#include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/QtTextMeasurer.h"
 #include "reports/CalibrationSheet.h"
 #include "reports/DocumentKinds.h"
@@ -58,24 +59,34 @@ void TfrmZediRararCY::output(rk::Report& report, const DocumentKind& kind) {
 
 namespace {
 
-// The forms' fonts resolved on this thread while the start timer runs, which it otherwise
-// waits out idle: the job's measuring and painting then find their font engines made.
-void prepareFormFonts() {
-    std::vector<rk::FontSpec> faces;
-    auto add = [&faces](const rk::LabelSpec& label) {
-        const rk::FontSpec face{label.fontFamily, label.pointSize, label.bold};
-        if (std::find(faces.begin(), faces.end(), face) == faces.end()) {
-            faces.push_back(face);
+// The faces of one form's labels and cells.
+std::vector<rk::FontSpec> facesOf(std::initializer_list<std::span<const rk::LabelSpec>> tables,
+                                  std::vector<rk::FontSpec> faces = {}) {
+    for (const auto& table : tables) {
+        for (const rk::LabelSpec& label : table) {
+            const rk::FontSpec face{label.fontFamily, label.pointSize, label.bold};
+            if (std::find(faces.begin(), faces.end(), face) == faces.end()) {
+                faces.push_back(face);
+            }
         }
-    };
-    for (const auto& table :
-         {jjzhqrs::labels(), jjjydzd::pageHeaderLabels(), jjjydzd::detailLabels()}) {
-        std::for_each(table.begin(), table.end(), add);
     }
-    faces.push_back({jjjydzd::kDetailFontFamily, jjjydzd::kCellFontPoints});
+    return faces;
+}
+
+// The faces every form prints with, resolved on this thread while the start timer runs, which it
+// otherwise waits out idle: the job's measuring and painting then find those font engines made.
+// A face of one form alone waits for its form's document: each costs a run milliseconds, and a
+// run prints one form.
+void prepareFormFonts() {
+    const std::vector<rk::FontSpec> certificate = facesOf({jjzhqrs::labels()});
+    const std::vector<rk::FontSpec> statement =
+        facesOf({jjjydzd::pageHeaderLabels(), jjjydzd::detailLabels()},
+                {{jjjydzd::kDetailFontFamily, jjjydzd::kCellFontPoints}});
     const rk::qt::QtTextMeasurer measurer;
-    for (const rk::FontSpec& face : faces) {
-        measurer.advanceMm(face, u"0");
+    for (const rk::FontSpec& face : certificate) {
+        if (std::find(statement.begin(), statement.end(), face) != statement.end()) {
+            measurer.advanceMm(face, u"0");
+        }
     }
 }
 
@@ -97,7 +108,7 @@ TfrmZediRararCY::TfrmZediRararCY(appkit::Application& application, ProgramOption
         application_.fontsReady();
         prepareFormFonts();
         if (!options_.withBackground) {
-            rk::qt::preparePdfAFont(rk::qt::toQFont({u"宋体", 10}));
+            rk::qt::preparePdfFont({u"宋体", 10});
         }
     });
 }

@@ -17,7 +17,8 @@
 namespace rk::qt {
 
 // Reads the face the font resolves to into the process's store of font programs, so that the
-// first document does not wait for it. Any thread.
+// first document does not wait for it. Any thread. The font as the pages' resolution resolves it
+// shares its engine with the document's text; at another it costs an engine of its own.
 void preparePdfAFont(const QFont& font);
 
 class PdfAPaintDevice : public QPaintDevice {

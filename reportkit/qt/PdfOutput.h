@@ -7,6 +7,7 @@
 #include <string>
 
 #include "office/PublishedFile.h"
+#include "reportkit/core/Label.h"
 #include "reportkit/core/Renderer.h"
 #include "reportkit/core/Report.h"
 
@@ -38,6 +39,10 @@ RenderResult writePdf(Report& report, QFileDevice& file, const std::function<boo
 RenderResult writePdf(Report& report, const std::string& path, ExistingFile existing,
                       QPointF offsetMm = {}, const PageBackground* background = nullptr,
                       unsigned newFileMode = 0666);
+
+// Makes ready, ahead of the first document, the program of the face a PDF's text in face is
+// embedded from. Any thread.
+void preparePdfFont(const FontSpec& face);
 
 // The same document through Qt's own PDF writer, which writePdf leaves to pictures and to text
 // its own writer cannot place exactly as Qt would; for comparing the two.

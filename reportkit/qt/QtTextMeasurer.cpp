@@ -52,7 +52,9 @@ const QtTextMeasurer::Metrics& QtTextMeasurer::metricsFor(const FontSpec& font) 
             return cache.fonts[i];
         }
     }
-    const QFont qfont = toQFont(font);
+    // Resolved on the measuring device: the missing-character check then reads its faces from the
+    // font engines the measuring loads anyway, rather than from engines of a screen's size.
+    const QFont qfont(toQFont(font), &cache.device);
     cache.fonts.push_back(
         Metrics{font, QFontMetricsF(qfont, &cache.device), MissingCharacterMarker(qfont)});
     cache.last = cache.fonts.size() - 1;
