@@ -17,6 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kProgramName = "澄屿基金单封打印";
+
 #define NEED_SPOOLER(spooler)                                                    \
     if (!(spooler).available()) {                                                \
         GTEST_SKIP() << "no private spooler here (cupsd and cups-pdf, as root)"; \
@@ -62,19 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WritingCase{"Batch", "--pdf-dir pdfs --batch list"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct MissingCase {
-    const char* name;
-    const char* language;
-    std::string told;  // how the message begins
-};
-void PrintTo(const MissingCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class MissingModuleTest : public ::testing::TestWithParam<MissingCase> {};
+// Standard error is in English in every locale; the loader's own words may be in the user's.
+class MissingModuleTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MissingModuleTest, APrintFailsNamingTheModuleAndKeepsTheDataFile) {
-    const MissingCase& c = GetParam();
     PrivateSpooler spooler;
     NEED_SPOOLER(spooler);
     TempDir dir;
@@ -83,11 +76,16 @@ TEST_P(MissingModuleTest, APrintFailsNamingTheModuleAndKeepsTheDataFile) {
     fs::copy_file(ZEDI_PROGRAM, program);
     writeFile(dir / "job.dat", dataFile("0", "0"));
     const EnvChanges env = {
-        {"CUPS_SERVER", spooler.socket()}, {"LANG", c.language}, {"LC_ALL", c.language}};
+        {"CUPS_SERVER", spooler.socket()}, {"LANG", GetParam()}, {"LC_ALL", GetParam()}};
 
     EXPECT_EQ(runAt(program, dir, "--no-error-box job.dat", env), 1);
     const std::string told = readFile(dir / "err");
-    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    EXPECT_EQ(told.rfind(std::string(kProgramName) +
+                             ": cannot print: cannot load the print spooler's module: ",
+                         0),
+              0u)
+        << told;
+    EXPECT_TRUE(told.ends_with("; the data file is kept\n")) << told;
     // Looked for in the library folder found from the copy's own path.
     EXPECT_NE(told.find((dir / "bin").string() + "/"), std::string::npos) << told;
     EXPECT_NE(told.find("/zedirararcy-spooler.so"), std::string::npos) << told;
@@ -100,12 +98,10 @@ TEST_P(MissingModuleTest, APrintFailsNamingTheModuleAndKeepsTheDataFile) {
     EXPECT_EQ(spooler.jobs().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Language, MissingModuleTest,
-    ::testing::Values(MissingCase{"C", "C",
-                                  "cannot print: cannot load the print spooler's module: "},
-                      MissingCase{"Chinese", "zh_CN.UTF-8", "无法打印：无法加载打印服务模块："}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Language, MissingModuleTest, ::testing::Values("C", "zh_CN.UTF-8"),
+                         [](const auto& info) {
+                             return std::string(info.index == 0 ? "C" : "Chinese");
+                         });
 
 }  // namespace
 }  // namespace e2e
