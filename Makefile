@@ -70,9 +70,10 @@ fuzz: deps
 test-package: deps
 	tests/package/package-test.sh
 
-# build/package/zedirararcy_<version>_<arch>.deb. Only the program is built: the install
-# step CPack runs would otherwise build every test and benchmark first. Configured for /usr, the
-# program's module goes into Debian's multiarch library folder, which asks no ldconfig run.
+# build/package/zedirararcy_<version>_<arch>.deb. Only the program and its modules are built:
+# the install step CPack runs would otherwise build every test and benchmark first. Configured
+# for /usr, the program's modules go into Debian's multiarch library folder, which asks no
+# ldconfig run.
 package: deps
 	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDI_BENCHMARKS=OFF \
 		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_INSTALL_PREFIX=/usr \

@@ -63,9 +63,11 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "printing cancelled"),                // PrintingCancelled
     QT_TRANSLATE_NOOP("JobMessage", "cannot print: %1"),                  // CannotPrint
     QT_TRANSLATE_NOOP("JobMessage", "the print spooler is not running"),  // SpoolerNotRunning
-    QT_TRANSLATE_NOOP("JobMessage", "no printer is installed"),           // NoPrinterInstalled
-    QT_TRANSLATE_NOOP("JobMessage", "no default printer is set"),         // NoDefaultPrinter
-    QT_TRANSLATE_NOOP("JobMessage", "no printer named \"%1\""),           // NoPrinterNamed
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "cannot load the print spooler's module: %1"),  // SpoolerModuleUnavailable
+    QT_TRANSLATE_NOOP("JobMessage", "no printer is installed"),       // NoPrinterInstalled
+    QT_TRANSLATE_NOOP("JobMessage", "no default printer is set"),     // NoDefaultPrinter
+    QT_TRANSLATE_NOOP("JobMessage", "no printer named \"%1\""),       // NoPrinterNamed
     QT_TRANSLATE_NOOP("JobMessage",
                       "no printer named \"%1\" (named by %2 in %3)"),       // NoPrinterNamedBy
     QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" refused the job: %2"),  // JobRefused

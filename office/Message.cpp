@@ -54,6 +54,7 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "printing cancelled",
     "cannot print: %1",
     "the print spooler is not running",
+    "cannot load the print spooler's module: %1",
     "no printer is installed",
     "no default printer is set",
     "no printer named \"%1\"",

@@ -58,6 +58,7 @@ enum class MessageId : std::uint8_t {
     // The print spooler
     CannotPrint,
     SpoolerNotRunning,
+    SpoolerModuleUnavailable,
     NoPrinterInstalled,
     NoDefaultPrinter,
     NoPrinterNamed,

@@ -18,19 +18,6 @@
 #include "spooler/cups/IppErrorCode.h"
 #include "spooler/cups/PpdTrays.h"
 
-namespace spooler {
-
-// The implementation of this platform's spooler.
-std::unique_ptr<Destination> findDefault() {
-    return cups::CupsDestination::findDefault();
-}
-
-std::unique_ptr<Destination> findNamed(const std::string& name) {
-    return cups::CupsDestination::findNamed(name);
-}
-
-}  // namespace spooler
-
 namespace spooler::cups {
 
 namespace {
@@ -802,15 +789,3 @@ void CupsDestination::cancelSubscription(int subscription) noexcept {
 }
 
 }  // namespace spooler::cups
-
-namespace spooler {
-
-void setStopCheck(std::function<bool()> stop) {
-    cups::setSpoolerStopCheck(std::move(stop));
-}
-
-void interruptRequests() noexcept {
-    cups::interruptSpoolerRequests();
-}
-
-}  // namespace spooler

@@ -4,6 +4,7 @@
 // look printed. Here a job counts only once the spooler has taken it.
 #include <cups/cups.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,5 +68,9 @@ private:
     std::multimap<std::string, int> keyedJobs_;
     int jobsSeenUpTo_ = 0;
 };
+
+// spooler::setStopCheck and spooler::interruptRequests for the connections made here.
+void setSpoolerStopCheck(std::function<bool()> stop);
+void interruptSpoolerRequests() noexcept;
 
 }  // namespace spooler::cups

@@ -12,8 +12,9 @@ cd "$root"
 package=zedirararcy
 program=/usr/bin/ZediRararCY
 manpage=/usr/share/man/man1/ZediRararCY.1.gz
-# The PDF reader the program loads for archive copies and reprints, in its library folder.
-module_name=zedirararcy-pdf-files.so
+# The modules the program loads from its library folder: the PDF reader for archive copies and
+# reprints, the spooler for runs that print.
+module_names=(zedirararcy-pdf-files.so zedirararcy-spooler.so)
 
 fail() {
     echo "FAIL: $*" >&2
@@ -71,27 +72,33 @@ owner() {
 
 echo "== contents of $deb"
 dpkg-deb -x "$deb" "$work/unpacked"
-module=$(cd "$work/unpacked" && find ./usr/lib -name "$module_name" | sed 's/^\.//')
-[ -n "$module" ] || fail "the package lacks $module_name"
-case "$module" in
-    /usr/lib/$package/$module_name | /usr/lib/*/$package/$module_name) ;;
-    *) fail "the package installs $module_name as $module, not in the program's library folder" ;;
-esac
+modules=()
+for module_name in "${module_names[@]}"; do
+    module=$(cd "$work/unpacked" && find ./usr/lib -name "$module_name" | sed 's/^\.//')
+    [ -n "$module" ] || fail "the package lacks $module_name"
+    case "$module" in
+        /usr/lib/$package/$module_name | /usr/lib/*/$package/$module_name) ;;
+        *) fail "the package installs $module_name as $module, not in the program's library folder" ;;
+    esac
+    modules+=("$module")
+done
+is_module() { printf '%s\n' "${modules[@]}" | grep -qxF "$1"; }
 while IFS= read -r file; do
     case "$file" in
-        ".$program" | ".$module" | ".$manpage" | "./usr/share/doc/$package/"*) ;;
-        *) fail "the package installs $file, outside the program, its module, its manual page and its docs" ;;
+        ".$program" | ".$manpage" | "./usr/share/doc/$package/"*) ;;
+        *) is_module "${file#.}" ||
+            fail "the package installs $file, outside the program, its modules, its manual page and its docs" ;;
     esac
 done < <(cd "$work/unpacked" && find . ! -type d)
-for file in "$program" "$module" "$manpage" /usr/share/doc/$package/README.md \
+for file in "$program" "${modules[@]}" "$manpage" /usr/share/doc/$package/README.md \
     /usr/share/doc/$package/ZediRararCY.conf.example /usr/share/doc/$package/copyright \
     /usr/share/doc/$package/changelog.gz; do
     [ -f "$work/unpacked$file" ] || fail "the package lacks $file"
 done
 
-# The libraries the program and its module link must come from packages it depends on, or a
+# The libraries the program and its modules link must come from packages it depends on, or a
 # machine with only the package's dependencies cannot start it.
-for binary in "$program" "$module"; do
+for binary in "$program" "${modules[@]}"; do
 libraries=$(ldd "$work/unpacked$binary") || fail "$binary in the package is no program ldd can read"
 while read -r soname; do
     # The dynamic loader is listed by its path alone, without "=>".
@@ -104,6 +111,11 @@ done < <(readelf -d "$work/unpacked$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\
 done
 readelf -d "$work/unpacked$program" | grep -q 'NEEDED.*libqpdf' &&
     fail "$program links libqpdf itself: a run that only writes would load it"
+readelf -d "$work/unpacked$program" | grep -q 'NEEDED.*libcups' &&
+    fail "$program links libcups itself: a run that only writes would load it"
+spooler_module=$(printf '%s\n' "${modules[@]}" | grep '/zedirararcy-spooler\.so$')
+readelf -d "$work/unpacked$spooler_module" | grep -q 'NEEDED.*libcups' ||
+    fail "$spooler_module does not link libcups"
 echo "ok: files in place, every linked library's package in Depends"
 
 # The manual page names the version it describes.
@@ -204,8 +216,19 @@ status=0
 headless --reprint "$pdf" >"$work/reprint" 2>&1 || status=$?
 [ "$status" -eq 1 ] || { cat "$work/reprint" >&2; fail "--reprint of a plain PDF exited $status, not 1"; }
 grep -q "is not an archive copy written by this program" "$work/reprint" ||
-    { cat "$work/reprint" >&2; fail "the installed program does not read PDFs back with $module"; }
+    { cat "$work/reprint" >&2; fail "the installed program does not read PDFs back with its module"; }
 echo "ok: the installed program loads its PDF reader"
+
+# A print asks the spooler through the spooler module: a spooler nobody runs is told as such,
+# which only a program that loaded its module can tell.
+cp examples/certificate.dat "$data"
+status=0
+CUPS_SERVER=$work/no-spooler.sock headless --no-error-box "$data" >"$work/print" 2>&1 || status=$?
+[ "$status" -eq 1 ] || { cat "$work/print" >&2; fail "a print without a spooler exited $status, not 1"; }
+grep -q "cannot print: the print spooler is not running" "$work/print" ||
+    { cat "$work/print" >&2; fail "the installed program does not ask the spooler through its module"; }
+[ -e "$data" ] || fail "the data file $data was deleted although nothing was printed"
+echo "ok: the installed program loads its spooler module"
 
 # The shipped example settings file is one the program accepts.
 status=0

@@ -335,6 +335,10 @@
         <translation>打印服务未运行</translation>
     </message>
     <message>
+        <source>cannot load the print spooler&apos;s module: %1</source>
+        <translation>无法加载打印服务模块：%1</translation>
+    </message>
+    <message>
         <source>no printer is installed</source>
         <translation>未安装打印机</translation>
     </message>

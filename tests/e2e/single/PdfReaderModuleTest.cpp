@@ -22,19 +22,6 @@ std::string certificate() {
     return dataFile("0", "0", recordLine(fields, ',', '"'));
 }
 
-// The program at program, through the shell, with the environment runProgram gives a run in
-// dir and env on top; standard error goes to dir/err. Returns the exit status.
-int runAt(const fs::path& program, const TempDir& dir, const std::string& args,
-          const EnvChanges& env = {}) {
-    std::string command = "cd " + shellWord(dir.path().string()) + " && env -i";
-    for (const std::string& variable : childEnvironment(dir.path(), env)) {
-        command += " " + shellWord(variable);
-    }
-    command += " " + shellWord(program.string()) + " " + args + " >out 2>err; echo $?";
-    const std::optional<std::string> status = shellOutput(command);
-    return status ? std::stoi(*status) : -1;
-}
-
 TEST(PdfReaderModuleTest, AWrittenDocumentLoadsNoPdfReader) {
     TempDir dir;
     writeFile(dir / "job.dat", certificate());

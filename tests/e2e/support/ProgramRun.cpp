@@ -305,6 +305,17 @@ std::optional<std::string> shellOutput(const std::string& command) {
     return out;
 }
 
+int runAt(const std::filesystem::path& program, const TempDir& dir, const std::string& args,
+          const EnvChanges& env) {
+    std::string command = "cd " + shellWord(dir.path().string()) + " && env -i";
+    for (const std::string& variable : childEnvironment(dir.path(), env)) {
+        command += " " + shellWord(variable);
+    }
+    command += " " + shellWord(program.string()) + " " + args + " >out 2>err; echo $?";
+    const std::optional<std::string> status = shellOutput(command);
+    return status ? std::stoi(*status) : -1;
+}
+
 TempDir::TempDir(const std::filesystem::path& base) {
     std::string pattern = (base / "zedi-e2e-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) {

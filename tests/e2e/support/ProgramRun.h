@@ -154,6 +154,12 @@ std::optional<std::string> pdfText(const std::filesystem::path& pdf);
 // Shell quoting of one word.
 std::string shellWord(const std::string& word);
 
+// The program at program (a copy of it, say, without its modules beside), through the shell,
+// with the environment runProgram gives a run in dir and env on top; args are shell words.
+// Standard output goes to dir/out and standard error to dir/err. Returns the exit status.
+int runAt(const std::filesystem::path& program, const TempDir& dir, const std::string& args,
+          const EnvChanges& env = {});
+
 // Waits (bounded, so that a broken program cannot hang the run) until a visible window with that
 // title is on the display or the program has ended; its id. onDisplay is the commands' prefix
 // that names the display (and a UTF-8 locale, in which xdotool finds Chinese titles).
