@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "office/JobError.h"
+#include "reportkit/pdf/PdfFiles.h"
 
 namespace zedi {
 
@@ -95,6 +96,9 @@ Message messageOf(const std::exception& error) {
     }
     if (const auto* output = dynamic_cast<const rk::OutputError*>(&error)) {
         return messageOf(*output);
+    }
+    if (const auto* reader = dynamic_cast<const rk::pdf::PdfFilesUnavailable*>(&error)) {
+        return Message(MessageId::PdfReaderUnavailable, {textPart(reader->reason())});
     }
     if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
         return Message(MessageId::OutOfMemory);

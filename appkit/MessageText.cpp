@@ -53,7 +53,8 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "Cannot write the PDF file %1: %2"),  // CannotWritePdf
     QT_TRANSLATE_NOOP("JobMessage", "PDF file %1 already exists"),        // PdfExists
     QT_TRANSLATE_NOOP("JobMessage",
-                      "PDF file %1 is already the output of %2"),  // PdfAlreadyOutputOf
+                      "PDF file %1 is already the output of %2"),       // PdfAlreadyOutputOf
+    QT_TRANSLATE_NOOP("JobMessage", "cannot load the PDF reader: %1"),  // PdfReaderUnavailable
     QT_TRANSLATE_NOOP("JobMessage", "no background picture is set for the %1"),  // NoBackgroundSet
     QT_TRANSLATE_NOOP("JobMessage",
                       "cannot read the background picture %1: %2"),       // BackgroundUnreadable

@@ -46,6 +46,7 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "Cannot write the PDF file %1: %2",
     "PDF file %1 already exists",
     "PDF file %1 is already the output of %2",
+    "cannot load the PDF reader: %1",
     "no background picture is set for the %1",
     "cannot read the background picture %1: %2",
     "certificate",

@@ -49,6 +49,7 @@ enum class MessageId : std::uint8_t {
     CannotWritePdf,
     PdfExists,
     PdfAlreadyOutputOf,
+    PdfReaderUnavailable,
     NoBackgroundSet,
     BackgroundUnreadable,
     KindCertificate,

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "appkit/FailureMessage.h"
 #include "office/JobError.h"
 #include "office/WholeFile.h"
 #include "reportkit/pdf/PdfFiles.h"
@@ -67,7 +68,7 @@ void PendingArchiveCopy::stage(const ArchiveFolder& folder) {
         copy = rk::pdf::pdfFiles().withPageDigest(
             std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const std::exception& error) {
-        throw JobError(Message(MessageId::ArchiveCopyNotDigested, {textPart(error.what())}));
+        throw JobError(Message(MessageId::ArchiveCopyNotDigested, {messagePart(messageOf(error))}));
     }
     staged_.emplace(folder.stage(copy, documentKind(kind_).name, fundAccount_));
 }

@@ -28,13 +28,13 @@ std::string programFolder() {
 
 struct Loaded {
     const PdfFiles* files = nullptr;
-    std::string error;
+    std::string reason;  // the loader's, naming the file
 };
 
 Loaded load() {
     const std::string folder = programFolder();
     if (folder.empty()) {
-        return {nullptr, "cannot load the PDF reader: the program's own path is unknown"};
+        return {nullptr, "the program's own path is unknown"};
     }
     const std::string name = ZEDI_PDF_FILES_MODULE;
     // Installed, the module is in the program's library folder; in a build tree it is beside
@@ -48,12 +48,12 @@ Loaded load() {
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         const char* why = ::dlerror();
-        return {nullptr, "cannot load the PDF reader: " + std::string(why ? why : path)};
+        return {nullptr, why ? std::string(why) : path};
     }
     using Entry = const PdfFiles* (*)();
     const auto entry = reinterpret_cast<Entry>(::dlsym(module, kPdfFilesEntry));
     if (entry == nullptr) {
-        return {nullptr, "cannot load the PDF reader: " + path + " has no " + kPdfFilesEntry};
+        return {nullptr, path + " has no " + kPdfFilesEntry};
     }
     // Never unloaded: its functions are used until the program ends.
     return {entry(), {}};
@@ -67,7 +67,7 @@ const PdfFiles& pdfFiles() {
     }
     static const Loaded loaded = load();
     if (loaded.files == nullptr) {
-        throw PdfFilesUnavailable(loaded.error);
+        throw PdfFilesUnavailable(loaded.reason);
     }
     return *loaded.files;
 }

@@ -31,7 +31,14 @@ inline constexpr const char* kPdfFilesEntry = "zedi_pdf_files_v1";
 // The module cannot be found or loaded; the message names the file and why.
 class PdfFilesUnavailable : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // reason: the loader's, naming the file.
+    explicit PdfFilesUnavailable(const std::string& reason)
+        : std::runtime_error("cannot load the PDF reader: " + reason), reason_(reason) {}
+
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 // The module's functions, loaded on the first call from beside the program (a build tree) or

@@ -17,6 +17,7 @@
 #include "office/JobError.h"
 #include "office/Message.h"
 #include "reportkit/OutputError.h"
+#include "reportkit/pdf/PdfFiles.h"
 #include "spooler/SpoolerError.h"
 
 using namespace Qt::StringLiterals;
@@ -289,6 +290,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "cannot print: stopped while the spooler was asked",
                     MessageId::StoppedWhileAsking}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The loader's reason is outside words; the rest is said in the user's language, and in
+// English exactly as the error says it.
+TEST_F(ChineseCatalogue, AnUnloadablePdfReaderIsToldByItsId) {
+    const rk::pdf::PdfFilesUnavailable error("/x/zedirararcy-pdf-files.so: cannot open it");
+    const Message message = zedi::messageOf(static_cast<const std::exception&>(error));
+    EXPECT_EQ(message.id(), MessageId::PdfReaderUnavailable);
+    EXPECT_EQ(zedi::englishText(message), error.what());
+    EXPECT_EQ(appkit::translatedMessage(message),
+              u"无法加载 PDF 读取模块：/x/zedirararcy-pdf-files.so: cannot open it"_s);
+}
 
 TEST(FailureMessage, AJobErrorKeepsItsOwnMessage) {
     const zedi::JobError error(Message(MessageId::TextExceedsMemoCapacity));

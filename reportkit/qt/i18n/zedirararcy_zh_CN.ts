@@ -303,6 +303,10 @@
         <translation>PDF 文件 %1 已是 %2 的输出</translation>
     </message>
     <message>
+        <source>cannot load the PDF reader: %1</source>
+        <translation>无法加载 PDF 读取模块：%1</translation>
+    </message>
+    <message>
         <source>no background picture is set for the %1</source>
         <translation>未给%1设置背景图片</translation>
     </message>
