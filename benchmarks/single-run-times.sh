@@ -20,9 +20,9 @@ program=$build/ZediRararCY
 bare=$build/benchmarks/bare_qt_start
 
 # The Qt-writer program's medians: CPU ms, wall ms, peak kB (certificate, then statement), 41
-# runs at a load average of 18 falling to 7.
-recorded_certificate="250.6 410 30106"
-recorded_statement="244.3 450 31232"
+# runs at a load average under 2.
+recorded_certificate="74.9 185 30003"
+recorded_statement="82.1 191 31232"
 
 for f in "$program" "$bare" ${old:+"$old"}; do
     [ -x "$f" ] || { echo "single-run-times: $f is not built" >&2; exit 1; }
