@@ -3,15 +3,12 @@
 // program's library folder.
 #include "spooler/SpoolerModule.h"
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <utility>
-#include <vector>
+
+#include "office/ProgramModule.h"
 
 namespace spooler {
 
@@ -39,49 +36,20 @@ void activate(const SpoolerFunctions& functions) {
     active.store(&functions);
 }
 
-// The folder of the running program, from the kernel's own record of it: never from the
-// environment or the working folder, which whoever starts the program decides.
-std::string programFolder() {
-    std::vector<char> path(4096);
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-        return {};
-    }
-    std::string folder(path.data(), static_cast<std::size_t>(length));
-    return folder.substr(0, folder.rfind('/'));
-}
-
 struct Loaded {
     const SpoolerFunctions* functions = nullptr;
     std::string error;  // the loader's reason, naming the file
 };
 
 Loaded load() {
-    const std::string folder = programFolder();
-    if (folder.empty()) {
-        return {nullptr, "the program's own path is unknown"};
+    const zedi::ProgramModuleEntry module =
+        zedi::loadProgramModule(ZEDI_SPOOLER_MODULE, ZEDI_SPOOLER_DIR, kSpoolerEntry);
+    if (module.entry == nullptr) {
+        return {nullptr, module.reason};
     }
-    const std::string name = ZEDI_SPOOLER_MODULE;
-    // Installed, the module is in the program's library folder; in a build tree it is beside
-    // the program.
-    const std::string installed = folder + "/" + ZEDI_SPOOLER_DIR + "/" + name;
-    const std::string beside = folder + "/" + name;
-    struct stat status {};
-    const std::string& path = ::stat(installed.c_str(), &status) == 0 ? installed
-                              : ::stat(beside.c_str(), &status) == 0  ? beside
-                                                                      : installed;
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr) {
-        const char* why = ::dlerror();
-        return {nullptr, why ? std::string(why) : path};
-    }
+    // Its destinations and its stop thread live until the program ends.
     using Entry = const SpoolerFunctions* (*)();
-    const auto entry = reinterpret_cast<Entry>(::dlsym(module, kSpoolerEntry));
-    if (entry == nullptr) {
-        return {nullptr, path + " has no " + kSpoolerEntry};
-    }
-    // Never unloaded: its destinations and its stop thread live until the program ends.
-    return {entry(), {}};
+    return {reinterpret_cast<Entry>(module.entry)(), {}};
 }
 
 // The functions, loading the module on the first call; throws SpoolerError Unreachable, on
