@@ -4,8 +4,6 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QFont>
-#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -21,7 +19,6 @@
 #include "office/PublishedFile.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/pdf/PdfFiles.h"
-#include "reportkit/qt/Fonts.h"
 #include "reportkit/qt/PainterSink.h"
 #include "reportkit/qt/PdfAPaintDevice.h"
 #include "reportkit/qt/QtTextMeasurer.h"
@@ -33,7 +30,6 @@ namespace rk::qt {
 namespace {
 
 constexpr int kPdfDotsPerInch = 1200;
-constexpr double kMetresPerInch = 0.0254;
 const QString kCreator = u"ZediRararCY"_s;
 
 QPageLayout fullPageLayout(const PageSetup& page) {
@@ -291,13 +287,9 @@ RenderResult writePdf(Report& report, QFileDevice& file, const std::function<boo
 }
 
 void preparePdfFont(const FontSpec& face) {
-    // Resolved as on the pages' device, so that the document's text uses this font engine
+    // Resolved as the pages are measured, so that the document's text uses this font engine
     // rather than another of its own.
-    QImage device(1, 1, QImage::Format_RGB32);
-    const int dotsPerMetre = qRound(kPdfDotsPerInch / kMetresPerInch);
-    device.setDotsPerMeterX(dotsPerMetre);
-    device.setDotsPerMeterY(dotsPerMetre);
-    preparePdfAFont(QFont(toQFont(face), &device));
+    preparePdfAFont(QtTextMeasurer(kPdfDotsPerInch).resolvedFont(face));
 }
 
 RenderResult writePdfWithQtWriter(Report& report, const QString& path) {

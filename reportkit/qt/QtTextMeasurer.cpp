@@ -54,11 +54,15 @@ const QtTextMeasurer::Metrics& QtTextMeasurer::metricsFor(const FontSpec& font) 
     }
     // Resolved on the measuring device: the missing-character check then reads its faces from the
     // font engines the measuring loads anyway, rather than from engines of a screen's size.
-    const QFont qfont(toQFont(font), &cache.device);
+    const QFont qfont = resolvedFont(font);
     cache.fonts.push_back(
         Metrics{font, QFontMetricsF(qfont, &cache.device), MissingCharacterMarker(qfont)});
     cache.last = cache.fonts.size() - 1;
     return cache.fonts.back();
+}
+
+QFont QtTextMeasurer::resolvedFont(const FontSpec& font) const {
+    return QFont(toQFont(font), &cache_->device);
 }
 
 double QtTextMeasurer::advanceMm(const FontSpec& font, std::u16string_view text) const {

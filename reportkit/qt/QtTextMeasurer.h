@@ -1,5 +1,6 @@
 #pragma once
 // Measures text with the real font at the resolution it is printed at.
+#include <QFont>
 #include <memory>
 
 #include "reportkit/core/PageSink.h"
@@ -12,6 +13,8 @@ public:
     ~QtTextMeasurer() override;
     double advanceMm(const FontSpec& font, std::u16string_view text) const override;
     double lineHeightMm(const FontSpec& font) const override;
+    // The font as this resolution resolves it: the font engine its text is measured with.
+    QFont resolvedFont(const FontSpec& font) const;
 
 private:
     struct Metrics;
