@@ -49,6 +49,7 @@ public:
         };
         fs::create_directories(dir / "groups");
         std::vector<std::string> envStore = childEnvironment(dir, env);
+        std::vector<char*> envp = execList(envStore);
         std::string command = shellWord(kScript.string());
         for (const std::string& arg : scriptArgs) {
             command += " " + shellWord(arg);
@@ -56,11 +57,6 @@ public:
         const std::string errPath = (dir / "month-end.err").string();
         pid_ = ::fork();
         if (pid_ == 0) {
-            std::vector<char*> envp;
-            for (std::string& e : envStore) {
-                envp.push_back(e.data());
-            }
-            envp.push_back(nullptr);
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int null = ::open("/dev/null", O_RDWR);
             if (err < 0 || null < 0 || ::chdir(dir.c_str()) != 0) {

@@ -28,6 +28,16 @@ const std::string kCupsPdfPpd = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd";
 
 }  // namespace
 
+std::vector<char*> execList(std::vector<std::string>& texts) {
+    std::vector<char*> list;
+    list.reserve(texts.size() + 1);
+    for (std::string& text : texts) {
+        list.push_back(text.data());
+    }
+    list.push_back(nullptr);
+    return list;
+}
+
 std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
                                           const EnvChanges& changes) {
     EnvChanges all = {
@@ -83,17 +93,9 @@ void RunningProgram::start(const std::vector<std::string>& args,
                            const std::optional<std::filesystem::path>& inPath, int inputFd) {
     std::vector<std::string> argStore{ZEDI_PROGRAM};
     argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = execList(argStore);
     std::vector<std::string> envStore = childEnvironment(workDir, env);
-    std::vector<char*> envp;
-    for (std::string& e : envStore) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = execList(envStore);
 
     pid_ = fork();
     if (pid_ < 0) {

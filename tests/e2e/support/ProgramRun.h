@@ -27,6 +27,10 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
                                           const EnvChanges& env);
 
+// The texts as exec takes an argument list or an environment: pointers into texts, which must
+// outlive them, ended by a null pointer.
+std::vector<char*> execList(std::vector<std::string>& texts);
+
 // Runs the program with args as argv[1..] (no shell in between), in workDir. The run never sees
 // a display unless env gives one, and unless env says otherwise its spooler is a socket nobody
 // listens on and a sanitizer build's leak check leaves out the system libraries' own leaks.

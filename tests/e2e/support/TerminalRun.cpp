@@ -51,17 +51,9 @@ TerminalRun runOnTerminal(const std::vector<std::string>& args,
                           const std::function<void(const std::string& soFar, int pid)>& watch) {
     std::vector<std::string> argStore{ZEDI_PROGRAM};
     argStore.insert(argStore.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStore) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = execList(argStore);
     std::vector<std::string> envStore = childEnvironment(workDir, env);
-    std::vector<char*> envp;
-    for (std::string& e : envStore) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> envp = execList(envStore);
 
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
