@@ -10,6 +10,7 @@
 #include "driver/untZediRararCY.h"
 #include "office/ProgramOptions.h"
 #include "office/StopSignals.h"
+#include "office/TerminalText.h"
 #include "runs/BatchRun.h"
 #include "runs/CheckRun.h"
 #include "runs/Reprint.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
             return showText(zedi::versionText());
         case zedi::ProgramOptions::Action::UsageError:
             std::fprintf(stderr, "%s: %s\nTry 'ZediRararCY --help'.\n", kTitle,
-                         options.error.c_str());
+                         zedi::escapedControls(options.error).c_str());
             return zedi::kExitUsage;
         case zedi::ProgramOptions::Action::RunJob:
             break;

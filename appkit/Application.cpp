@@ -13,6 +13,7 @@
 
 #include "appkit/MessageText.h"
 #include "appkit/X11Display.h"
+#include "office/TerminalText.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/Fonts.h"
 
@@ -136,18 +137,21 @@ QString Application::title() const {
 
 void Application::showError(const zedi::Message& message) const {
     std::fprintf(stderr, "%s: %s\n", title().toUtf8().constData(),
-                 zedi::englishText(message).c_str());
+                 zedi::escapedControls(zedi::englishText(message)).c_str());
     std::fflush(stderr);
     if (errorBox_ && rk::qt::hasDisplay()) {
         fontsReady();
         QMessageBox box(QMessageBox::Critical, title(), errorBoxMessage(message), QMessageBox::Ok);
+        // A path, a settings value or a spooler's text is shown as the text it is: never read
+        // as markup that could draw pictures or a message of its own.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
 }
 
 void Application::showWarning(const zedi::Message& message) const {
     std::fprintf(stderr, "%s: warning: %s\n", title().toUtf8().constData(),
-                 zedi::englishText(message).c_str());
+                 zedi::escapedControls(zedi::englishText(message)).c_str());
     std::fflush(stderr);
 }
 

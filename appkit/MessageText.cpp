@@ -48,7 +48,10 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "%1 is beyond ±20 mm"),             // BeyondTwentyMm
     QT_TRANSLATE_NOOP("JobMessage", "\"%1\" is neither yes nor no"),    // NeitherYesNorNo
     QT_TRANSLATE_NOOP("JobMessage",
-                      "\"%1\" is not a whole number from %2 to %3"),      // NotAWholeNumberFromTo
+                      "\"%1\" is not a whole number from %2 to %3"),  // NotAWholeNumberFromTo
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "\"%1\" is not a file mode of read and write bits that "
+                      "keeps the owner's (0600 to 0666)"),                // NotAFileMode
     QT_TRANSLATE_NOOP("JobMessage", "preview needs a display"),           // PreviewNeedsDisplay
     QT_TRANSLATE_NOOP("JobMessage", "Cannot write the PDF file %1: %2"),  // CannotWritePdf
     QT_TRANSLATE_NOOP("JobMessage", "PDF file %1 already exists"),        // PdfExists
@@ -151,6 +154,9 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "cannot open the results file %1: %2"),  // ResultsFileNotOpen
     QT_TRANSLATE_NOOP("JobMessage",
                       "the results file %1 is not a plain file"),  // ResultsFileNotPlain
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "the results file %1 is a symbolic link: name the file itself"),  // ResultsFileIsLink
     QT_TRANSLATE_NOOP(
         "JobMessage",
         "the results file %1 holds more than result lines: %2"),  // ResultsFileHoldsMore

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -71,6 +72,23 @@ bool renameWithoutReplacing(int folder, const std::string& from, const std::stri
     return true;
 }
 
+// The process's umask, read without changing it (umask() would, for every thread at once); where
+// the kernel does not tell it, the strictest.
+mode_t processUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    unsigned mask = 077;
+    if (status != nullptr) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) {
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return static_cast<mode_t>(mask);
+}
+
 }  // namespace
 
 ArchiveFolder::ArchiveFolder(std::string path, std::string setting, int folder)
@@ -80,7 +98,8 @@ ArchiveFolder::ArchiveFolder(ArchiveFolder&& other) noexcept
     : path_(std::move(other.path_)),
       setting_(std::move(other.setting_)),
       folder_(std::exchange(other.folder_, -1)),
-      nameLimit_(other.nameLimit_) {}
+      nameLimit_(other.nameLimit_),
+      fileMode_(other.fileMode_) {}
 
 ArchiveFolder& ArchiveFolder::operator=(ArchiveFolder&& other) noexcept {
     if (this != &other) {
@@ -91,6 +110,7 @@ ArchiveFolder& ArchiveFolder::operator=(ArchiveFolder&& other) noexcept {
         setting_ = std::move(other.setting_);
         folder_ = std::exchange(other.folder_, -1);
         nameLimit_ = other.nameLimit_;
+        fileMode_ = other.fileMode_;
     }
     return *this;
 }
@@ -107,8 +127,9 @@ void ArchiveFolder::fail(MessagePart why) const {
 }
 
 ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& setting,
-                                  std::string_view longestKind) {
+                                  std::string_view longestKind, unsigned fileMode) {
     ArchiveFolder folder(path, setting, -1);
+    folder.fileMode_ = fileMode;
     std::error_code error;
     std::filesystem::create_directories(path, error);
     if (error && error != std::errc::file_exists && error != std::errc::not_a_directory) {
@@ -132,8 +153,8 @@ ArchiveFolder ArchiveFolder::open(const std::string& path, const std::string& se
 StagedArchiveCopy ArchiveFolder::stage(std::string_view bytes, std::string_view kind,
                                        TextView fundAccount) const {
     std::string hiddenName;
-    // Customers' personal data: for the owner alone, as the hidden name below gets it too.
-    int file = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    // Customers' personal data: for the owner alone unless the office chose otherwise.
+    int file = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, fileMode_);
     if (file < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // This file system makes no unnamed files: a hidden name stands in until the copy is
         // named.
@@ -141,6 +162,10 @@ StagedArchiveCopy ArchiveFolder::stage(std::string_view bytes, std::string_view 
         file = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (file >= 0) {
             hiddenName = pattern.substr(pattern.rfind('/') + 1);
+        }
+        // mkostemp makes 0600; a wider choice is given as a new file would have it.
+        if (file >= 0 && fileMode_ != 0600) {
+            ::fchmod(file, fileMode_ & ~processUmask());
         }
     }
     if (file < 0) {

@@ -21,9 +21,10 @@ public:
     // takes, which every copy's name keeps to: a name that begins with longestKind (the longest
     // kind's name) must fit. setting names where the folder was given ("--archive-dir", or the
     // settings key) for the message. Throws JobError
-    // "cannot use the archive folder <path> (<setting>): <why>".
+    // "cannot use the archive folder <path> (<setting>): <why>". Each copy is made with fileMode
+    // (less the umask).
     static ArchiveFolder open(const std::string& path, const std::string& setting,
-                              std::string_view longestKind);
+                              std::string_view longestKind, unsigned fileMode = 0600);
 
     ArchiveFolder(ArchiveFolder&& other) noexcept;
     ArchiveFolder& operator=(ArchiveFolder&& other) noexcept;
@@ -45,6 +46,7 @@ private:
     std::string setting_;
     int folder_ = -1;            // the folder, open
     std::size_t nameLimit_ = 0;  // in bytes
+    unsigned fileMode_ = 0600;
 };
 
 class StagedArchiveCopy {

@@ -44,6 +44,7 @@ enum class MessageId : std::uint8_t {
     BeyondTwentyMm,
     NeitherYesNorNo,
     NotAWholeNumberFromTo,
+    NotAFileMode,
     // Outputs
     PreviewNeedsDisplay,
     CannotWritePdf,
@@ -115,6 +116,7 @@ enum class MessageId : std::uint8_t {
     ResultsFileUnreadable,
     ResultsFileNotOpen,
     ResultsFileNotPlain,
+    ResultsFileIsLink,
     ResultsFileHoldsMore,
     NotAResultLine,
     ResultsFileNotWritten,

@@ -76,7 +76,8 @@ PublishedFile::PublishedFile(std::string path, unsigned newFileMode) : path_(std
     // A file system without unnamed files.
     for (int tries = 0; tries < 100 && fd_ < 0; ++tries) {
         temporaryName_ = besideName(path_);
-        fd_ = ::open(temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, newFileMode);
+        fd_ = ::open(temporaryName_.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW,
+                     newFileMode);
         if (fd_ < 0 && errno != EEXIST) {
             fail(errno);
         }
@@ -102,12 +103,12 @@ void PublishedFile::publish(ExistingFile existing) {
     }
     struct stat old {};
     const bool replacing = existing == ExistingFile::Replace && ::lstat(path_.c_str(), &old) == 0;
-    // Only a plain file is replaced: a device, a FIFO or a link under the name stays what it is.
-    if (replacing && !S_ISREG(old.st_mode)) {
+    // Only a plain file or a link is replaced: a device, a FIFO or a folder under the name stays
+    // what it is. A link is replaced itself, never written through, and the file it names stays
+    // untouched. Nothing of the old file passes on, its permissions least of all: whoever made it
+    // (another user, in a folder open to others) would keep a way to the new document.
+    if (replacing && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
         fail(S_ISDIR(old.st_mode) ? EISDIR : EEXIST);
-    }
-    if (replacing) {
-        ::fchmod(fd_, old.st_mode & 07777);
     }
     if (temporaryName_.empty()) {
         const int error = replacing ? EEXIST : linkUnnamed(fd_, path_);

@@ -7,18 +7,21 @@
 
 namespace rk::qt {
 
+// A customer's document is personal data: for its owner alone unless the office says otherwise.
+inline constexpr unsigned kCustomerFileMode = 0600;
+
 // What publishing does with a file that already has the name.
 enum class ExistingFile {
-    Replace,  // the new file takes a plain file's name; a replaced file's permissions stay
+    Replace,  // the new file takes the name of a plain file or of a link (never its target)
     Refuse,   // the name stays the other file's: publish() fails with EEXIST
 };
 
 class PublishedFile {
 public:
-    // path is used as the bytes it is (no locale's reading of them). A new file gets
-    // newFileMode (less the umask). Throws std::system_error (the errno) when no file can be
-    // made in its folder.
-    explicit PublishedFile(std::string path, unsigned newFileMode = 0666);
+    // path is used as the bytes it is (no locale's reading of them). The file is always a new
+    // one of this process's with newFileMode (less the umask), whatever had the name before. Throws
+    // std::system_error (the errno) when no file can be made in its folder.
+    explicit PublishedFile(std::string path, unsigned newFileMode = kCustomerFileMode);
     ~PublishedFile();
     PublishedFile(const PublishedFile&) = delete;
     PublishedFile& operator=(const PublishedFile&) = delete;

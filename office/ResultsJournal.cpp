@@ -98,8 +98,18 @@ JournalContents readJournal(std::string_view text) {
 }
 
 ResultsJournal::ResultsJournal(const std::string& path) : path_(path) {
+    // A link at the name is never written through: whoever may put one in the results folder
+    // would choose where the lines go. The lines name customers' files: for the owner alone.
     fd_ =
-        ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        ::open(path.c_str(),
+               O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0600);
+    if (fd_ < 0 && errno == ELOOP) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            throw JournalError(Message(MessageId::ResultsFileIsLink, {textPart(path)}));
+        }
+        errno = ELOOP;
+    }
     if (fd_ < 0) {
         throw JournalError(
             Message(MessageId::ResultsFileNotOpen, {textPart(path), systemErrorPart(errno)}));

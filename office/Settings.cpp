@@ -46,7 +46,10 @@ struct CountSlot {
     long least, most;
 };
 using YesNoSlot = std::optional<bool>*;  // "yes" or "no"
-using Slot = std::variant<TextSlot, OffsetSlot, CountSlot, YesNoSlot>;
+// Octal permissions of read and write bits alone that leave the owner both: what a file of
+// data may be given (no execute, set-id or sticky bit; never a file its owner cannot read).
+using FileModeSlot = std::optional<unsigned>*;
+using Slot = std::variant<TextSlot, OffsetSlot, CountSlot, YesNoSlot, FileModeSlot>;
 
 struct KeyRow {
     Group group;
@@ -68,6 +71,8 @@ constexpr KeyRow kKeys[] = {
          return CountSlot{&s.settings.maxQueuedJobs, 1, 100000};
      }},
     {Group::General, "error_box", [](Section s) -> Slot { return &s.settings.errorBox; }},
+    {Group::General, "customer_file_mode",
+     [](Section s) -> Slot { return &s.settings.customerFileMode; }},
     {Group::Printer, "offset_x_mm",
      [](Section s) -> Slot { return &s.settings.printers[s.index].offsetXMm; }},
     {Group::Printer, "offset_y_mm",
@@ -336,6 +341,10 @@ private:
             **yesNo = value == "yes";
             return;
         }
+        if (const auto* mode = std::get_if<FileModeSlot>(&slot)) {
+            **mode = fileMode(key, value);
+            return;
+        }
         const std::optional<double> mm = plainDecimal(value);
         if (!mm) {
             failKey(key, Message(MessageId::NotANumber, {textPart(std::string(value))}));
@@ -357,6 +366,17 @@ private:
                                   textPart(std::to_string(most))}));
         }
         return number;
+    }
+
+    unsigned fileMode(std::string_view key, std::string_view value) const {
+        unsigned mode = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), mode, 8);
+        if (error != std::errc() || end != value.data() + value.size() || value.size() < 3 ||
+            value.size() > 4 || (mode & ~0666U) != 0 || (mode & 0600U) != 0600U) {
+            failKey(key, Message(MessageId::NotAFileMode, {textPart(std::string(value))}));
+        }
+        return mode;
     }
 
     // The value after '=': in double quotes kept exactly, else up to an inline comment and
@@ -515,6 +535,10 @@ Settings loadSettings(const std::optional<std::string>& configOption, const EnvL
         settings.archiveDir = folder + *settings.archiveDir;
     }
     return settings;
+}
+
+unsigned customerFileMode(const Settings& settings) {
+    return settings.customerFileMode.value_or(0600U);
 }
 
 EnvLookup processEnvironment() {

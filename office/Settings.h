@@ -45,6 +45,9 @@ struct Settings {
     // [General] error_box: "no" tells a failure on standard error only, even with a display
     // (for runs nobody watches); unset or "yes": the error box is shown too.
     std::optional<bool> errorBox;
+    // [General] customer_file_mode: the permissions (less the umask) of every file that holds a
+    // customer's document (--pdf, --pdf-dir, archive copies); unset: 0600, the owner's alone.
+    std::optional<unsigned> customerFileMode;
     std::vector<PrinterSettings> printers;
     DocumentSettings certificate, statement;
 
@@ -82,6 +85,9 @@ std::optional<std::string> findSettingsFile(const std::optional<std::string>& co
 
 // Finds, reads and parses; no file found gives empty Settings. Throws SettingsError.
 Settings loadSettings(const std::optional<std::string>& configOption, const EnvLookup& env);
+
+// The permissions a new file holding a customer's document is made with (less the umask).
+unsigned customerFileMode(const Settings& settings);
 
 // The real environment (getenv).
 EnvLookup processEnvironment();

@@ -19,13 +19,14 @@ namespace zedi {
 std::optional<ArchiveFolder> openArchiveFolder(const ProgramOptions& options,
                                                const Settings& settings) {
     if (options.archiveDir) {
-        return ArchiveFolder::open(*options.archiveDir, "--archive-dir", longestKindName());
+        return ArchiveFolder::open(*options.archiveDir, "--archive-dir", longestKindName(),
+                                   customerFileMode(settings));
     }
     if (settings.archiveDir) {
         return ArchiveFolder::open(*settings.archiveDir,
                                    "archive_dir in [General] of settings file " +
                                        settings.sourcePath.value_or(std::string()),
-                                   longestKindName());
+                                   longestKindName(), customerFileMode(settings));
     }
     return std::nullopt;
 }

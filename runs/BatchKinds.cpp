@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 
+#include "office/TerminalText.h"
 #include "runs/PlannedDestination.h"
 #include "spooler/Spooler.h"
 
@@ -29,7 +30,7 @@ KindTarget kindTarget(const PrintPlan& plan) {
     if (const std::optional<Message> warning = trayWarning(*found, at)) {
         std::fprintf(stderr, "%s: warning: %s\n",
                      QCoreApplication::applicationName().toUtf8().constData(),
-                     englishText(*warning).c_str());
+                     escapedControls(englishText(*warning)).c_str());
     }
     return target;
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "office/DataFileRemoval.h"
+#include "office/TerminalText.h"
 
 namespace zedi {
 
@@ -107,7 +108,8 @@ void BatchResultLines::commitLocked() {
         if (const std::optional<std::string> kept =
                 deleteDataFile(deletion.path, deletion.identity)) {
             std::fprintf(stderr, "%s: %s\n",
-                         QCoreApplication::applicationName().toUtf8().constData(), kept->c_str());
+                         QCoreApplication::applicationName().toUtf8().constData(),
+                         escapedControls(*kept).c_str());
             anyDataFileKept_ = true;
         }
     }

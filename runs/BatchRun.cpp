@@ -35,6 +35,7 @@
 #include "office/Settings.h"
 #include "office/Shard.h"
 #include "office/StopSignals.h"
+#include "office/TerminalText.h"
 #include "office/WholeFile.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PageBackground.h"
@@ -58,9 +59,6 @@ namespace zedi {
 
 namespace {
 
-// The PDFs of --pdf-dir hold customers' personal data: for the owner alone.
-constexpr unsigned kPersonalDataMode = 0600;
-
 class Batch {
 public:
     Batch(const ProgramOptions& options, Settings settings, BatchQueue& queue,
@@ -77,9 +75,31 @@ public:
             options.jobArguments.size() > 1 ? options.jobArguments[1] : std::string();
         delimiter_ = delimiterCarrier.empty() ? u',' : delimiterFromCarrier(delimiterCarrier);
         quote_ = quoteFromCarrier(quoteCarrier);
+        loadOutputSeal();
     }
 
     bool printing() const { return !options_.pdfDir; }
+
+    // The PDFs of --pdf-dir are sealed with the user's key, so that a rerun believes only its
+    // own. Without a key they are written unsealed and none found later is believed.
+    void loadOutputSeal() {
+        if (printing()) {
+            return;
+        }
+        if (const std::optional<std::string> key = outputKeyPath(processEnvironment())) {
+            seal_ = OutputSeal::fromKeyFile(*key);
+        }
+    }
+
+    // The data a PDF is made from, as the PDF records it, with the seal that proves it.
+    void recordMadeFrom(rk::Report& report, const std::string& dataSha256) const {
+        report.properties.emplace_back(kDataSha256Property, dataSha256);
+        if (seal_) {
+            report.properties.emplace_back(kDataSealProperty, seal_->sealOf(dataSha256));
+        }
+    }
+
+    const OutputSeal* seal() const { return seal_ ? &*seal_ : nullptr; }
 
     // Returns whether every document was done.
     bool run() {
@@ -245,9 +265,9 @@ private:
             // already under the name made from the same bytes is this document's, out before a
             // kill kept its data file: done earlier.
             slot.result.output = entry.pdfPath;
-            document.report().properties.emplace_back(kDataSha256Property, document.dataSha256());
+            recordMadeFrom(document.report(), document.dataSha256());
             const auto earlier = [&] {
-                return madeFromSameData(entry.pdfPath, document.dataSha256());
+                return madeFromSameData(entry.pdfPath, document.dataSha256(), seal());
             };
             // Looked for first, so that a rerun does not render what is out already; and again
             // when the name is taken while this one is rendered.
@@ -256,7 +276,7 @@ private:
                 try {
                     slot.result.pages = rk::qt::writePdf(document.report(), entry.pdfPath,
                                                          rk::qt::ExistingFile::Refuse, {}, picture,
-                                                         kPersonalDataMode)
+                                                         customerFileMode(settings_))
                                             .pages;
                 } catch (const rk::OutputExists&) {
                     if (!earlier()) {
@@ -495,7 +515,7 @@ private:
             }
         }
         if (!printing()) {
-            if (std::optional<std::string> digest = recordedDataSha256(entry.pdfPath)) {
+            if (std::optional<std::string> digest = recordedDataSha256(entry.pdfPath, seal())) {
                 slot.result.done = true;
                 slot.result.earlier = true;
                 slot.result.output = entry.pdfPath;
@@ -511,6 +531,7 @@ private:
     BatchQueue& queue_;
     ResultsJournal* journal_ = nullptr;
     bool keyed_ = false;
+    std::optional<OutputSeal> seal_;
     BatchResultLines results_;
     std::optional<ArchiveFolder> archive_;
     std::optional<std::string> archiveError_;
@@ -561,7 +582,7 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
             });
         if (!choice.shard) {
             std::fprintf(stderr, "%s: %s\nTry 'ZediRararCY --help'.\n",
-                         programName.toUtf8().constData(), choice.error.c_str());
+                         programName.toUtf8().constData(), escapedControls(choice.error).c_str());
             return kExitUsage;
         }
         shard = choice.shard;

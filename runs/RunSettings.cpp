@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "office/TerminalText.h"
+
 namespace zedi {
 
 std::optional<Settings> loadRunSettings(const ProgramOptions& options, const QString& programName) {
@@ -16,7 +18,8 @@ std::optional<Settings> loadRunSettings(const ProgramOptions& options, const QSt
 }
 
 void sayOnStderr(const QString& programName, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", programName.toUtf8().constData(), message.c_str());
+    std::fprintf(stderr, "%s: %s\n", programName.toUtf8().constData(),
+                 escapedControls(message).c_str());
 }
 
 }  // namespace zedi

@@ -59,7 +59,8 @@ void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const
         // The name is the bytes it was given, whatever the locale makes of them.
         const std::string& pdf = *options_.pdfPath;
         if (!options_.withBackground) {
-            rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace);
+            rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, nullptr,
+                             customerFileMode(job.settings));
             return;
         }
         // For reading without the paper form: the form is drawn behind the values.
@@ -69,7 +70,8 @@ void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const
         }
         const rk::qt::PageBackground background = rk::qt::PageBackground::load(
             QFile::decodeName(QByteArray::fromStdString(*document.background)));
-        rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background);
+        rk::qt::writePdf(report, pdf, rk::qt::ExistingFile::Replace, {}, &background,
+                         customerFileMode(job.settings));
         return;
     }
     rk::qt::PrintTarget target = printTarget(job.settings, kind);

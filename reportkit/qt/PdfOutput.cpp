@@ -44,21 +44,15 @@ QPageLayout fullPageLayout(const PageSetup& page) {
                       "Cannot write the PDF file " + path + ": " + why);
 }
 
-// Where a document that replaces path goes: a link's target is replaced, the link stays; and
-// only a plain file is replaced (a device or a FIFO under the name is refused).
+// Where a document that replaces path goes: path itself; only a plain file or a link is
+// replaced (a device or a FIFO under the name is refused).
 std::string replacedFile(const std::string& path) {
-    std::string target = path;
+    // A link at the name is not followed: the new file takes the link's place.
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
         cannotWrite(path, S_ISDIR(info.st_mode) ? "Is a directory" : "not a regular file");
     }
-    return target;
+    return path;
 }
 
 // Between bands: the page being laid out is told to pageBegun (once each, over both renderings
@@ -201,13 +195,14 @@ RenderResult write(Report& report, const std::string& path, ExistingFile existin
                    const std::function<bool()>& cancelled,
                    const std::function<void(int page)>& pageBegun, QPointF offsetMm,
                    const PageBackground* background, bool archiveWriter,
-                   unsigned newFileMode = 0666) {
+                   unsigned newFileMode = kCustomerFileMode) {
     // The pages go to a file without a name in the target's folder (where the file system has
     // none, a hidden one beside it) that takes the target's name only once the document is
     // complete: a run that fails or is killed half way leaves no partial PDF, and an older
     // document under that name stays whole until it is replaced, or for good when it is not to be
-    // replaced. A new document gets the permissions of any new file, a replaced one keeps those of
-    // the old. Made before the pages are laid out: a folder that takes no file fails at once.
+    // replaced. The document is always a new file of this run's with newFileMode, whatever stood
+    // under the name (a link is replaced, never followed). Made before the pages are laid out: a
+    // folder that takes no file fails at once.
     std::optional<PublishedFile> published;
     try {
         published.emplace(existing == ExistingFile::Replace ? replacedFile(path) : path,

@@ -35,10 +35,11 @@ RenderResult writePdf(Report& report, QFileDevice& file, const std::function<boo
 // The same at a path given as bytes, used as they are whatever the locale. With
 // ExistingFile::Refuse a file already under the name is never replaced: OutputExists is thrown
 // ("PDF file <path> already exists"), also when another process takes the name at the same
-// moment. A new file gets newFileMode, less the umask.
+// moment. With Replace a plain file or a link under the name is replaced (the link's target stays
+// untouched). The file is a new one with newFileMode, less the umask.
 RenderResult writePdf(Report& report, const std::string& path, ExistingFile existing,
                       QPointF offsetMm = {}, const PageBackground* background = nullptr,
-                      unsigned newFileMode = 0666);
+                      unsigned newFileMode = kCustomerFileMode);
 
 // Makes ready, ahead of the first document, the program of the face a PDF's text in face is
 // embedded from. Any thread.

@@ -153,6 +153,8 @@ PreviewWindow::PreviewWindow(Report& report, std::function<PrintedJob(Report&)> 
     statusBar()->addWidget(printStatus_);
     pictureStatus_ = new QLabel(this);
     pictureStatus_->setObjectName(u"pictureStatus"_s);
+    // It names a path, which is shown as the text it is.
+    pictureStatus_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(pictureStatus_);
 
     QToolBar* tools = addToolBar(tr("Preview"));
@@ -367,7 +369,10 @@ void PreviewWindow::printAgain() {
     if (failed_) {
         failed_(error);
     } else {
-        QMessageBox::critical(this, windowTitle(), error);
+        // The spooler's text, shown as text: never read as markup.
+        QMessageBox box(QMessageBox::Critical, windowTitle(), error, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 }
 

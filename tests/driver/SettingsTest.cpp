@@ -71,6 +71,13 @@ TEST(SettingsTest, TheErrorBoxIsYesOrNo) {
     EXPECT_EQ(parseSettings("[General]\nprinter=P\n", kPath).errorBox, std::nullopt);
 }
 
+TEST(SettingsTest, ACustomerFileModeIsOctalAndUnsetMeansTheOwnersAlone) {
+    EXPECT_EQ(customerFileMode(parseSettings("[General]\ncustomer_file_mode=0640\n", kPath)),
+              0640U);
+    EXPECT_EQ(customerFileMode(parseSettings("customer_file_mode=666\n", kPath)), 0666U);
+    EXPECT_EQ(customerFileMode(parseSettings("[General]\nprinter=P\n", kPath)), 0600U);
+}
+
 TEST(SettingsTest, EveryKindOfLineEndEndsALine) {
     const Settings settings = parseSettings(
         "[General]\rprinter=Forms\r\n[printer.Forms]\noffset_x_mm=1\r\roffset_y_mm=2", kPath);
@@ -210,6 +217,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "line 2, [General] printer: text follows the closing quote"},
         FaultCase{"ErrorBoxNeitherYesNorNo", "[General]\nerror_box=off\n",
                   "line 2, [General] error_box: \"off\" is neither yes nor no"},
+        // Read and write bits alone, the owner's kept: no execute, set-id or sticky bit.
+        FaultCase{"ModeWithExecute", "[General]\ncustomer_file_mode=0750\n",
+                  "line 2, [General] customer_file_mode: \"0750\" is not a file mode of read "
+                  "and write bits that keeps the owner's (0600 to 0666)"},
+        FaultCase{"ModeSetId", "[General]\ncustomer_file_mode=4600\n",
+                  "line 2, [General] customer_file_mode: \"4600\" is not a file mode of read "
+                  "and write bits that keeps the owner's (0600 to 0666)"},
+        FaultCase{"ModeOwnerCannotRead", "[General]\ncustomer_file_mode=0266\n",
+                  "line 2, [General] customer_file_mode: \"0266\" is not a file mode of read "
+                  "and write bits that keeps the owner's (0600 to 0666)"},
+        FaultCase{"ModeNotOctal", "[General]\ncustomer_file_mode=0698\n",
+                  "line 2, [General] customer_file_mode: \"0698\" is not a file mode of read "
+                  "and write bits that keeps the owner's (0600 to 0666)"},
         FaultCase{"NoEquals", "[General]\nprinter Forms\n", "line 2: not a group, key or comment"},
         FaultCase{"UnclosedGroup", "[General\n", "line 1: not a group, key or comment"},
         // A lone CR ends a line: the fault is counted on the line it is on.

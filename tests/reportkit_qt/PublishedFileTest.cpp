@@ -1,6 +1,7 @@
 // A file that takes its name only once complete: never over another file when it is not to
-// replace one, also against a writer racing for the same name; and a replaced file keeps its
-// permissions, while a FIFO or a device under the name is never replaced.
+// replace one, also against a writer racing for the same name; a replaced file passes nothing on
+// (least of all its permissions), a link is replaced rather than followed, and a FIFO or a device
+// under the name is never replaced.
 #include "office/PublishedFile.h"
 
 #include <stdlib.h>
@@ -24,6 +25,12 @@ namespace rk::qt {
 namespace {
 
 namespace fs = std::filesystem;
+
+mode_t currentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 
 // Writes text whole to fd; throws std::system_error with the errno of a failed write.
 void writeAll(int fd, std::string_view text) {
@@ -111,14 +118,23 @@ TEST_F(PublishedFileTest, OfWritersRacingForANameExactlyOneWins) {
     EXPECT_EQ(entries().size(), static_cast<std::size_t>(kNames));
 }
 
-TEST_F(PublishedFileTest, AReplacedFileKeepsItsPermissionsAndOnlyAPlainFileIsReplaced) {
+TEST_F(PublishedFileTest, AReplacedFileOrLinkPassesNothingOnAndOnlyThoseAreReplaced) {
     ASSERT_EQ(publish("c.pdf", "first", ExistingFile::Replace), 0);
-    ASSERT_EQ(::chmod(at("c.pdf").c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(at("c.pdf").c_str(), 06666), 0);
     ASSERT_EQ(publish("c.pdf", "second", ExistingFile::Replace), 0);
     EXPECT_EQ(content("c.pdf"), "second");
     struct stat info {};
     ASSERT_EQ(::stat(at("c.pdf").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640U);
+    EXPECT_EQ(info.st_mode & 07777, kCustomerFileMode & ~currentUmask());
+
+    // The link goes, its target stays as it was.
+    fs::create_symlink("c.pdf", root_ / "link.pdf");
+    ASSERT_EQ(publish("link.pdf", "third", ExistingFile::Replace), 0);
+    ASSERT_EQ(::lstat(at("link.pdf").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(content("link.pdf"), "third");
+    EXPECT_EQ(content("c.pdf"), "second");
+    ASSERT_EQ(::unlink(at("link.pdf").c_str()), 0);
 
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
     EXPECT_NE(publish("fifo", "third", ExistingFile::Replace), 0);

@@ -287,6 +287,10 @@
         <translation>“%1”不是 %2 到 %3 之间的整数</translation>
     </message>
     <message>
+        <source>&quot;%1&quot; is not a file mode of read and write bits that keeps the owner&apos;s (0600 to 0666)</source>
+        <translation>“%1”不是只含读写位且保留属主读写权限的文件权限（0600 到 0666）</translation>
+    </message>
+    <message>
         <source>preview needs a display</source>
         <translation>预览需要显示器</translation>
     </message>
@@ -553,6 +557,10 @@
     <message>
         <source>the results file %1 is not a plain file</source>
         <translation>结果文件 %1 不是普通文件</translation>
+    </message>
+    <message>
+        <source>the results file %1 is a symbolic link: name the file itself</source>
+        <translation>结果文件 %1 是符号链接：请给出文件本身</translation>
     </message>
     <message>
         <source>the results file %1 holds more than result lines: %2</source>

@@ -60,8 +60,8 @@ int runThroughShell(const TempDir& dir, const std::string& args, const std::stri
 
 // ---- Who may read what is written.
 
-// The PDFs of a batch hold customers' personal data: for their owner alone, whatever the umask
-// allows; a single --pdf FILE is made as any new file (the caller named it).
+// Every PDF holds a customer's personal data: for its owner alone, whatever the umask allows,
+// a batch's and a single --pdf FILE alike.
 TEST(OutputFileTest, ABatchsPdfsAreForTheirOwnerAlone) {
     TempDir dir;
     writeFile(dir / "c.dat", certificateFor("张三丰"));
@@ -76,8 +76,7 @@ TEST(OutputFileTest, ABatchsPdfsAreForTheirOwnerAlone) {
     EXPECT_EQ(fs::status(dir / "out" / "c.pdf").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(dir / "d.pdf").permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                  fs::perms::others_read);
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 // ---- A PDF is never written over another document.

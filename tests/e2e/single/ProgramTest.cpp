@@ -270,10 +270,10 @@ TEST(ProgramRunTest, PathIsTrimmedAndAnExistingPdfIsReplacedWhole) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(pdfTitle(dir / "out.pdf"), kCertificateTitle);
     EXPECT_EQ(folderEntries(dir.path()), std::vector<std::string>{"out.pdf"});
-    // The document gets the permissions of any new file, not those of a private temporary one.
+    // A customer's document is the owner's alone, whatever the file it replaced allowed.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    EXPECT_EQ(fs::status(dir / "out.pdf").permissions(), fs::perms(0666 & ~mask));
+    EXPECT_EQ(fs::status(dir / "out.pdf").permissions(), fs::perms(0600 & ~mask));
 }
 
 // ---- Every PDF is PDF/A-1b for the archive, its fonts embedded.
@@ -469,6 +469,78 @@ TEST(ChineseErrorBoxTest, ARefusedJobIsToldInChinese) {
     EXPECT_FALSE(holdsAnEnglishWordBesides(*message, {"PDF"})) << *message;
     EXPECT_EQ(readFile(dir / "job.dat"), dataFile("0", "0"));
 }
+
+// A path is shown as the characters it is: markup in it draws nothing of its own.
+TEST(ErrorBoxTest, MarkupInAPathIsShownAsText) {
+    VirtualDisplay display;
+    if (!display.available()) {
+        GTEST_SKIP() << "no Xvfb here";
+    }
+    TempDir dir;
+    writeFile(dir / "job.dat", dataFile("0", "0"));
+    const std::string folder = "<font size=7>All 1000 documents printed<br><img src=x>";
+    EnvChanges env = watchedInChinese(display, dir / "box.txt");
+    env["ZEDI_BOX_FORMAT_FILE"] = (dir / "format.txt").string();
+    RunningProgram program({"--pdf", folder + "/v.pdf", "job.dat"}, dir.path(), env);
+    const std::optional<std::string> message =
+        errorBoxMessage(program, "DISPLAY=" + display.name() + " LC_ALL=C.UTF-8 ", dir / "box.txt");
+    const RunResult run = program.finish();
+    EXPECT_EQ(run.exitStatus, 1) << run.err;
+    ASSERT_TRUE(message) << "no error box";
+    EXPECT_NE(message->find(folder), std::string::npos) << *message;
+    EXPECT_EQ(readFile(dir / "format.txt"), "text\n");
+    EXPECT_TRUE(fs::exists(dir / "job.dat"));
+}
+
+// ---- Standard error shows control characters from paths and names escaped, never raw.
+
+struct ControlCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string settings;  // written to office.conf when not empty
+    std::string told;      // what standard error holds, escaped
+};
+
+class ControlCharacterTest : public testing::TestWithParam<ControlCase> {};
+
+TEST_P(ControlCharacterTest, NoControlByteReachesStandardError) {
+    TempDir dir;
+    writeFile(dir / "job.dat", dataFile("0", "0"));
+    if (!GetParam().settings.empty()) {
+        writeFile(dir / "office.conf", GetParam().settings);
+    }
+    const RunResult run = runProgram(GetParam().args, dir.path());
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(run.err.find(GetParam().told), std::string::npos) << run.err;
+    // Every line ends as it should; none holds another control byte.
+    for (const char c : run.err) {
+        EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+            << "byte " << int(c) << " in " << run.err;
+    }
+    EXPECT_TRUE(fs::exists(dir / "job.dat"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ControlCharacterTest,
+    testing::Values(ControlCase{"PdfPath",
+                                {"--pdf", "\x1b]0;owned\x07\x1b[2J/v.pdf", "job.dat"},
+                                "",
+                                "Cannot write the PDF file \\x1b]0;owned\\x07\\x1b[2J/v.pdf: "},
+                    ControlCase{"DataFilePath",
+                                {"--pdf", "v.pdf", "no\x1b[31mfile\r\ndone"},
+                                "",
+                                "Cannot open file no\\x1b[31mfile\\x0d\\x0adone"},
+                    ControlCase{"SettingsKey",
+                                {"--config", "office.conf", "--pdf", "v.pdf", "job.dat"},
+                                "[General]\n\x1b[8mkey\xc2\x9b=1\n",
+                                "[General] \\x1b[8mkey\\xc2\\x9b: unknown key"},
+                    ControlCase{"UsageError",
+                                {"--pd\x1b"
+                                 "f",
+                                 "job.dat"},
+                                "",
+                                "\\x1b"}),
+    [](const testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e

@@ -1,13 +1,16 @@
 // A style for end-to-end tests that watches the program's error boxes: loaded through
 // QT_STYLE_OVERRIDE=boxwatch with QT_PLUGIN_PATH naming this plugin's folder, it draws as
 // Fusion does and appends the text of every message box shown to the file ZEDI_BOX_TEXT_FILE
-// names, one box a record ending in a NUL byte. The program itself is not changed.
+// names, one box a record ending in a NUL byte; with ZEDI_BOX_FORMAT_FILE set, it appends there
+// how each box shows its message: "text" when as the characters it is, "markup" when Qt reads
+// it as rich text. The program itself is not changed.
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStylePlugin>
+#include <QTextDocument>
 
 namespace {
 
@@ -25,6 +28,14 @@ public:
         QFile file(QString::fromLocal8Bit(qgetenv("ZEDI_BOX_TEXT_FILE")));
         if (file.open(QIODevice::Append)) {
             file.write(label->text().toUtf8() + '\0');
+        }
+        const QByteArray formatPath = qgetenv("ZEDI_BOX_FORMAT_FILE");
+        QFile format(QString::fromLocal8Bit(formatPath));
+        if (!formatPath.isEmpty() && format.open(QIODevice::Append)) {
+            const bool markup =
+                label->textFormat() == Qt::RichText ||
+                (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            format.write(markup ? "markup\n" : "text\n");
         }
     }
     using QProxyStyle::polish;
