@@ -206,9 +206,9 @@ struct EarlierCase {
     AtThePdfName planted;
 };
 
-class EarlierOutputTest : public testing::TestWithParam<EarlierCase> {};
+class ForeignOutputTest : public testing::TestWithParam<EarlierCase> {};
 
-TEST_P(EarlierOutputTest, WhatTheOtherUserPutThereFailsTheLineAtOnceAndKeepsTheData) {
+TEST_P(ForeignOutputTest, WhatTheOtherUserPutThereFailsTheLineAtOnceAndKeepsTheData) {
     if (!otherUser()) {
         GTEST_SKIP() << "needs root and setpriv to act as another user";
     }
@@ -251,7 +251,7 @@ TEST_P(EarlierOutputTest, WhatTheOtherUserPutThereFailsTheLineAtOnceAndKeepsTheD
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Planted, EarlierOutputTest,
+    Planted, ForeignOutputTest,
     testing::Values(EarlierCase{"Fifo", AtThePdfName::Fifo},
                     EarlierCase{"LinkToZeroDevice", AtThePdfName::LinkToZeroDevice},
                     EarlierCase{"ForgedPdf", AtThePdfName::ForgedPdf},
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EarlierCase>& info) { return std::string(info.param.name); });
 
 // The run's own document, left by a run killed before the data file went, is still known.
-TEST(EarlierOutputTest, TheRunsOwnSealedDocumentIsDoneEarlier) {
+TEST(SealedOutputTest, TheRunsOwnSealedDocumentIsDoneEarlier) {
     TempDir dir;
     const std::string data = certificateFor("张三丰");
     writeFile(dir / "c.dat", data);

@@ -471,7 +471,7 @@ TEST(ChineseErrorBoxTest, ARefusedJobIsToldInChinese) {
 }
 
 // A path is shown as the characters it is: markup in it draws nothing of its own.
-TEST(ErrorBoxTest, MarkupInAPathIsShownAsText) {
+TEST(PlainTextBoxTest, MarkupInAPathIsShownAsText) {
     VirtualDisplay display;
     if (!display.available()) {
         GTEST_SKIP() << "no Xvfb here";
