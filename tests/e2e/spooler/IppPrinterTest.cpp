@@ -52,6 +52,11 @@ public:
             " " + shellWord(queue) + " " + shellWord(uri_) + " >/dev/null 2>&1; echo $?");
         return status && *status == "0\n";
     }
+    // Whether it has taken a whole document (and so prints it).
+    bool tookADocument() const {
+        return readFile(dir_ / "printer.log").find("Send-Document successful-ok") !=
+               std::string::npos;
+    }
     void kill() const { shellOutput("bash " + shellWord(kPrinterScript) + " kill " + folder()); }
     // The documents received, one file a job, by name (the job id first).
     std::vector<fs::path> documents() const {
@@ -180,7 +185,7 @@ TEST(IppPrinterTest, ThePrintedPageHoldsEveryWordWhereTheProgramsPdfHasIt) {
 
 struct DeathCase {
     const char* name;
-    bool whilePrinting;  // killed once it has the document, else before the job
+    bool whilePrinting;  // killed once it has the whole document, else before the job
 };
 void PrintTo(const DeathCase& c, std::ostream* os) {
     *os << c.name;
@@ -203,7 +208,7 @@ TEST_P(DeadPrinterTest, AWaitedJobFailsKeepsItsFileAndIsCancelled) {
                            {{"CUPS_SERVER", spooler.socket()}});
     if (GetParam().whilePrinting) {
         // Should the document not arrive in the waiting time, the run fails all the same.
-        waitFor([&] { return !printer.documents().empty() || !program.running(); },
+        waitFor([&] { return printer.tookADocument() || !program.running(); },
                 std::chrono::seconds(30));
         printer.kill();
     }
