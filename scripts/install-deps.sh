@@ -33,6 +33,9 @@ packages=(
   parallel slurm-wlm munge jq bc
   # the Chinese interface and its tests under zh_CN.UTF-8
   locales
+  # a real IPP Everywhere printer in the tests (ippeveprinter, from cups-ipp-utils above): the
+  # private D-Bus it needs, and a free port found with ss
+  dbus-daemon iproute2
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

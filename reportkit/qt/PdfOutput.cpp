@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <exception>
@@ -31,6 +32,20 @@ namespace {
 
 constexpr int kPdfDotsPerInch = 1200;
 const QString kCreator = u"ZediRararCY"_s;
+
+// The paper's size in points as it is, not whole points: A4 is 595.276 x 841.89 pt. A page box
+// of 595 x 842 is not the paper: the spooler's filter centres it on the real sheet, moving every
+// value, and a printer that scales by default ("auto") shrinks a page taller than its paper onto
+// the printable area. The size is cut to the PDF's four decimals, never rounded up, so that the
+// page is never the least bit larger than the paper either.
+QSizeF pagePoints(const PageSetup& page) {
+    constexpr double kPointsPerMm = 72.0 / kMmPerInch;
+    constexpr double kPdfDecimals = 1e4;
+    const auto points = [](double mm) {
+        return std::floor(mm * kPointsPerMm * kPdfDecimals) / kPdfDecimals;
+    };
+    return {points(page.paperWidthMm), points(page.paperHeightMm)};
+}
 
 QPageLayout fullPageLayout(const PageSetup& page) {
     const QPageSize size(QSizeF(page.paperWidthMm, page.paperHeightMm), QPageSize::Millimeter,
@@ -115,7 +130,7 @@ RenderResult renderWithQt(Report& report, QIODevice& out, const QFileDevice& fil
 std::optional<RenderResult> renderWithPdfAWriter(Report& report, QFileDevice& file,
                                                  const TextMeasurer& measurer, BandCheck& check,
                                                  QPointF offsetMm) {
-    const QSizeF points = fullPageLayout(report.page).pageSize().sizePoints();
+    const QSizeF points = pagePoints(report.page);
     PdfAPaintDevice device(
         points, kPdfDotsPerInch,
         {report.title, kCreator.toStdString(), std::time(nullptr), report.properties},

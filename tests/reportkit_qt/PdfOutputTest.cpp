@@ -170,7 +170,10 @@ TEST_F(PdfOutputTest, SongFacesAreSubstitutedAndEmbedded) {
     const QString info = runCommand(u"pdfinfo"_s, {path_}).output;
     EXPECT_TRUE(info.contains(QRegularExpression(uR"(Title:\s+开放式基金 对账单\n)"_s)));
     EXPECT_TRUE(info.contains(QRegularExpression(uR"(Creator:\s+ZediRararCY\n)"_s)));
-    EXPECT_TRUE(info.contains(QRegularExpression(uR"(Page size:\s+595(\.\d+)? x 842)"_s)));
+    // The A4 box as it is, not rounded to whole points.
+    EXPECT_TRUE(
+        info.contains(QRegularExpression(uR"(Page size:\s+595\.276 x 841\.89 pts \(A4\))"_s)))
+        << info.toStdString();
 }
 
 // A character no installed face holds (here a Thai one) is printed as the geta mark, and the

@@ -280,8 +280,10 @@ std::vector<InkLine> inkLines(const QImage& page) {
 
 void expectSameInk(const QImage& printed, const QImage& direct, int page) {
     SCOPED_TRACE("page " + std::to_string(page));
-    ASSERT_EQ(printed.width(), direct.width());
-    ASSERT_EQ(printed.height(), direct.height());
+    // cups-pdf prints on its PPD's A4 of whole points (595 x 842), the document is A4 exactly
+    // (595.276 x 841.89): the pictures may be a pixel apart.
+    ASSERT_NEAR(printed.width(), direct.width(), 1);
+    ASSERT_NEAR(printed.height(), direct.height(), 1);
     const std::vector<InkLine> expected = inkLines(direct);
     const std::vector<InkLine> actual = inkLines(printed);
     ASSERT_FALSE(expected.empty());
