@@ -134,13 +134,13 @@ TEST(SlurmMonthEnd, ATaskWhoseNodeDiesIsRequeuedAndEveryDocumentIsDoneOnce) {
     // Every list line ends done: some were done by the killed run without their line, and are
     // found "earlier" by their PDFs.
     const std::string totals = readFile(dir / "results/totals.txt");
-    int done = 0;
-    int earlier = 0;
-    ASSERT_EQ(
-        std::sscanf(totals.c_str(), "done %d, earlier %d, failed 0, missing 0\n", &done, &earlier),
-        2)
+    int doneCount = 0;
+    int earlierCount = 0;
+    ASSERT_EQ(std::sscanf(totals.c_str(), "done %d, earlier %d, failed 0, missing 0\n", &doneCount,
+                          &earlierCount),
+              2)
         << totals;
-    EXPECT_EQ(done + earlier, kDocuments) << totals;
+    EXPECT_EQ(doneCount + earlierCount, kDocuments) << totals;
     EXPECT_EQ(readFile(dir / "results/missing.txt"), "");
 
     // The task ran again after the kill and went on where its first run had stopped: its log
