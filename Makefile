@@ -16,19 +16,23 @@ PKG_LDFLAGS := -Wl,-z,relro,-z,now
 
 all: build
 
+# Every package any target needs; each target itself installs only its own set.
 deps:
 	@scripts/install-deps.sh
 
-build: deps
+deps-%:
+	@scripts/install-deps.sh $*
+
+build: deps-build
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
 # A cups-pdf queue "ZediTestPDF", started, accepting and the default; it says where jobs land.
-test-printer: deps
-	scripts/setup-test-printer.sh
+test-printer: deps-printer
+	scripts/setup-test-printer.sh $(if $(DEFAULT),--default)
 
 # The program deletes its data file once the document is out, so it is run on copies.
-demo: deps
+demo: deps-demo
 	cmake --preset default >/dev/null
 	cmake --build --preset default --target ZediRararCY -j $(JOBS)
 	@mkdir -p $(DEMO_DIR)
@@ -55,7 +59,7 @@ test:
 	fi; \
 	echo "make test: every stage passed ($(TEST_STAGES))"
 
-test-default: build
+test-default: deps build
 	ctest --preset default -j $(JOBS)
 
 test-sanitize: deps
@@ -74,7 +78,7 @@ test-package: deps
 # the install step CPack runs would otherwise build every test and benchmark first. Configured
 # for /usr, the program's modules go into Debian's multiarch library folder, which asks no
 # ldconfig run.
-package: deps
+package: deps-package
 	cmake -S . -B $(PKG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEDI_BENCHMARKS=OFF \
 		-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DCMAKE_INSTALL_PREFIX=/usr \
 		"-DCMAKE_CXX_FLAGS=$(PKG_CXXFLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(PKG_LDFLAGS)" \

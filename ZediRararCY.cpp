@@ -39,7 +39,8 @@ int showText(const std::string& text) {
 
 int main(int argc, char** argv) {
     zedi::catchStopSignals();
-    appkit::prepareEnvironment();
+    // Held until Qt has connected to the display it found answering.
+    std::unique_ptr<appkit::X11Connection> displayProbe = appkit::prepareEnvironment();
 
     const zedi::ProgramOptions options =
         zedi::parseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
     // caller's, not Qt's.
     int qtArgc = 1;
     appkit::Application application(qtArgc, argv, QString::fromUtf8(kTitle));
+    displayProbe.reset();
     if (options.reprint) {
         return zedi::runReprint(options, application.title());
     }

@@ -54,15 +54,26 @@ bool isChinese(QChar c) {
 
 }  // namespace
 
-void prepareEnvironment() {
+std::unique_ptr<X11Connection> prepareEnvironment() {
     // Without a display the default platform aborts; printing and PDF work offscreen. An X
     // display that is named but does not answer counts as none: only a preview needs it, and
     // that is then refused with its own message.
-    if (unset("QT_QPA_PLATFORM") && unset("WAYLAND_DISPLAY") &&
-        (unset("DISPLAY") || !x11DisplayAnswers(qgetenv("DISPLAY").constData()))) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<X11Connection> x11;
+    if (unset("QT_QPA_PLATFORM") && unset("WAYLAND_DISPLAY")) {
+        if (!unset("DISPLAY")) {
+            x11 = std::make_unique<X11Connection>(qgetenv("DISPLAY").constData());
+        }
+        if (x11 && x11->answers()) {
+            // A server that answered may still turn Qt away (it went, or is full): Qt then
+            // goes on offscreen rather than abort, and a preview is refused as without one.
+            qputenv("QT_QPA_PLATFORM", "xcb;offscreen");
+        } else {
+            x11.reset();
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
     }
     ensureRuntimeDir();
+    return x11;
 }
 
 QString errorBoxText(const QString& message, const QString& fullStop) {
@@ -73,7 +84,8 @@ QString errorBoxText(const QString& message, const QString& fullStop) {
     if (isChinese(last)) {
         return u"。！？"_s.contains(last) ? message : message + u'。';
     }
-    if (last.unicode() > u'.') {
+    // A closing quote or bracket ends a sentence as the word before it would.
+    if (last.unicode() > u'.' || last == u'"' || last == u'\'' || last == u')') {
         return message + fullStop;
     }
     return message;
@@ -90,7 +102,8 @@ QString errorBoxMessage(const zedi::Message& message) {
 }
 
 Application::Application(int& argc, char** argv, const QString& title) {
-    prepareEnvironment();
+    // The display's probe stays connected until Qt has its own connection.
+    const std::unique_ptr<X11Connection> probe = prepareEnvironment();
     app_ = std::make_unique<QApplication>(argc, argv);
     // Only the name: a display name would be appended to every window caption on X11, and the
     // preview's caption is the report title alone.

@@ -7,20 +7,23 @@
 #include <memory>
 #include <vector>
 
+#include "appkit/X11Display.h"
 #include "office/Message.h"
 
 namespace appkit {
 
 // To be called before the QApplication exists: picks the offscreen platform when there is no
 // display (QT_QPA_PLATFORM and WAYLAND_DISPLAY empty, and DISPLAY empty or naming an X server
-// that does not answer) and gives a user without one a private XDG_RUNTIME_DIR.
-void prepareEnvironment();
+// that does not answer), X with offscreen as its fallback when DISPLAY names one that answers,
+// and gives a user without one a private XDG_RUNTIME_DIR. Returns the connection that found
+// the X server answering (null otherwise): hold it until the QApplication exists.
+std::unique_ptr<X11Connection> prepareEnvironment();
 
 // The error box text, closed with the full stop of its language. A message that ends in Chinese
 // is a Chinese sentence: "。" is appended unless it ends in a Chinese full stop, question or
 // exclamation mark already. Any other message gets fullStop when the code of its last character
-// is higher than that of the ASCII full stop; fullStop is the interface language's own for a
-// message translated into it.
+// is higher than that of the ASCII full stop, or it ends in a closing quote or bracket; fullStop is
+// the interface language's own for a message translated into it.
 QString errorBoxText(const QString& message, const QString& fullStop = QStringLiteral("."));
 // What the error box shows for a job's message: in the interface's language
 // (translatedMessage), closed with that language's full stop.

@@ -38,7 +38,6 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "not a group, key or comment"),        // NotAGroupKeyOrComment
     QT_TRANSLATE_NOOP("JobMessage", "holds a NUL byte"),                   // HoldsANulByte
     QT_TRANSLATE_NOOP("JobMessage", "unknown group"),                      // UnknownGroup
-    QT_TRANSLATE_NOOP("JobMessage", "unknown key"),                        // UnknownKey
     QT_TRANSLATE_NOOP("JobMessage", "the destination name is empty"),      // DestinationNameEmpty
     QT_TRANSLATE_NOOP("JobMessage", "the value is empty"),                 // ValueEmpty
     QT_TRANSLATE_NOOP("JobMessage", "the quoted value has no closing quote"),  // NoClosingQuote
@@ -200,6 +199,12 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage",
                       "the PPD of %1 lists no tray \"%2\" (it lists none); the job is sent all the "
                       "same"),  // TrayNotListedNone
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the customer record on line %1 is cut off: it gives %2 of the %3 fields "
+                      "its form reads"),                                // CutOffRecord
+    QT_TRANSLATE_NOOP("JobMessage", "unknown key (it belongs in %1)"),  // UnknownKeyBelongsIn
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "unknown key (the keys of this group: %1)"),  // UnknownKeyKeysHere
 });
 // A text missing from the list would move every later one onto the wrong id.
 static_assert(kCatalogue.size() == kIds);

@@ -4,12 +4,18 @@
 
 namespace appkit {
 
-bool x11DisplayAnswers(const char* name) {
-    xcb_connection_t* connection = xcb_connect(name, nullptr);
+struct X11Connection::Handle {
+    xcb_connection_t* connection;
+};
+
+X11Connection::X11Connection(const char* name)
+    : handle_(std::make_unique<Handle>(Handle{xcb_connect(name, nullptr)})) {
     // xcb_connect never returns null: a failed connection is an object that reports its error.
-    const bool answers = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return answers;
+    answers_ = xcb_connection_has_error(handle_->connection) == 0;
+}
+
+X11Connection::~X11Connection() {
+    xcb_disconnect(handle_->connection);
 }
 
 }  // namespace appkit

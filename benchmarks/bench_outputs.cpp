@@ -77,7 +77,7 @@ BENCHMARK(BM_WritePdf)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMilliseco
 }  // namespace
 
 int main(int argc, char** argv) {
-    appkit::prepareEnvironment();
+    const auto displayProbe = appkit::prepareEnvironment();
     QApplication app(argc, argv);
     rk::qt::installFontSubstitutions();
     benchmark::Initialize(&argc, argv);

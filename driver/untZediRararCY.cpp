@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <initializer_list>
@@ -120,9 +121,13 @@ void TfrmZediRararCY::tmrAutoPrintTimer() {
     tmrAutoPrint.stop();
     application_.fontsReady();
     // A failure ends the job where it happened; the data file stays for the caller, and the
-    // message says so (a calibration sheet reads none, and a run without a path has none).
+    // message says so (a calibration sheet reads none, a run without a path has none, and a
+    // path that names no file has none to keep).
     const auto kept = [this](Message message) {
-        return options_.testPage || message.id() == MessageId::NoDataFileGiven
+        const bool noSuchFile = message.id() == MessageId::CannotOpenFileBecause &&
+                                message.parts().size() == 2 &&
+                                message.parts()[1].systemError == ENOENT;
+        return options_.testPage || message.id() == MessageId::NoDataFileGiven || noSuchFile
                    ? message
                    : dataFileKept(std::move(message));
     };

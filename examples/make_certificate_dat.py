@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes certificate.dat: an account certificate job with one customer record (GBK, CR LF).
+"""Writes certificate.dat: an account certificate job with one customer record (GBK, CR LF),
+and preview.dat: the same certificate shown in the preview (control line 1 "1").
 
 With COUNT and FOLDER it writes COUNT such jobs instead, FOLDER/certificate-0001.dat and on,
 each with its own customer number and fund account, and prints their paths one a line: a list
@@ -8,6 +9,7 @@ import argparse
 import pathlib
 
 CONTROL = ["0", "0", "", ""]  # certificate, direct print, no period
+PREVIEW = ["0", "1", "", ""]  # certificate, preview, no period
 
 # Field 1 is the kind; the last field of a line is never read, so a trailing one follows 21.
 CUSTOMER = [
@@ -36,14 +38,14 @@ CUSTOMER = [
 ]
 
 
-def job(number: int) -> bytes:
+def job(number: int, control: list[str] = CONTROL) -> bytes:
     """The job of the number-th customer; 0 is the bundled sample itself."""
     fields = list(CUSTOMER)
     if number:
         fields[1] = f"{582317 + number:010d}"       # 2 customer number
         fields[9] = f"{880012345678 + number:012d}"  # 10 fund account
     record = ",".join(f'"{value}"' for value in fields)
-    return ("\r\n".join(CONTROL + [record]) + "\r\n").encode("gbk")
+    return ("\r\n".join(control + [record]) + "\r\n").encode("gbk")
 
 
 def main() -> None:
@@ -53,6 +55,7 @@ def main() -> None:
     args = parser.parse_args()
     if args.count is None:
         pathlib.Path(__file__).with_name("certificate.dat").write_bytes(job(0))
+        pathlib.Path(__file__).with_name("preview.dat").write_bytes(job(0, PREVIEW))
         return
     if args.folder is None or args.count < 1:
         parser.error("give a count of at least 1 and a folder")

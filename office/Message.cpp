@@ -1,6 +1,8 @@
 #include "office/Message.h"
 
+#include <locale.h>
 #include <array>
+
 #include <cstring>
 #include <utility>
 
@@ -32,7 +34,6 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "not a group, key or comment",
     "holds a NUL byte",
     "unknown group",
-    "unknown key",
     "the destination name is empty",
     "the value is empty",
     "the quoted value has no closing quote",
@@ -132,6 +133,9 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "%1; the document waits there and prints once the queue is started",
     "the PPD of %1 lists no tray \"%2\" (its trays: %3); the job is sent all the same",
     "the PPD of %1 lists no tray \"%2\" (it lists none); the job is sent all the same",
+    "the customer record on line %1 is cut off: it gives %2 of the %3 fields its form reads",
+    "unknown key (it belongs in %1)",
+    "unknown key (the keys of this group: %1)",
 });
 // A text missing from the list would move every later one onto the wrong id.
 static_assert(kEnglish.size() == kIds);
@@ -153,8 +157,14 @@ MessagePart messagePart(Message message) {
     return {{}, std::make_shared<const Message>(std::move(message)), 0};
 }
 
+std::string systemErrorText(int error) {
+    // strerror follows LC_MESSAGES, which Qt sets from the environment as it starts.
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return c != static_cast<locale_t>(nullptr) ? strerror_l(error, c) : std::strerror(error);
+}
+
 MessagePart systemErrorPart(int error) {
-    return {std::strerror(error), nullptr, error};
+    return {systemErrorText(error), nullptr, error};
 }
 
 Message verbatim(std::string text) {

@@ -34,7 +34,6 @@ enum class MessageId : std::uint8_t {
     NotAGroupKeyOrComment,
     HoldsANulByte,
     UnknownGroup,
-    UnknownKey,
     DestinationNameEmpty,
     ValueEmpty,
     NoClosingQuote,
@@ -135,6 +134,9 @@ enum class MessageId : std::uint8_t {
     WaitsInStoppedQueue,
     TrayNotListed,
     TrayNotListedNone,
+    CutOffRecord,
+    UnknownKeyBelongsIn,
+    UnknownKeyKeysHere,
     Count  // not a message: the number of ids
 };
 
@@ -163,7 +165,10 @@ private:
 // The parts, one of each kind.
 MessagePart textPart(std::string text);
 MessagePart messagePart(Message message);
-// error's text as the C library gives it (strerror).
+// error's text as the C library gives it in the C locale (English), whatever locale the
+// program runs in: standard error and the result lines are read by scripts and matched in logs.
+std::string systemErrorText(int error);
+// error's text as systemErrorText gives it; the error box shows it in the interface's language.
 MessagePart systemErrorPart(int error);
 
 // A text that has no id (an exception of a library).

@@ -64,6 +64,7 @@ std::string resultLine(const BatchResult& result) {
            ", \"job\": " + (result.job ? std::to_string(*result.job) : "null") +
            (result.jobState ? ", \"job_state\": " + jsonString(*result.jobState) : std::string()) +
            ", \"error\": " + jsonOrNull(result.error) +
+           (result.warning ? ", \"warning\": " + jsonString(*result.warning) : std::string()) +
            (result.archiveAsked ? ", \"archive\": " + jsonOrNull(result.archive) : std::string()) +
            "}\n";
 }

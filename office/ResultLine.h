@@ -31,6 +31,8 @@ struct BatchResult {
     bool keyed = false;
     std::uint64_t line = 0;
     std::string dataSha256 = std::string();  // empty: not read
+    // Keyed lines only: the document is out, but not all it should say (a cut-off record).
+    std::optional<std::string> warning = std::nullopt;
 };
 
 // The text as a result line holds it: valid UTF-8 kept, every byte of an invalid sequence
@@ -38,7 +40,8 @@ struct BatchResult {
 std::string validUtf8(std::string_view bytes);
 
 // One JSON object on one line (ending in a line break); text that is not valid UTF-8 shows
-// replacement characters. "earlier": true follows the status only for a document done earlier.
+// replacement characters. "earlier": true follows the status only for a document done earlier;
+// "warning" follows "error" only when there is one.
 std::string resultLine(const BatchResult& result);
 
 }  // namespace zedi

@@ -84,6 +84,34 @@ constexpr KeyRow kKeys[] = {
     {Group::Document, "background", [](Section s) -> Slot { return &s.document().background; }},
 };
 
+std::string groupCalled(Group group) {
+    switch (group) {
+        case Group::General:
+            return "[General]";
+        case Group::Document:
+            return "[certificate] or [statement]";
+        case Group::Printer:
+            break;
+    }
+    return "[" + std::string(kPrinterGroupPrefix) + "<destination>]";
+}
+
+// What to do about a key the group does not know: the group it belongs in, or the keys the
+// group knows.
+Message unknownKey(Group group, std::string_view key) {
+    std::string elsewhere;
+    std::string here;
+    for (const KeyRow& row : kKeys) {
+        if (row.group == group) {
+            here += (here.empty() ? "" : ", ") + std::string(row.key);
+        } else if (row.key == key) {
+            elsewhere += (elsewhere.empty() ? "" : ", ") + groupCalled(row.group);
+        }
+    }
+    return elsewhere.empty() ? Message(MessageId::UnknownKeyKeysHere, {textPart(here)})
+                             : Message(MessageId::UnknownKeyBelongsIn, {textPart(elsewhere)});
+}
+
 const KeyRow* findKey(Group group, std::string_view key) {
     for (const KeyRow& row : kKeys) {
         if (row.group == group && row.key == key) {
@@ -314,7 +342,7 @@ private:
     void readKey(std::string_view key, std::string_view line, std::size_t valueStart) {
         const KeyRow* row = findKey(group_, key);
         if (row == nullptr) {
-            failKey(key, MessageId::UnknownKey);
+            failKey(key, unknownKey(group_, key));
         }
         const auto [at, fresh] = firstLines_.try_emplace({group_, section_.index, row->key}, line_);
         if (!fresh) {

@@ -134,4 +134,27 @@ Text fundAccountOf(const DataLines& lines, ReportKind kind, char16_t delimiter, 
     return account;
 }
 
+std::optional<CutOffRecord> firstCutOffRecord(const DataLines& lines, ReportKind kind,
+                                              char16_t delimiter, char16_t quote) {
+    const DocumentKind& row = documentKind(kind);
+    const std::ptrdiff_t last = lastLineOf(lines);
+    for (std::ptrdiff_t i = kFirstRecordLine; i <= last; ++i) {
+        const Text line = lines.line(i);
+        if (recordKind(line) != u'1') {
+            continue;
+        }
+        // Fields are delivered in increasing number, each once.
+        int fields = 0;
+        splitFields(line, delimiter, quote, false,
+                    [&](int number, const Text& /*value*/) { fields = number; });
+        if (fields < row.highestFieldRead) {
+            return CutOffRecord{i + 1, fields, row.highestFieldRead};
+        }
+        if (row.firstCustomerRecordOnly) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace zedi

@@ -69,6 +69,19 @@ const DocumentKind* documentKindNamed(std::string_view name);
 // The longest name of a kind, in bytes: an archive folder must take copies of every kind.
 std::string_view longestKindName();
 
+// A customer record the form reads that has fewer fields than the form reads from it: its
+// later labels keep their captions.
+struct CutOffRecord {
+    std::ptrdiff_t line;  // the data file's line, from 1
+    int fields;           // the fields it gives (the last field of a line is never one)
+    int fieldsRead;       // the kind's highest field read
+};
+
+// The first cut-off customer record of the customer records the kind reads; none when every
+// one is whole.
+std::optional<CutOffRecord> firstCutOffRecord(const DataLines& lines, ReportKind kind,
+                                              char16_t delimiter, char16_t quote);
+
 // The fund account the document prints: its kind's field from the customer records (the
 // certificate's last value, the statement's first record); empty when there is none.
 Text fundAccountOf(const DataLines& lines, ReportKind kind, char16_t delimiter, char16_t quote);

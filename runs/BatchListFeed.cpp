@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include "office/Message.h"
 
 namespace zedi {
 
@@ -43,7 +44,7 @@ std::optional<std::string> feedListLines(int fd, std::size_t limit, BatchListRea
             if (errno == EINTR || errno == EAGAIN) {
                 continue;
             }
-            fault = std::strerror(errno);
+            fault = systemErrorText(errno);
             break;
         }
         if (got == 0) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "office/DataFileRemoval.h"
+#include "office/Message.h"
 #include "office/TerminalText.h"
 
 namespace zedi {
@@ -58,7 +59,7 @@ void BatchResultLines::summary(std::size_t listed, bool stopped) {
 void BatchResultLines::write(const std::string& line) {
     if (!error_ && (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
                     std::fflush(stdout) != 0)) {
-        error_ = std::strerror(errno);
+        error_ = systemErrorText(errno);
         failed_.store(true);
     }
 }

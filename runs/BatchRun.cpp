@@ -28,6 +28,7 @@
 #include "office/DataFileRemoval.h"
 #include "office/DocumentKey.h"
 #include "office/ExitStatus.h"
+#include "office/Message.h"
 #include "office/PrintPlan.h"
 #include "office/QueuedJobs.h"
 #include "office/ResultLine.h"
@@ -234,6 +235,17 @@ private:
                 slot.skipped = !slot.result.error;
                 slot.result.earlier = true;
                 return;
+            }
+            // A month-end's record is read by nobody who sees the paper: a record cut short,
+            // which prints with captions where its values should be, is told there.
+            if (keyed_) {
+                if (const std::optional<CutOffRecord> cut =
+                        firstCutOffRecord(document.lines(), document.kind(), delimiter_, quote_)) {
+                    slot.result.warning = englishText(Message(
+                        MessageId::CutOffRecord,
+                        {textPart(std::to_string(cut->line)), textPart(std::to_string(cut->fields)),
+                         textPart(std::to_string(cut->fieldsRead))}));
+                }
             }
             const bool statement = document.kind() == ReportKind::Statement;
             slot.statement = statement;
@@ -627,7 +639,7 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
         list = fromInput ? readWholeStream(STDIN_FILENO, kLargestList)
                          : readWholeFile(*options.batchList, kLargestList, FileKinds::AnyReadable);
         if (!list.ok()) {
-            listFault(list.tooLarge ? "larger than 1 GiB" : std::strerror(list.error));
+            listFault(list.tooLarge ? "larger than 1 GiB" : zedi::systemErrorText(list.error));
             return cannotGoOn;
         }
     }
@@ -636,7 +648,8 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
         std::filesystem::create_directories(*options.pdfDir, error);
         if (error || !std::filesystem::is_directory(*options.pdfDir)) {
             sayOnStderr(programName, "cannot make the folder " + *options.pdfDir + ": " +
-                                         (error ? error.message() : std::string("not a folder")));
+                                         (error ? zedi::systemErrorText(error.value())
+                                                : std::string("not a folder")));
             return cannotGoOn;
         }
     }

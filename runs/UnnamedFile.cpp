@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "office/Message.h"
 #include "reportkit/OutputError.h"
 
 namespace rk::qt {
@@ -23,7 +24,7 @@ int openUnnamed() {
     const QByteArray folder = QFile::encodeName(QDir::tempPath());
     const int onDisk = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (onDisk < 0) {
-        const std::string why = std::strerror(errno);
+        const std::string why = zedi::systemErrorText(errno);
         throw OutputError(OutputFault::NoRoomForPages, {why},
                           "cannot print: no room for the rendered pages: " + why);
     }

@@ -1,6 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests, the demo and the Debian package need, when
 # any is missing.
+#
+#   scripts/install-deps.sh [SET]
+#
+# SET: build (compile the program, its tests and benchmarks), demo (build, and the fonts the
+# documents print in), printer (CUPS and the PDF printer of make test-printer), package (build,
+# and making the Debian package), test (everything below: what every test needs; the default).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
@@ -37,6 +43,29 @@ packages=(
   # private D-Bus it needs, and a free port found with ss
   dbus-daemon iproute2
 )
+
+# The sets short of the whole list; a package added above is in "test" alone until it is added
+# here too.
+build_set=(
+  cmake ninja-build g++ qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libcups2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libharfbuzz-dev libdeflate-dev libqpdf-dev
+  libfontconfig-dev nettle-dev libxcb1-dev nlohmann-json3-dev
+)
+fonts_set=(fonts-arphic-gbsn00lp fonts-arphic-uming fonts-wqy-zenhei)
+case ${1:-test} in
+  build) packages=("${build_set[@]}") ;;
+  demo) packages=("${build_set[@]}" "${fonts_set[@]}") ;;
+  printer) packages=(cups-daemon cups-client printer-driver-cups-pdf) ;;
+  package) packages=("${build_set[@]}" "${fonts_set[@]}" dpkg-dev file qt6-translations-l10n) ;;
+  test) ;;
+  *)
+    echo "install-deps: no set named ${1}: build, demo, printer, package or test" >&2
+    exit 2
+    ;;
+esac
+with_locale=no
+[ "${1:-test}" != test ] || with_locale=yes
+
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
@@ -84,7 +113,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   done
   apt_get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-if ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
+if [ "$with_locale" = yes ] && ! locale -a 2>/dev/null | grep -qiE '^zh_CN\.utf-?8$'; then
   echo "Generating the zh_CN.UTF-8 locale"
   $sudo sed -i 's/^# *\(zh_CN\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^zh_CN\.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null

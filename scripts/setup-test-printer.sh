@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up a local test printer for trying the program without a real one: a PDF printer
-# (cups-pdf) on this machine's CUPS, started, enabled, accepting jobs and made the default
-# destination, then says where its output lands.
+# (cups-pdf) on this machine's CUPS, started, enabled and accepting jobs, then says where its
+# output lands. It becomes the default destination only where there is none, or with
+# --default; a default it replaces is told, with the command that brings it back.
 #
-# Usage: scripts/setup-test-printer.sh [QUEUE]     (default queue name: ZediTestPDF)
+# Usage: scripts/setup-test-printer.sh [--default] [QUEUE]   (default queue name: ZediTestPDF)
 #
 # Needs cups-daemon, cups-client and printer-driver-cups-pdf (`make deps` installs them) and
 # root for lpadmin (sudo is used when not run as root). Running it again is harmless. Remove
@@ -11,6 +12,11 @@
 # words of the tool that failed, and the script exits 1.
 set -euo pipefail
 
+make_default=no
+if [ "${1-}" = --default ]; then
+    make_default=yes
+    shift
+fi
 queue=${1:-ZediTestPDF}
 case "$queue" in
     *[!A-Za-z0-9_-]* | "") echo "setup-test-printer: a queue name of letters, digits, _ and -" >&2; exit 2 ;;
@@ -76,11 +82,14 @@ fi
 step "add the queue $queue" $sudo lpadmin -p "$queue" -E -v cups-pdf:/ -P "$ppd"
 step "enable $queue" $sudo cupsenable "$queue"
 step "let $queue accept jobs" $sudo cupsaccept "$queue"
-step "make $queue the default destination" $sudo lpadmin -d "$queue"
 
 # lpstat's words are read as data here, in the untranslated locale.
-default=$(LC_ALL=C lpstat -d | sed -n 's/^system default destination: //p')
-[ "$default" = "$queue" ] || { echo "setup-test-printer: $queue did not become the default" >&2; exit 1; }
+default_destination() { LC_ALL=C lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p'; }
+before=$(default_destination)
+if [ -z "$before" ] || [ "$make_default" = yes ]; then
+    step "make $queue the default destination" $sudo lpadmin -d "$queue"
+    [ "$(default_destination)" = "$queue" ] || { echo "setup-test-printer: $queue did not become the default" >&2; exit 1; }
+fi
 LC_ALL=C lpstat -p "$queue" | grep -q enabled || { echo "setup-test-printer: $queue is not enabled" >&2; exit 1; }
 
 # cups-pdf writes each job into the "Out" folder of its owner, ${HOME}/PDF unless changed.
@@ -88,5 +97,16 @@ out=$(sed -n 's/^Out[[:space:]]\{1,\}//p' /etc/cups/cups-pdf.conf 2>/dev/null | 
 out=${out:-'${HOME}/PDF'}
 user=${SUDO_USER:-$(id -un)}
 home=$(getent passwd "$user" | cut -d: -f6)
-echo "test printer $queue: ready and the default destination"
+after=$(default_destination)
+if [ "$after" = "$queue" ]; then
+    echo "test printer $queue: ready and the default destination"
+    if [ -n "$before" ] && [ "$before" != "$queue" ]; then
+        echo "it replaces the default $before; to go back, as root: lpadmin -d $before"
+    elif [ -z "$before" ]; then
+        echo "there was no default before; to remove the queue again, as root: lpadmin -x $queue"
+    fi
+else
+    echo "test printer $queue: ready; the default destination stays $after"
+    echo "print to it with --printer $queue, or make it the default with: $0 --default $queue"
+fi
 echo "jobs of $user land as PDF files in ${out//'${HOME}'/$home}"

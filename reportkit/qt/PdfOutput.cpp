@@ -17,6 +17,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "office/Message.h"
 #include "office/PublishedFile.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/pdf/PdfFiles.h"
@@ -223,7 +224,7 @@ RenderResult write(Report& report, const std::string& path, ExistingFile existin
         published.emplace(existing == ExistingFile::Replace ? replacedFile(path) : path,
                           newFileMode);
     } catch (const std::system_error& error) {
-        cannotWrite(path, error.code().message());
+        cannotWrite(path, zedi::systemErrorText(error.code().value()));
     }
     QFile file;
     if (!file.open(published->descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered,
@@ -254,7 +255,7 @@ RenderResult write(Report& report, const std::string& path, ExistingFile existin
             throw OutputExists(OutputFault::PdfExists, {path},
                                "PDF file " + path + " already exists");
         }
-        cannotWrite(path, error.code().message());
+        cannotWrite(path, zedi::systemErrorText(error.code().value()));
     }
     return *result;
 }

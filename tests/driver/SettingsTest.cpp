@@ -193,15 +193,17 @@ INSTANTIATE_TEST_SUITE_P(
             "line 2, [General] max_queued_jobs: \"99999999999999999999999\" is not a whole number "
             "from 1 to 100000"},
         FaultCase{"WaitIsGenerals", "[statement]\nwait_for_printer=5\n",
-                  "line 2, [statement] wait_for_printer: unknown key"},
+                  "line 2, [statement] wait_for_printer: unknown key (it belongs in [General])"},
         FaultCase{"UnknownGroup", "[printers.P]\n", "line 1, [printers.P]: unknown group"},
         FaultCase{"GroupCaseMatters", "[Certificate]\n", "line 1, [Certificate]: unknown group"},
         FaultCase{"NoDestination", "[printer.]\n",
                   "line 1, [printer.]: the destination name is empty"},
         FaultCase{"UnknownKey", "[certificate]\noffset_x_mm=1\n",
-                  "line 2, [certificate] offset_x_mm: unknown key"},
+                  "line 2, [certificate] offset_x_mm: unknown key (it belongs in "
+                  "[printer.<destination>])"},
         FaultCase{"KeyBeforeAnyGroupIsGenerals", "input_slot=Tray1\n",
-                  "line 1, [General] input_slot: unknown key"},
+                  "line 1, [General] input_slot: unknown key (it belongs in "
+                  "[printer.<destination>], [certificate] or [statement])"},
         FaultCase{"GivenTwice", "[statement]\ninput_slot=A\n\ninput_slot=B\n",
                   "line 4, [statement] input_slot: given twice (lines 2 and 4)"},
         FaultCase{"GivenTwiceInAReopenedGroup",
@@ -248,12 +250,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Names and values in messages are cut to 100 characters, a UTF-8 sequence kept whole.
         FaultCase{"LongGroupName", "[" + std::string(300, 'g') + "]\n",
                   "line 1, [" + std::string(100, 'g') + "…]: unknown group"},
-        FaultCase{"LongKeyInALongPrinterGroup",
-                  "[printer." + std::string(200, 'p') + "]\n" + std::string(150, 'k') + "=1\n",
-                  "line 2, [printer." + std::string(92, 'p') + "…] " + std::string(100, 'k') +
-                      "…: unknown key"},
+        FaultCase{
+            "LongKeyInALongPrinterGroup",
+            "[printer." + std::string(200, 'p') + "]\n" + std::string(150, 'k') + "=1\n",
+            "line 2, [printer." + std::string(92, 'p') + "…] " + std::string(100, 'k') +
+                "…: unknown key (the keys of this group: offset_x_mm, offset_y_mm, input_slot)"},
         FaultCase{"LongChineseName", "[printer." + repeated("零", 120) + "]\nx=1\n",
-                  "line 2, [printer." + repeated("零", 92) + "…] x: unknown key"},
+                  "line 2, [printer." + repeated("零", 92) +
+                      "…] x: unknown key (the keys of this group: offset_x_mm, offset_y_mm, "
+                      "input_slot)"},
         FaultCase{"ExactlyAHundredIsNotCut", "[" + std::string(100, 'g') + "]\n",
                   "line 1, [" + std::string(100, 'g') + "]: unknown group"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -75,4 +75,20 @@ for entry in "${cases[@]}"; do
             "$work/out" || fail "$name: it does not say what it waits for: $(cat "$work/out")"
     fi
 done
+
+# A set installs its own packages only: the build needs no X server, the test printer no
+# compiler; a set of no such name is refused.
+for entry in "build|cmake" "printer|printer-driver-cups-pdf"; do
+    IFS='|' read -r set wanted <<<"$entry"
+    rm -f "$work"/*.calls
+    printf 'xvfb -\ncmake -\nprinter-driver-cups-pdf -\n' >"$work/states"
+    : >"$work/held"
+    PATH="$work/bin:$PATH" "$root/scripts/install-deps.sh" "$set" >"$work/out" 2>&1 ||
+        fail "set $set: exited: $(cat "$work/out")"
+    [ "$(tail -1 "$work/apt-get.calls")" = "-o $lock install -y -qq --no-install-recommends $wanted" ] ||
+        fail "set $set: apt-get was called as: $(cat "$work/apt-get.calls")"
+done
+status=0
+PATH="$work/bin:$PATH" "$root/scripts/install-deps.sh" everything >/dev/null 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "a set of no such name: exited $status"
 echo "PASS"

@@ -4,7 +4,7 @@
 # already there (nothing changes), a scheduler that does not start and a queue lpadmin refuses
 # (the script says what failed, in the failing tool's words). Where the queue was set up, it
 # exists, is enabled, accepting and the default, and the program then prints on it without
-# being told where.
+# being told where. A default that was there stays, unless --default asks to replace it.
 set -euo pipefail
 program=$1
 root=$(pwd)
@@ -98,6 +98,20 @@ set +a
 setup QuickStart >/dev/null || fail "the set-up after a restart failed"
 
 setup 'bad name;x' >/dev/null 2>&1 && fail "a bad queue name was taken"
+
+# A default that is there already stays unless asked; taking it over says how to go back.
+lpadmin -p Other -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd >/dev/null 2>&1 ||
+    fail "cannot add the queue Other"
+lpadmin -d Other || fail "cannot make Other the default"
+setup QuickStart >"$work/out" 2>"$work/err" || fail "set-up beside a default: $(cat "$work/err")"
+[ "$(LC_ALL=C lpstat -d)" = "system default destination: Other" ] || fail "the default was taken"
+grep -q "^test printer QuickStart: ready; the default destination stays Other$" "$work/out" ||
+    fail "it says: $(cat "$work/out")"
+grep -q -- "--printer QuickStart" "$work/out" || fail "no word of --printer: $(cat "$work/out")"
+setup --default QuickStart >"$work/out" 2>"$work/err" || fail "--default: $(cat "$work/err")"
+[ "$(LC_ALL=C lpstat -d)" = "system default destination: QuickStart" ] || fail "not made the default"
+grep -q "^it replaces the default Other; to go back, as root: lpadmin -d Other$" "$work/out" ||
+    fail "it says: $(cat "$work/out")"
 
 cp examples/certificate.dat "$work/job.dat"
 env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$work/job.dat" || fail "printing exited $?"

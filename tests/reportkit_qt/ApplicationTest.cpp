@@ -37,19 +37,19 @@ TEST_P(ErrorBoxTextTest, ASentenceEndsWithTheFullStopOfItsLanguageOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ErrorBoxTextTest,
-    testing::Values(BoxTextCase{u"Cannot open file ", u"Cannot open file "},
-                    BoxTextCase{u"Cannot open file /tmp/a.txt", u"Cannot open file /tmp/a.txt."},
-                    BoxTextCase{u"Done.", u"Done."}, BoxTextCase{u"a-", u"a-"},
-                    BoxTextCase{u"a/", u"a/."}, BoxTextCase{u"", u""},
-                    // A Chinese sentence ends with the Chinese full stop, whatever the interface.
-                    BoxTextCase{u"数据文件", u"数据文件。"},
-                    BoxTextCase{u"无法打印：打印服务未运行", u"无法打印：打印服务未运行。", u"。"},
-                    BoxTextCase{u"无法打印。", u"无法打印。"},
-                    BoxTextCase{u"是否打印？", u"是否打印？"},
-                    // A translated message ending in a path takes the interface's full stop.
-                    BoxTextCase{u"无法打开文件 /tmp/a.txt", u"无法打开文件 /tmp/a.txt。", u"。"},
-                    BoxTextCase{u"Cannot open file /tmp/数据.txt",
-                                u"Cannot open file /tmp/数据.txt."}));
+    testing::Values(
+        BoxTextCase{u"Cannot open file ", u"Cannot open file "},
+        BoxTextCase{u"Cannot open file /tmp/a.txt", u"Cannot open file /tmp/a.txt."},
+        BoxTextCase{u"Done.", u"Done."}, BoxTextCase{u"a-", u"a-"}, BoxTextCase{u"a/", u"a/."},
+        BoxTextCase{u"", u""}, BoxTextCase{u"no printer named \"Q\"", u"no printer named \"Q\"."},
+        BoxTextCase{u"at 'Q'", u"at 'Q'."}, BoxTextCase{u"(see lpstat -p)", u"(see lpstat -p)."},
+        // A Chinese sentence ends with the Chinese full stop, whatever the interface.
+        BoxTextCase{u"数据文件", u"数据文件。"},
+        BoxTextCase{u"无法打印：打印服务未运行", u"无法打印：打印服务未运行。", u"。"},
+        BoxTextCase{u"无法打印。", u"无法打印。"}, BoxTextCase{u"是否打印？", u"是否打印？"},
+        // A translated message ending in a path takes the interface's full stop.
+        BoxTextCase{u"无法打开文件 /tmp/a.txt", u"无法打开文件 /tmp/a.txt。", u"。"},
+        BoxTextCase{u"Cannot open file /tmp/数据.txt", u"Cannot open file /tmp/数据.txt."}));
 
 // The box shows a message in the interface's language, closed with that language's full stop.
 TEST(ErrorBoxMessage, EndsWithTheFullStopOfTheLanguageItIsShownIn) {
@@ -142,8 +142,10 @@ TEST(PrepareEnvironment, AnX11DisplayThatAnswersIsUsed) {
     env.set("QT_QPA_PLATFORM", std::nullopt);
     env.set("WAYLAND_DISPLAY", std::nullopt);
     env.set("DISPLAY", QByteArray::fromStdString(server.name()));
-    appkit::prepareEnvironment();
-    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray());
+    const auto probe = appkit::prepareEnvironment();
+    // X, and offscreen should the server turn Qt away after all.
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb;offscreen");
+    EXPECT_NE(probe, nullptr);
 }
 
 TEST(PrepareEnvironment, RootGetsAPrivateRuntimeFolder) {

@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
     // Also when the test list is read at build time, outside the test environment.
-    appkit::prepareEnvironment();
+    const auto displayProbe = appkit::prepareEnvironment();
     QApplication app(argc, argv);
     rk::qt::installFontSubstitutions();
     // The PDF files and spooler functions are linked in: there is no module beside a test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -124,6 +126,58 @@ TEST(FundAccountTest, ReadWithTheJobsDelimiterAndQuoteAndDecodedFromGbk) {
         fundAccountOf(linesOf("0\n0\n\n\n" + record + "\n"), ReportKind::Certificate, u'|', u'\''),
         u"账户");
 }
+
+// ---- A customer record with fewer fields than its form reads.
+
+struct CutOffCase {
+    const char* name;
+    ReportKind kind;
+    std::string records;  // the lines after the control lines
+    std::optional<CutOffRecord> expected;
+    friend void PrintTo(const CutOffCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CutOffRecordTest : public testing::TestWithParam<CutOffCase> {};
+
+TEST_P(CutOffRecordTest, TheFirstRecordTheFormReadsShortIsFound) {
+    const CutOffCase& c = GetParam();
+    const std::optional<CutOffRecord> found = firstCutOffRecord(
+        linesOf("0\r\n0\r\n20240101\r\n20241231\r\n" + c.records), c.kind, u',', u'"');
+    ASSERT_EQ(found.has_value(), c.expected.has_value());
+    if (found) {
+        EXPECT_EQ(found->line, c.expected->line);
+        EXPECT_EQ(found->fields, c.expected->fields);
+        EXPECT_EQ(found->fieldsRead, c.expected->fieldsRead);
+    }
+}
+
+const int kCertificateReads = documentKind(ReportKind::Certificate).highestFieldRead;
+const int kStatementReads = documentKind(ReportKind::Statement).highestFieldRead;
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, CutOffRecordTest,
+    testing::Values(
+        CutOffCase{"Whole", ReportKind::Certificate, customerRecord(0, "", 43) + "\r\n",
+                   std::nullopt},
+        // The last field of a line is never delivered: one more than the form reads is whole.
+        CutOffCase{"JustWhole", ReportKind::Certificate,
+                   customerRecord(0, "", kCertificateReads + 1) + "\r\n", std::nullopt},
+        CutOffCase{"OneShort", ReportKind::Certificate,
+                   customerRecord(0, "", kCertificateReads) + "\r\n",
+                   CutOffRecord{5, kCertificateReads - 1, kCertificateReads}},
+        // Every customer record prints on the certificate; other kinds of record are not read.
+        CutOffCase{"ALaterRecord", ReportKind::Certificate,
+                   "\"2\",\"x\"\r\n" + customerRecord(0, "", 43) + "\r\n" +
+                       customerRecord(0, "", 8) + "\r\n",
+                   CutOffRecord{7, 7, kCertificateReads}},
+        // The statement reads its first customer record only.
+        CutOffCase{"StatementFirstRecord", ReportKind::Statement,
+                   customerRecord(0, "", 20) + "\r\n", CutOffRecord{5, 19, kStatementReads}},
+        CutOffCase{"StatementLaterRecord", ReportKind::Statement,
+                   customerRecord(0, "", 43) + "\r\n" + customerRecord(0, "", 8) + "\r\n",
+                   std::nullopt},
+        CutOffCase{"NoRecord", ReportKind::Certificate, "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zedi

@@ -18,7 +18,7 @@ bool exists(const std::string& path) {
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(Reset reset) {
     for (int number = kFirstNumber; number < kFirstNumber + kNumbers; ++number) {
         const std::string lock = "/tmp/zedi-test-display-" + std::to_string(number) + ".lock";
         lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -33,7 +33,8 @@ VirtualDisplay::VirtualDisplay() {
         }
         // A server that is not ours, or the leftovers of one that died: leave the number alone.
         const std::string n = std::to_string(number);
-        if (!exists("/tmp/.X11-unix/X" + n) && !exists("/tmp/.X" + n + "-lock") && start(number)) {
+        if (!exists("/tmp/.X11-unix/X" + n) && !exists("/tmp/.X" + n + "-lock") &&
+            start(number, reset)) {
             name_ = ":" + n;
             return;
         }
@@ -42,7 +43,7 @@ VirtualDisplay::VirtualDisplay() {
     }
 }
 
-bool VirtualDisplay::start(int number) {
+bool VirtualDisplay::start(int number, Reset reset) {
     int ready[2];
     if (::pipe(ready) != 0) {
         return false;
@@ -58,8 +59,9 @@ bool VirtualDisplay::start(int number) {
         // -noreset: by default the server resets whenever its last client leaves, and a client
         // that connects during the reset (the program under test, while the test's xdotool
         // calls come and go) is turned away.
+        const char* noReset = reset == Reset::Never ? "-noreset" : nullptr;
         ::execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                 "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+                 "1280x1024x24", "-nolisten", "tcp", noReset, static_cast<char*>(nullptr));
         _exit(127);
     }
     ::close(ready[1]);

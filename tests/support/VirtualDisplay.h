@@ -10,7 +10,11 @@
 
 class VirtualDisplay {
 public:
-    VirtualDisplay();  // check available() before use
+    // Whether the server resets when its last client leaves, as Xvfb does by default (and so
+    // under xvfb-run): a client that connects during the reset is turned away.
+    enum class Reset { Never, WhenLastClientLeaves };
+
+    explicit VirtualDisplay(Reset reset = Reset::Never);  // check available() before use
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
@@ -20,7 +24,7 @@ public:
 
 private:
     // Starts Xvfb on display number; true once it accepts clients.
-    bool start(int number);
+    bool start(int number, Reset reset);
     void stop();
 
     int pid_ = -1;

@@ -247,10 +247,6 @@
         <translation>未知的组</translation>
     </message>
     <message>
-        <source>unknown key</source>
-        <translation>未知的键</translation>
-    </message>
-    <message>
         <source>the destination name is empty</source>
         <translation>打印目标名称为空</translation>
     </message>
@@ -629,6 +625,18 @@
     <message>
         <source>the PPD of %1 lists no tray &quot;%2&quot; (it lists none); the job is sent all the same</source>
         <translation>%1 的 PPD 未列出纸盒“%2”（它未列出任何纸盒）；作业照常发送</translation>
+    </message>
+    <message>
+        <source>the customer record on line %1 is cut off: it gives %2 of the %3 fields its form reads</source>
+        <translation>第 %1 行的客户记录不完整：表单读取 %3 个字段，它只有 %2 个</translation>
+    </message>
+    <message>
+        <source>unknown key (it belongs in %1)</source>
+        <translation>未知的键（它属于 %1）</translation>
+    </message>
+    <message>
+        <source>unknown key (the keys of this group: %1)</source>
+        <translation>未知的键（此组的键：%1）</translation>
     </message>
 </context>
 </TS>

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -198,8 +199,10 @@ TEST_P(ParallelMonthEnd, AKilledShareRunsAgainAndEveryDocumentIsDoneOnce) {
     for (const nlohmann::json& line : merged) {
         EXPECT_EQ(line["status"], "done") << line;
     }
-    EXPECT_EQ(files, (std::set<std::string>{"joblog", "results-1.jsonl", "results-2.jsonl",
-                                            "results-3.jsonl", "results.jsonl"}));
+    EXPECT_EQ(files,
+              (std::set<std::string>{"joblog", "missing.txt", "results-1.jsonl", "results-2.jsonl",
+                                     "results-3.jsonl", "results.jsonl"}));
+    EXPECT_EQ(readFile(dir / "results" / "missing.txt"), "");
     // No PDF written anew over one that was out, nothing else in the folder, no data file left.
     const std::map<std::string, ino_t> after = fileInodes(dir / "out");
     EXPECT_EQ(after.size(), static_cast<std::size_t>(kDocuments));
@@ -216,6 +219,86 @@ INSTANTIATE_TEST_SUITE_P(KillPoints, ParallelMonthEnd,
                          testing::Values(KillCase{"Early", 1}, KillCase{"Midway", 100},
                                          KillCase{"AfterItsLastPdf", kBlockLines}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// How many times a job's batch was started, one ssh stand-in's group file a start.
+int startsOfJob(const fs::path& groups, int job) {
+    int starts = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(groups)) {
+        const std::string name = entry.path().filename().string();
+        starts += name.find("." + std::to_string(job) + ".") != std::string::npos &&
+                          !name.ends_with(".tmp")
+                      ? 1
+                      : 0;
+    }
+    return starts;
+}
+
+std::optional<int> runToEnd(MonthEnd& run) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!run.ended() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return run.ended();
+}
+
+// A share that cannot go on (its results file cannot be had) never runs: its lines are missing
+// from the record, and told, until a resumed run does them. A document that fails on its own
+// data is not run again.
+TEST(ParallelMonthEndGaps, AShareThatNeverRanIsMissingUntilResumed) {
+    if (!shellOutput("command -v parallel && command -v jq")) {
+        GTEST_SKIP() << "GNU parallel or jq is not installed";
+    }
+    TempDir dir;
+    fs::create_directories(dir / "data");
+    const std::vector<std::string> names = writeCertificates(dir / "data", kDocuments);
+    fs::remove(dir / "data" / names[4]);
+    fs::create_directories(dir / "results" / "results-2.jsonl");
+    const std::vector<std::string> args = {"1/h1,1/h2,1/h3",
+                                           (dir / "data" / "list").string(),
+                                           (dir / "out").string(),
+                                           (dir / "results").string(),
+                                           "--jobs",
+                                           "1"};
+    {
+        MonthEnd run(dir.path(), args);
+        EXPECT_EQ(runToEnd(run), 4) << readFile(dir / "month-end.err");
+    }
+    const std::string err = readFile(dir / "month-end.err");
+    EXPECT_NE(err.find("done 399, earlier 0, failed 1, missing 200\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("list lines with no result: 200"), std::string::npos) << err;
+    EXPECT_EQ(startsOfJob(dir / "groups", 1), 1);
+    EXPECT_GT(startsOfJob(dir / "groups", 2), 1);
+    std::string secondBlock;
+    for (int line = kBlockLines; line < 2 * kBlockLines; ++line) {
+        secondBlock += (dir / "data" / names[line]).string() + "\n";
+    }
+    EXPECT_EQ(readFile(dir / "results" / "missing.txt"), secondBlock);
+    const std::vector<nlohmann::json> merged =
+        resultLines(readFile(dir / "results" / "results.jsonl"));
+    ASSERT_EQ(merged.size(), static_cast<std::size_t>(kDocuments));
+    EXPECT_EQ(merged[4]["status"], "failed");
+    EXPECT_EQ(merged[kBlockLines],
+              (nlohmann::json{{"block", 2},
+                              {"line", 1},
+                              {"data", (dir / "data" / names[kBlockLines]).string()},
+                              {"status", "missing"}}));
+
+    fs::remove(dir / "results" / "results-2.jsonl");
+    {
+        MonthEnd resume(dir.path(), [&] {
+            std::vector<std::string> again = args;
+            again.insert(again.begin(), "--resume");
+            return again;
+        }());
+        EXPECT_EQ(runToEnd(resume), 1) << readFile(dir / "month-end.err");
+    }
+    EXPECT_NE(readFile(dir / "month-end.err").find("done 599, earlier 0, failed 1, missing 0\n"),
+              std::string::npos)
+        << readFile(dir / "month-end.err");
+    EXPECT_EQ(readFile(dir / "results" / "missing.txt"), "");
+    EXPECT_EQ(startsOfJob(dir / "groups", 1), 1);
+    EXPECT_EQ(fileInodes(dir / "out").size(), static_cast<std::size_t>(kDocuments - 1));
+}
 
 }  // namespace
 }  // namespace e2e

@@ -86,6 +86,57 @@ TEST(ResultsFileTest, ARunStartedAgainGoesOnWhereTheLastStopped) {
     EXPECT_FALSE(fs::exists(dir / "late.dat"));
 }
 
+// A record cut short prints as it always did; a month-end's record says so.
+struct CutOffCase {
+    const char* name;
+    std::vector<std::string> options;
+    bool warned;
+};
+void PrintTo(const CutOffCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CutOffRecord : public testing::TestWithParam<CutOffCase> {};
+
+TEST_P(CutOffRecord, IsDoneAndWarnedOfOnlyInAKeyedLine) {
+    const CutOffCase& c = GetParam();
+    TempDir dir;
+    writeCertificates(dir.path(), 1);
+    std::vector<std::string> fields(8, "x");
+    fields[0] = "1";
+    writeFile(dir / "cut.dat", dataFile("0", "0", recordLine(fields, ',', '"')));
+    writeFile(dir / "list", readFile(dir / "list") + "cut.dat\n");
+    std::vector<std::string> args = c.options;
+    for (const char* arg : {"--pdf-dir", "out", "--batch", "list"}) {
+        args.emplace_back(arg);
+    }
+    const RunResult run = runProgram(args, dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<nlohmann::json> lines =
+        resultLines(fs::exists(dir / "r.jsonl") ? readFile(dir / "r.jsonl") : run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(fs::exists(dir / "cut.dat"));
+    // The lines come as the documents are done, not in list order.
+    for (const nlohmann::json& line : lines) {
+        EXPECT_EQ(line["status"], "done") << line;
+        if (line["data"] != "cut.dat" || !c.warned) {
+            EXPECT_FALSE(line.contains("warning")) << line;
+            continue;
+        }
+        ASSERT_TRUE(line.contains("warning")) << line;
+        EXPECT_TRUE(line["warning"].get<std::string>().starts_with(
+            "the customer record on line 5 is cut off: it gives 7 of the "))
+            << line;
+        EXPECT_TRUE(line["warning"].get<std::string>().ends_with(" fields its form reads")) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CutOffRecord,
+                         testing::Values(CutOffCase{"Classic", {}, false},
+                                         CutOffCase{"ResultsFile", {"--results", "r.jsonl"}, true},
+                                         CutOffCase{"Share", {"--shard", "1/1"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ResultsFileTest, AFileOfAnythingElseIsRefusedBeforeAnyDocument) {
     TempDir dir;
     const std::vector<std::string> names = writeCertificates(dir.path(), 2);

@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,7 +131,17 @@ TEST(SlurmMonthEnd, ATaskWhoseNodeDiesIsRequeuedAndEveryDocumentIsDoneOnce) {
     ASSERT_TRUE(
         waitFor([&] { return fs::exists(dir / "results/totals.txt"); }, std::chrono::seconds(300)))
         << slurm.tool("squeue");
-    EXPECT_EQ(readFile(dir / "results/totals.txt"), "done " + std::to_string(kDocuments) + "\n");
+    // Every list line ends done: some were done by the killed run without their line, and are
+    // found "earlier" by their PDFs.
+    const std::string totals = readFile(dir / "results/totals.txt");
+    int doneCount = 0;
+    int earlierCount = 0;
+    ASSERT_EQ(std::sscanf(totals.c_str(), "done %d, earlier %d, failed 0, missing 0\n", &doneCount,
+                          &earlierCount),
+              2)
+        << totals;
+    EXPECT_EQ(doneCount + earlierCount, kDocuments) << totals;
+    EXPECT_EQ(readFile(dir / "results/missing.txt"), "");
 
     // The task ran again after the kill and went on where its first run had stopped: its log
     // (appended to) has the second run's totals, with what the first had done.
@@ -162,6 +174,77 @@ TEST(SlurmMonthEnd, ATaskWhoseNodeDiesIsRequeuedAndEveryDocumentIsDoneOnce) {
         EXPECT_TRUE(name.ends_with(".pdf") && !name.starts_with(".")) << name;
     }
     EXPECT_EQ(folderEntries(dir / "data"), std::vector<std::string>{"list"});
+}
+
+// A task cancelled before it ran leaves its share untold: the merge counts those list lines
+// missing, lists them, and fails.
+TEST(SlurmMonthEnd, ATaskCancelledWhilePendingLeavesItsShareMissing) {
+    TempDir dir;
+    fs::create_directories(dir / "slurm");
+    const PrivateSlurm slurm(dir / "slurm");
+    if (!slurm.started()) {
+        GTEST_SKIP() << "no private Slurm here: " << slurm.why();
+    }
+    constexpr int kListed = 300;
+    fs::create_directories(dir / "data");
+    const std::vector<std::string> names = writeCertificates(dir / "data", kListed);
+    std::string command = "env -i";
+    for (const std::string& entry :
+         childEnvironment(dir.path(), {{"ZEDI_PROGRAM", ZEDI_PROGRAM},
+                                       {"SLURM_CONF", slurm.conf()},
+                                       // every job held until the test lets it go
+                                       {"SBATCH_HOLD", "1"},
+                                       {"XDG_RUNTIME_DIR", (dir / "runtime").string()}})) {
+        command += " " + shellWord(entry);
+    }
+    fs::create_directories(dir / "runtime");
+    fs::permissions(dir / "runtime", fs::perms::owner_all);
+    command += " " + shellWord(kSbatch.string()) + " " + shellWord((dir / "data/list").string()) +
+               " " + shellWord((dir / "out").string()) + " " +
+               shellWord((dir / "results").string()) + " 3 --jobs 2";
+    const std::optional<std::string> ids = shellOutput(command);
+    ASSERT_TRUE(ids) << command;
+    const std::string array = ids->substr(0, ids->find(' '));
+    std::string merge = ids->substr(ids->find(' ') + 1);
+    merge.erase(merge.find_last_not_of(" \n") + 1);
+    slurm.tool("scancel " + array + "_2");
+    slurm.tool("scontrol release " + array + "_0 " + array + "_1 " + merge);
+
+    ASSERT_TRUE(
+        waitFor([&] { return fs::exists(dir / "results/totals.txt"); }, std::chrono::seconds(300)))
+        << slurm.tool("squeue");
+    // The untold share: the list lines that neither task that ran has a line for.
+    std::set<std::string> told;
+    for (int task = 0; task < 2; ++task) {
+        const fs::path file = dir / "results" / ("results-" + std::to_string(task) + ".jsonl");
+        for (const nlohmann::json& line : resultLines(readFile(file))) {
+            EXPECT_EQ(line["status"], "done") << line;
+            told.insert(line["data"].get<std::string>());
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "results/results-2.jsonl"));
+    std::string untold;
+    for (const std::string& name : names) {
+        const std::string path = (dir / "data" / name).string();
+        untold += told.count(path) == 0 ? path + "\n" : "";
+    }
+    const std::size_t missing = kListed - told.size();
+    ASSERT_GT(missing, 0u);
+    EXPECT_EQ(readFile(dir / "results/missing.txt"), untold);
+    EXPECT_EQ(readFile(dir / "results/totals.txt"), "done " + std::to_string(told.size()) +
+                                                        ", earlier 0, failed 0, missing " +
+                                                        std::to_string(missing) + "\n");
+    EXPECT_NE(readFile(dir / "results/merge.log")
+                  .find("list lines with no result: " + std::to_string(missing)),
+              std::string::npos)
+        << readFile(dir / "results/merge.log");
+    const std::vector<nlohmann::json> merged = resultLines(readFile(dir / "results/results.jsonl"));
+    ASSERT_EQ(merged.size(), static_cast<std::size_t>(kListed));
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        EXPECT_EQ(merged[i]["line"], i + 1);
+        EXPECT_EQ(merged[i]["status"],
+                  told.count(merged[i]["data"].get<std::string>()) != 0 ? "done" : "missing");
+    }
 }
 
 }  // namespace

@@ -82,6 +82,27 @@ INSTANTIATE_TEST_SUITE_P(
         GoneDisplayCase{"Preview", {"@/preview.dat"}, 1, "preview needs a display", "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- A display that resets whenever its last client leaves (Xvfb's default, xvfb-run).
+
+TEST(ResettingDisplayTest, RunAfterRunGetsTheDisplayAndNoneAborts) {
+    const VirtualDisplay display(VirtualDisplay::Reset::WhenLastClientLeaves);
+    if (!display.available()) {
+        GTEST_SKIP() << "no Xvfb here";
+    }
+    TempDir dir;
+    // Each run is the server's only client: it leaves the server to reset as the next starts.
+    for (int run = 0; run < 30; ++run) {
+        writeFile(dir / "c.dat", dataFile("0", "0"));
+        const RunResult result =
+            runProgram({"--pdf", (dir / "c.pdf").string(), (dir / "c.dat").string()}, dir.path(),
+                       {{"DISPLAY", display.name()}});
+        // Qt refused by the server would abort, or go on offscreen saying so.
+        ASSERT_EQ(result.exitStatus, 0) << "run " << run << ": " << result.err;
+        ASSERT_EQ(result.err, "") << "run " << run;
+        fs::remove(dir / "c.pdf");
+    }
+}
+
 // ---- An option after the data file.
 
 TEST(LateOptionTest, IsAUsageErrorAndNothingIsPrintedOrDeleted) {
