@@ -211,6 +211,50 @@ TEST(RequestTest, AJobWaitingElsewhereIsLeftThereAtTheTimeLimit) {
     EXPECT_TRUE(queues.states("B").empty());
 }
 
+// A batch killed while its jobs wait on stopped A, run again on B: each document is A's, out
+// there once A is started, or left waiting there (not cancelled) when A stays stopped.
+class BatchOnAnotherQueueTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(BatchOnAnotherQueueTest, FindsEachJobOnTheQueueThatHasIt) {
+    const bool started = GetParam();
+    TwoQueues queues;
+    NEED_TWO_QUEUES(queues);
+    constexpr int kDocuments = 3;
+    TempDir dir;
+    writeCertificates(dir.path(), kDocuments);
+    ASSERT_TRUE(queues.stop("A"));
+    {
+        RunningProgram program({"--wait", "--printer", "A", "--batch", "list"}, dir.path(),
+                               queues.env());
+        EXPECT_TRUE(waitFor([&] { return queues.states("A")["pending"] == kDocuments; },
+                            std::chrono::seconds(120)));
+        program.signal(SIGKILL);
+        EXPECT_EQ(program.finish().exitStatus, -1);
+    }
+    if (started) {
+        ASSERT_TRUE(queues.start("A"));
+        ASSERT_TRUE(
+            waitFor([&] { return queues.sheets("A") == kDocuments; }, std::chrono::seconds(60)));
+    }
+    const RunResult run =
+        runProgram({started ? "--wait" : "--wait=2", "--printer", "B", "--batch", "list"},
+                   dir.path(), queues.env());
+    EXPECT_EQ(run.exitStatus == 0, started) << run.err;
+    const std::vector<nlohmann::json> lines = resultLines(run.out);
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(kDocuments));
+    for (const nlohmann::json& line : lines) {
+        EXPECT_EQ(line["status"], started ? "done" : "at spooler") << line;
+        EXPECT_EQ(line["output"], "A") << line;
+        EXPECT_TRUE(line["job"].is_number()) << line;
+    }
+    EXPECT_TRUE(queues.states("B").empty());
+    EXPECT_EQ(queues.states("A")[started ? "completed" : "pending"], kDocuments);
+}
+
+INSTANTIATE_TEST_SUITE_P(QueueA, BatchOnAnotherQueueTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "Started" : "StillStopped");
+});
+
 // Two printing runs over one list, no results file between them: each document is printed by
 // one of them, and the other tells it busy or done, never failed.
 TEST(RequestTest, TwoRunsOverOneListFailNothing) {
