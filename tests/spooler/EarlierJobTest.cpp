@@ -59,8 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
     Histories, EarlierJobChoiceTest,
     ::testing::Values(
         JobsCase{"none", {}, std::nullopt},
-        JobsCase{
-            "only dropped ones", {{3, JobState::Aborted, ""}, {9, JobState::Canceled, ""}}, std::nullopt},
+        JobsCase{"only dropped ones",
+                 {{3, JobState::Aborted, ""}, {9, JobState::Canceled, ""}},
+                 std::nullopt},
         JobsCase{"one completed", {{5, JobState::Completed, ""}}, 5, EarlierJobMeaning::Printed},
         JobsCase{"aborted, then sent again and completed",
                  {{3, JobState::Aborted, ""}, {8, JobState::Completed, ""}},
