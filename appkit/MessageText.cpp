@@ -21,7 +21,7 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "Out of memory"),              // OutOfMemory
     QT_TRANSLATE_NOOP("JobMessage", "Unexpected error"),           // UnexpectedError
     QT_TRANSLATE_NOOP("JobMessage", "%1; the data file is kept"),  // DataFileKept
-    QT_TRANSLATE_NOOP("JobMessage", "no data file given"),         // NoDataFileGiven
+    QT_TRANSLATE_NOOP("JobMessage", "Cannot open file "),          // NoDataFileGiven
     QT_TRANSLATE_NOOP("JobMessage", "Cannot open file %1"),        // CannotOpenFile
     QT_TRANSLATE_NOOP("JobMessage", "Cannot open file %1: %2"),    // CannotOpenFileBecause
     QT_TRANSLATE_NOOP("JobMessage", "not a regular file"),         // NotARegularFile
@@ -91,6 +91,9 @@ constexpr auto kCatalogue = std::to_array<const char*>({
                       "the spooler does not tell the state of job %1: %2"),  // JobStateUnknown
     QT_TRANSLATE_NOOP("JobMessage",
                       "the spooler does not list its jobs: %1"),  // SpoolerListsNoJobs
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "job %1-%2 of an earlier run has not completed after %3 s; it is left "
+                      "waiting on printer \"%1\", not cancelled"),  // EarlierJobStillWaiting
     QT_TRANSLATE_NOOP("JobMessage",
                       "cannot use the archive folder %1 (%2): %3"),  // ArchiveFolderUnusable
     QT_TRANSLATE_NOOP("JobMessage", "not a folder"),                 // NotAFolder
@@ -185,11 +188,12 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage",
                       "cannot write to standard output: %1"),  // CannotWriteStandardOutput
     QT_TRANSLATE_NOOP("JobMessage",
-                      "printer \"%1\" printed this document earlier (job %2); it is not printed "
+                      "printer \"%1\" printed this document (job %1-%2); it is not printed "
                       "again"),  // PrintedEarlier
-    QT_TRANSLATE_NOOP("JobMessage",
-                      "printer \"%1\" holds this document from an earlier run (job %2); that job "
-                      "is followed instead of printing it again"),  // HeldFromEarlierRun
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "printer \"%1\" holds this document from an earlier run (job %1-%2); that job "
+        "is followed instead of printing it again"),  // HeldFromEarlierRun
     QT_TRANSLATE_NOOP(
         "JobMessage",
         "%1; the document waits there and prints once the queue is started"),  // WaitsInStoppedQueue

@@ -31,14 +31,15 @@ MessagePart unreadable(const WholeFile& file) {
 
 [[noreturn]] void throwCannotOpen(const std::string& path, const WholeFile& file) {
     if (path.empty()) {
-        // An empty argument, or none at all: there is no file to name.
+        // An empty argument, or none at all: the classic run's own words, "Cannot open file "
+        // and the empty path.
         throw JobError(Message(MessageId::NoDataFileGiven));
     }
     // The path goes into the message as the bytes it was given.
     throw JobError(Message(MessageId::CannotOpenFileBecause, {textPart(path), unreadable(file)}));
 }
 
-std::string readAll(const std::string& path, FileIdentity* identity) {
+std::string readAll(const std::string& path, FileIdentity* identity, FileStamp* stamp) {
     WholeFile file = readWholeFile(path, DataLines::kCapacityBytes);
     if (file.tooLarge) {
         throwCapacity();
@@ -48,6 +49,9 @@ std::string readAll(const std::string& path, FileIdentity* identity) {
     }
     if (identity != nullptr) {
         *identity = file.identity;
+    }
+    if (stamp != nullptr) {
+        *stamp = file.stamp;
     }
     return std::move(file.bytes);
 }
@@ -104,8 +108,9 @@ DataLines DataLines::fromOwnedBytes(std::string bytes) {
     return result;
 }
 
-DataLines DataLines::load(const std::string& path, FileIdentity* identity, std::string* sha256) {
-    std::string bytes = readAll(path, identity);
+DataLines DataLines::load(const std::string& path, FileIdentity* identity, std::string* sha256,
+                          FileStamp* stamp) {
+    std::string bytes = readAll(path, identity, stamp);
     if (sha256 != nullptr) {
         *sha256 = sha256Hex(bytes);
     }

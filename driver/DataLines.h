@@ -27,9 +27,9 @@ public:
     // be opened or read (missing, a directory, no access; ": not a regular file" for a FIFO, a
     // device or a socket, which is never opened for reading), and as fromBytes does. identity,
     // when given, is set to the file that was read; sha256, when given, to the SHA-256 of its
-    // bytes (lower-case hexadecimal).
+    // bytes (lower-case hexadecimal), stamp to what the file system told of it.
     static DataLines load(const std::string& path, FileIdentity* identity = nullptr,
-                          std::string* sha256 = nullptr);
+                          std::string* sha256 = nullptr, FileStamp* stamp = nullptr);
 
     std::size_t count() const { return ends_.size(); }
 

@@ -25,8 +25,9 @@ struct FormJob {
     // Where a printed document also goes, with the account it is filed under.
     const std::optional<ArchiveFolder>& archive;
     const Text& fundAccount;
-    // The data file's SHA-256 (empty for a calibration sheet): the printed job's key.
-    const std::string& dataSha256;
+    // The key of the request the data file is (empty for a calibration sheet): the printed
+    // job's key.
+    const std::string& documentKey;
 };
 
 // The calibration sheet's destination and the offsets that move it on paper.

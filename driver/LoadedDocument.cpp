@@ -7,8 +7,8 @@ namespace zedi {
 namespace {
 
 DataLines& loadInto(DataLines& lineStore, const std::string& path, FileIdentity& identity,
-                    std::string& dataSha256) {
-    lineStore = DataLines::load(path, &identity, &dataSha256);
+                    std::string& dataSha256, FileStamp& stamp) {
+    lineStore = DataLines::load(path, &identity, &dataSha256, &stamp);
     return lineStore;
 }
 
@@ -25,8 +25,8 @@ LoadedDocument::LoadedDocument(std::unique_ptr<OwnStore> own, DataLines* lineSto
                                WrapBoxes* wrapBoxes, const std::string& path, char16_t delimiter,
                                char16_t quote)
     : own_(std::move(own)),
-      lines_(
-          loadInto(lineStore != nullptr ? *lineStore : own_->lines, path, identity_, dataSha256_)),
+      lines_(loadInto(lineStore != nullptr ? *lineStore : own_->lines, path, identity_, dataSha256_,
+                      stamp_)),
       kind_(&zedi::documentKind(reportKindOf(lines_))),
       report_(kind_->makeForm(FormSource{
           lines_, wrapBoxes != nullptr ? *wrapBoxes : own_->wrapBoxes, delimiter, quote})) {}

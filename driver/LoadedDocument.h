@@ -35,6 +35,8 @@ public:
     const FileIdentity& identity() const { return identity_; }
     // The SHA-256 of the bytes that were read (lower-case hexadecimal).
     const std::string& dataSha256() const { return dataSha256_; }
+    // What the file system told of the file as it was read: with the digest, the request.
+    const FileStamp& stamp() const { return stamp_; }
 
     // Frees what the form holds only for output (the statement's grid cells); the form stays.
     void freeOutputCells() { kind_->freeOutputCells(*report_); }
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<OwnStore> own_;  // none when reading into the driver form's
     FileIdentity identity_;          // before lines_: loading the lines sets it, and the digest
     std::string dataSha256_;
+    FileStamp stamp_;
     DataLines& lines_;
     const DocumentKind* kind_ = nullptr;
     std::unique_ptr<rk::Report> report_;

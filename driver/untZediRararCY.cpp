@@ -20,6 +20,7 @@
 #include "driver/LoadedDocument.h"
 #include "office/DataFileLock.h"
 #include "office/DataFileRemoval.h"
+#include "office/DocumentKey.h"
 #include "office/FileIdentity.h"
 #include "office/JobError.h"
 #include "office/MadeFrom.h"
@@ -55,7 +56,8 @@ private:
 }  // namespace
 
 void TfrmZediRararCY::output(rk::Report& report, const DocumentKind& kind) {
-    out_.output(report, kind, FormJob{settings_, MemoContent, archive_, fundAccount_, dataSha256_});
+    out_.output(report, kind,
+                FormJob{settings_, MemoContent, archive_, fundAccount_, documentKey_});
 }
 
 namespace {
@@ -182,7 +184,7 @@ void TfrmZediRararCY::runJob() {
                                                  job.quote);
     const DocumentKind& kind = document_->documentKind();
     const FileIdentity dataFile = document_->identity();
-    dataSha256_ = document_->dataSha256();
+    documentKey_ = documentKey(document_->dataSha256(), document_->stamp(), std::nullopt);
     {
         // The statement's cells and the line store go whether or not output succeeded; the
         // statement stays until the program ends, the certificate goes with its job.

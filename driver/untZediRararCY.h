@@ -66,7 +66,7 @@ private:
     // Where a printed document also goes, with the account it is filed under.
     std::optional<ArchiveFolder> archive_;
     Text fundAccount_;
-    std::string dataSha256_;  // of the data file read
+    std::string documentKey_;  // of the data file read: the request it is
     int exitStatus_ = 0;
 };
 

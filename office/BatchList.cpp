@@ -32,16 +32,15 @@ std::optional<BatchEntry> BatchListReader::line(std::string_view line) {
     }
     if (line.find('\0') != std::string_view::npos) {
         ++entries_;
-        return BatchEntry{std::move(path),
-                          {},
-                          std::nullopt,
-                          "list line " + std::to_string(lineNumber) + " holds a NUL byte",
-                          lineNumber};
+        return BatchEntry{
+            std::move(path), {},
+            std::nullopt,    "list line " + std::to_string(lineNumber) + " holds a NUL byte",
+            lineNumber,      false};
     }
     if (path.empty()) {
         return std::nullopt;
     }
-    BatchEntry entry{std::move(path), {}, std::nullopt, std::nullopt, lineNumber};
+    BatchEntry entry{std::move(path), {}, std::nullopt, std::nullopt, lineNumber, false};
     if (!pdfDir_.empty()) {
         entry.pdfPath = pdfPathFor(entry.path, pdfDir_);
         const auto [first, fresh] = firstWithPdf_.try_emplace(entry.pdfPath, entries_);
@@ -50,7 +49,7 @@ std::optional<BatchEntry> BatchListReader::line(std::string_view line) {
         }
     }
     if (sameFileCheck_) {
-        entry.refusal = sameFileRefusal(entry.path);
+        entry.refusal = sameFileRefusal(entry);
     }
     ++entries_;
     return entry;
@@ -59,11 +58,13 @@ std::optional<BatchEntry> BatchListReader::line(std::string_view line) {
 // The file is looked at as its line comes. An earlier line's file may be gone by then, done and
 // deleted, and its inode given to a new file: only an earlier path that still names the same
 // file makes this one a second listing.
-std::optional<std::string> BatchListReader::sameFileRefusal(const std::string& path) {
+std::optional<std::string> BatchListReader::sameFileRefusal(BatchEntry& entry) {
+    const std::string& path = entry.path;
     const std::optional<FileIdentity> file = identityOf(path);
     if (!file) {
         return std::nullopt;  // a line naming nothing (yet) fails when it is read
     }
+    entry.seenWhenListed = true;
     const auto [first, fresh] =
         firstOfFile_.try_emplace({file->device, file->inode}, Listed{entries_, path});
     if (fresh) {
@@ -103,6 +104,7 @@ void refuseSameDataFiles(std::vector<BatchEntry>& entries) {
         if (!file) {
             continue;
         }
+        entry.seenWhenListed = true;
         const auto [first, fresh] = firstOfFile.try_emplace({file->device, file->inode}, index);
         if (!fresh) {
             entry.refusal =

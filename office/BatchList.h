@@ -22,6 +22,9 @@ struct BatchEntry {
     std::optional<std::string> refusal;
     // Its line number in the list, from 1.
     std::uint64_t lineNumber = 0;
+    // A printed batch looked at the file when the line was read, and it was there: gone by the
+    // time its turn comes, another run over the same list has taken it.
+    bool seenWhenListed = false;
 };
 
 // Which lines of the list a run takes, by the path each names (see office/Shard); every line
@@ -53,7 +56,7 @@ private:
         std::string path;
     };
 
-    std::optional<std::string> sameFileRefusal(const std::string& path);
+    std::optional<std::string> sameFileRefusal(BatchEntry& entry);
 
     std::string pdfDir_;
     ListLineFilter keep_;

@@ -19,7 +19,7 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "Out of memory",
     "Unexpected error",
     "%1; the data file is kept",
-    "no data file given",
+    "Cannot open file ",
     "Cannot open file %1",
     "Cannot open file %1: %2",
     "not a regular file",
@@ -75,6 +75,8 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "cannot read the rendered pages: %1",
     "the spooler does not tell the state of job %1: %2",
     "the spooler does not list its jobs: %1",
+    "job %1-%2 of an earlier run has not completed after %3 s; it is left waiting on printer "
+    "\"%1\", not cancelled",
     "cannot use the archive folder %1 (%2): %3",
     "not a folder",
     "the copy is named already",
@@ -127,8 +129,8 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)",
     "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2",
     "cannot write to standard output: %1",
-    "printer \"%1\" printed this document earlier (job %2); it is not printed again",
-    "printer \"%1\" holds this document from an earlier run (job %2); that job is followed "
+    "printer \"%1\" printed this document (job %1-%2); it is not printed again",
+    "printer \"%1\" holds this document from an earlier run (job %1-%2); that job is followed "
     "instead of printing it again",
     "%1; the document waits there and prints once the queue is started",
     "the PPD of %1 lists no tray \"%2\" (its trays: %3); the job is sent all the same",

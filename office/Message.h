@@ -77,6 +77,7 @@ enum class MessageId : std::uint8_t {
     RenderedPagesUnreadable,
     JobStateUnknown,
     SpoolerListsNoJobs,
+    EarlierJobStillWaiting,
     // Archive copies and reprints
     ArchiveFolderUnusable,
     NotAFolder,

@@ -50,6 +50,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--check", &ProgramOptions::check},
     {"--reprint", &ProgramOptions::reprint},
     {"--verbose", &ProgramOptions::verbose},
+    {"--print-again", &ProgramOptions::printAgain},
 };
 
 constexpr const char* kOtherOptions[] = {"--help", "--version", "--wait"};
@@ -323,12 +324,13 @@ std::string usageText() {
     return "usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "       ZediRararCY [--check] [--printer QUEUE] [--config FILE] [--verbose]\n"
            "                   [--archive-dir DIR | --pdf FILE [--with-background]]\n"
-           "                   [--wait[=SECONDS]] DATAFILE ...\n"
+           "                   [--wait[=SECONDS] [--print-again]] DATAFILE ...\n"
            "       ZediRararCY --test-page[=FORM] [--check] [--printer QUEUE]\n"
            "                   [--config FILE] [--pdf FILE]\n"
            "       ZediRararCY [--pdf-dir DIR [--with-background] | --archive-dir DIR]\n"
            "                   [--jobs N] [--printer QUEUE] [--config FILE]\n"
-           "                   [--wait[=SECONDS]] [--results FILE] [--shard K/N|slurm]\n"
+           "                   [--wait[=SECONDS] [--print-again]] [--results FILE]\n"
+           "                   [--shard K/N|slurm]\n"
            "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
            "       ZediRararCY --reprint [--printer QUEUE] [--config FILE]\n"
            "                   [--wait[=SECONDS]] FILE.pdf...\n"
@@ -363,7 +365,11 @@ std::string usageText() {
            "  --reprint          print again the PDF files this program archived, moved by\n"
            "                     the offsets of the destination the settings choose\n"
            "  --wait[=SECONDS]   printing is done only once the printer has printed the job\n"
-           "                     (default 600 s; 0: once the spooler has accepted it)\n"
+           "                     (default 600 s; 0: once the spooler has accepted it); a\n"
+           "                     data file the spooler has a job of already (an earlier run\n"
+           "                     stopped or killed) is not printed again: that job tells\n"
+           "  --print-again      with --wait: print the data file even though the spooler\n"
+           "                     has a job of it (the printer jammed, yet said completed)\n"
            "  --check            tell what would be printed where, and whether it would;\n"
            "                     print, write and delete nothing\n"
            "  --no-error-box     tell a failure on standard error only, never in a box\n"

@@ -53,6 +53,9 @@ struct ProgramOptions {
     // --wait[=SECONDS]: a printed document is done only once the spooler reports its job
     // completed, within SECONDS (600 when not given; 0: not followed, as without the option).
     std::optional<int> waitSeconds;
+    // --print-again: the request is printed even though the spooler has a job of it (one it
+    // reported completed when the paper jammed, say); nothing earlier is looked for.
+    bool printAgain = false;
     // What follows the options: data file, delimiter carrier, quote carrier (argv[1..] of a
     // classic call).
     std::vector<std::string> jobArguments;

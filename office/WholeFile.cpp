@@ -114,6 +114,7 @@ WholeFile readWholeFile(const std::string& path, std::size_t limit, FileKinds ki
     }
     result.identity = {static_cast<std::uint64_t>(info.st_dev),
                        static_cast<std::uint64_t>(info.st_ino)};
+    result.stamp = stampOf(info);
     if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit) {
         result.tooLarge = true;
         return result;

@@ -10,6 +10,7 @@ namespace zedi {
 struct WholeFile {
     std::string bytes;
     FileIdentity identity;    // the file that was read
+    FileStamp stamp;          // and what the file system told of it as it was opened
     int error = 0;            // errno of the open or read that failed (EISDIR for a folder)
     bool tooLarge = false;    // it turned out larger than the limit; nothing more was read
     bool notRegular = false;  // a FIFO, a device or a socket where a plain file was wanted

@@ -18,6 +18,7 @@ struct BatchDocument {
     BatchResult result;
     std::unique_ptr<rk::qt::UnnamedFile> rendered;  // printing: the pages waiting for the spooler
     FileIdentity identity;
+    FileStamp stamp;  // with the data's digest, the request its job carries the key of
     bool statement = false;
     std::string title;      // the job name: the report's title
     bool finished = false;  // rendered (or failed); printing: ready for the spooler

@@ -224,10 +224,22 @@ private:
             if (slot.lock->state() == DataFileLock::State::Gone && doneSinceGone(entry, slot)) {
                 return;
             }
+            if (slot.lock->state() == DataFileLock::State::Gone && printing() &&
+                entry.seenWhenListed) {
+                // There when the list was read, gone now: another run over the same list took
+                // it, printed it and deleted it (its own results file, if any, tells). Not a
+                // failure of this run's: its data file is not here to be kept.
+                slot.result.busy = true;
+                slot.result.error =
+                    "the data file went after the list was read: another run took it";
+                return;
+            }
             LoadedDocument document(entry.path, delimiter_, quote_);
             slot.identity = document.identity();
+            slot.stamp = document.stamp();
             slot.result.dataSha256 = document.dataSha256();
-            if (doneEarlier && doneEarlier->dataSha256 == document.dataSha256()) {
+            if (doneEarlier && doneEarlier->dataSha256 == document.dataSha256() &&
+                !options_.printAgain) {
                 // Out in an earlier run that ended before its data file went.
                 slot.skipped = true;
                 slot.result.done = true;
@@ -371,17 +383,24 @@ private:
                 if (slot.archive) {
                     slot.archive->stage(*archive_);
                 }
-                const std::string key = documentKey(slot.result.dataSha256, entry.lineNumber);
-                // Sent by an earlier run that did not see its job end: not sent again.
+                const std::string key =
+                    documentKey(slot.result.dataSha256, slot.stamp, entry.lineNumber);
+                // Sent by an earlier run that did not see its job end: not sent again, on any
+                // destination; told, and followed, where that job is.
                 const std::optional<spooler::EarlierJob> earlier =
-                    waitSeconds_ > 0 ? earlierJobs_.find(*target.destination, key) : std::nullopt;
+                    waitSeconds_ > 0 && !options_.printAgain
+                        ? earlierJobs_.find(*target.destination, key)
+                        : std::nullopt;
+                const std::string destination = earlier && !earlier->destination.empty()
+                                                    ? earlier->destination
+                                                    : *target.destination;
                 const int job =
                     earlier ? earlier->id
                             : feed_->submit(*target.destination, slot.rendered->descriptor(),
                                             slot.title, target.inputSlot, key);
                 slot.rendered.reset();  // taken whole by the spooler
                 slot.result.job = job;
-                slot.result.output = *target.destination;
+                slot.result.output = destination;
                 if (earlier) {
                     slot.result.earlier = true;
                     slot.result.pages = 0;  // this run sent none
@@ -390,10 +409,14 @@ private:
                     slot.result.jobState = "completed";
                 } else if (waitSeconds_ > 0) {
                     told = true;
-                    feed_->follow(*target.destination, job,
-                                  [this, &slot, &entry](const spooler::JobOutcome& outcome) {
-                                      jobEnded(entry, slot, outcome);
-                                  });
+                    // Another run's job is never cancelled by this one: left waiting at the
+                    // time limit.
+                    feed_->follow(
+                        destination, job,
+                        [this, &slot, &entry](const spooler::JobOutcome& outcome) {
+                            jobEnded(entry, slot, outcome);
+                        },
+                        !earlier);
                     return true;
                 }
                 if (slot.archive) {
@@ -441,6 +464,9 @@ private:
             slot.result.error = outcome.text();
         } else if (outcome.end == spooler::JobOutcome::End::Left) {
             slot.result.undecided = "at spooler";
+            if (outcome.message) {
+                slot.result.error = outcome.text();  // why it was left waiting
+            }
         } else {
             slot.result.error = outcome.text();
         }

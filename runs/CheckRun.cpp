@@ -6,11 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/CommandLine.h"
 #include "driver/DataLines.h"
 #include "driver/FieldSplitter.h"
 #include "driver/LoadedDocument.h"
+#include "office/DocumentKey.h"
 #include "office/PrintPlan.h"
 #include "office/Settings.h"
 #include "reportkit/OutputError.h"
@@ -21,6 +24,7 @@
 #include "reports/DocumentKinds.h"
 #include "runs/PlannedDestination.h"
 #include "spooler/DestinationState.h"
+#include "spooler/EarlierJob.h"
 #include "spooler/Spooler.h"
 
 namespace zedi {
@@ -67,9 +71,11 @@ struct Outlook {
 
 // Where the documents of one kind (group: its settings group; a calibration sheet goes as its
 // form's documents go) would go, told as destination, tray and offsets with the place each
-// comes from, and what the spooler says of that destination.
+// comes from, and what the spooler says of that destination. found, when given, keeps the
+// destination found.
 Outlook tellDestination(const ProgramOptions& options, const Settings& settings,
-                        const DocumentKind& kind, bool sheet) {
+                        const DocumentKind& kind, bool sheet,
+                        std::unique_ptr<spooler::Destination>* kept = nullptr) {
     if (options.pdfPath) {
         const DocumentSettings& document = *settings.documentGroup(kind.name);
         tell("output", "PDF file " + *options.pdfPath);
@@ -127,7 +133,33 @@ Outlook tellDestination(const ProgramOptions& options, const Settings& settings,
             }
         }
     }
+    if (kept != nullptr) {
+        *kept = std::move(found);
+    }
     return outlook;
+}
+
+// A printing run with waiting looks for a job of the same request first (see runs/SingleRun):
+// told as the run would tell it. The run then ends done without printing (exit 0, the data
+// file deleted, or followed there until that job completes): "would print: no" with exit 0.
+std::optional<int> tellEarlierJob(spooler::Destination& printer, const LoadedDocument& document) {
+    const std::optional<spooler::EarlierJob> earlier = spooler::earlierJobOf(
+        printer.jobsWithKey(documentKey(document.dataSha256(), document.stamp(), std::nullopt)));
+    if (!earlier) {
+        tell("earlier job", "none");
+        return std::nullopt;
+    }
+    const std::string& destination =
+        earlier->destination.empty() ? printer.name() : earlier->destination;
+    const std::vector<MessagePart> parts = {textPart(destination),
+                                            textPart(std::to_string(earlier->id))};
+    const bool printed = earlier->meaning == spooler::EarlierJobMeaning::Printed;
+    tell("earlier job", destination + "-" + std::to_string(earlier->id) +
+                            (printed ? " (completed)" : " (waiting)"));
+    tell("would print",
+         "no: " + englishText(Message(
+                      printed ? MessageId::PrintedEarlier : MessageId::HeldFromEarlierRun, parts)));
+    return kExitDone;
 }
 
 int verdict(const Outlook& outlook) {
@@ -186,9 +218,16 @@ int runCheck(const ProgramOptions& options) {
         rk::RecordingSink pages;
         rk::Renderer::render(document.report(), pages, rk::qt::QtTextMeasurer());
         tell("pages", std::to_string(pages.pageCount()));
-        Outlook outlook = tellDestination(options, settings, kind, false);
+        std::unique_ptr<spooler::Destination> printer;
+        Outlook outlook = tellDestination(options, settings, kind, false, &printer);
         if (!outlook.problem && preview && !rk::qt::hasDisplay()) {
             outlook.problem = "preview needs a display";
+        }
+        if (!outlook.problem && printer && !preview && !options.printAgain &&
+            PrintPlan(options, settings, kind.name).waitSeconds() > 0) {
+            if (const std::optional<int> status = tellEarlierJob(*printer, document)) {
+                return *status;
+            }
         }
         return verdict(outlook);
     } catch (const std::exception& error) {

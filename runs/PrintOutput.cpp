@@ -28,48 +28,60 @@ namespace {
 }
 
 // Follows the job until the spooler reports it completed; throws as printReport says.
-// ends is the printer's watch, made before the job was sent; it ends here.
+// ends is the printer's watch, made before the job was sent; it ends here. ours: the job was
+// sent by this run; another run's job is never cancelled here, it is left to the spooler.
 PrintedJob waitForJob(spooler::Destination& printer, int job, const PrintTarget& target,
-                      PrintProgress& progress, spooler::JobEndWatch& ends) {
+                      PrintProgress& progress, spooler::JobEndWatch& ends, bool ours = true) {
     progress.setWaiting();
     bool cancelledWhileWaiting = false;
     const spooler::JobOutcome outcome = spooler::followJob(
         printer.name(), job, std::chrono::seconds(target.waitSeconds),
         [&] { return cancelledWhileWaiting = progress.cancelled(); },
-        [] { QCoreApplication::processEvents(); }, &ends);
+        [] { QCoreApplication::processEvents(); }, &ends, ours);
     ends.end(printer);
     if (outcome.end == spooler::JobOutcome::End::Stopped) {
         if (cancelledWhileWaiting) {
             // Cancel while it waits cancels the job itself: what was asked for is no paper.
-            printer.cancelJob(job);
+            if (ours) {
+                printer.cancelJob(job);
+            }
             cancelled();
         }
         throw OutputError(OutputFault::StoppedWhileWaiting, {std::to_string(job)},
                           "cannot print: stopped while waiting for job " + std::to_string(job));
     }
     if (outcome.end == spooler::JobOutcome::End::Failed ||
-        outcome.end == spooler::JobOutcome::End::Unknown) {
+        outcome.end == spooler::JobOutcome::End::Unknown ||
+        outcome.end == spooler::JobOutcome::End::Left) {
         throw spooler::SpoolerError(spooler::ErrorCode::Failed, *outcome.message);
     }
     return {printer.name(), job};
 }
 
-// The document went to the spooler in an earlier run: out already, or followed there.
+// The document went to the spooler in an earlier run: out already, or followed where it waits
+// (whichever destination that is).
 PrintedJob followEarlierJob(spooler::Destination& printer, const spooler::EarlierJob& earlier,
                             const PrintTarget& target, PrintProgress& progress) {
-    const std::vector<zedi::MessagePart> parts = {zedi::textPart(printer.name()),
+    const std::string& destination =
+        earlier.destination.empty() ? printer.name() : earlier.destination;
+    const std::vector<zedi::MessagePart> parts = {zedi::textPart(destination),
                                                   zedi::textPart(std::to_string(earlier.id))};
     if (earlier.meaning == spooler::EarlierJobMeaning::Printed) {
         if (target.warn) {
             target.warn(zedi::Message(zedi::MessageId::PrintedEarlier, parts));
         }
-        return {printer.name(), earlier.id};
+        return {destination, earlier.id};
     }
     if (target.warn) {
         target.warn(zedi::Message(zedi::MessageId::HeldFromEarlierRun, parts));
     }
-    spooler::JobEndWatch ends(printer);
-    return waitForJob(printer, earlier.id, target, progress, ends);
+    std::unique_ptr<spooler::Destination> elsewhere;
+    if (destination != printer.name()) {
+        elsewhere = spooler::findNamed(destination);
+    }
+    spooler::Destination& there = elsewhere ? *elsewhere : printer;
+    spooler::JobEndWatch ends(there);
+    return waitForJob(there, earlier.id, target, progress, ends, false);
 }
 
 }  // namespace

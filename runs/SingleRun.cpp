@@ -12,7 +12,6 @@
 #include "appkit/FailureMessage.h"
 #include "driver/CommandLine.h"
 #include "driver/DataLines.h"
-#include "office/DocumentKey.h"
 #include "office/JobError.h"
 #include "office/PrintPlan.h"
 #include "reportkit/OutputError.h"
@@ -76,11 +75,12 @@ void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const
     }
     rk::qt::PrintTarget target = printTarget(job.settings, kind);
     const bool preview = outputModeOf(job.lines) == OutputMode::Preview;
-    if (!job.dataSha256.empty()) {
-        target.documentKey = documentKey(job.dataSha256, std::nullopt);
+    if (!job.documentKey.empty()) {
+        target.documentKey = job.documentKey;
         // Printed straight away, a document sent before by a run that could not tell how its
-        // job ended is not sent again; from the preview every print is asked for.
-        target.lookForEarlierJob = !preview;
+        // job ended is not sent again; from the preview every print is asked for, and
+        // --print-again asks for it straight away.
+        target.lookForEarlierJob = !preview && !options_.printAgain;
     }
     // The archive copy is on disk before the pages go to the spooler and takes its name once
     // the spooler has them: a printing that fails leaves none.

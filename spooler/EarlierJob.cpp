@@ -27,10 +27,10 @@ std::optional<EarlierJob> earlierJobOf(const std::vector<KeyedJob>& jobs) {
     for (const KeyedJob& job : jobs) {
         const EarlierJobMeaning meaning = meaningOf(job.state);
         if (meaning == EarlierJobMeaning::Printed) {
-            return EarlierJob{job.id, meaning};
+            return EarlierJob{job.id, meaning, job.destination};
         }
         if (meaning == EarlierJobMeaning::Waiting) {
-            waiting = EarlierJob{job.id, meaning};
+            waiting = EarlierJob{job.id, meaning, job.destination};
         }
     }
     return waiting;

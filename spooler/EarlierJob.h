@@ -26,10 +26,14 @@ EarlierJobMeaning meaningOf(JobState state);
 struct EarlierJob {
     int id = 0;
     EarlierJobMeaning meaning = EarlierJobMeaning::Dropped;
+    // The destination that has the job: the request is out, or followed, there, whichever
+    // destination this run was to print it on. A job not sent by this run is never cancelled
+    // by it.
+    std::string destination;
 };
 
-// Of the jobs that carry one key (oldest first): a completed one, else the newest still
-// waiting; nullopt when none of them may bring the document out.
+// Of the jobs that carry one key (oldest first), on any destination: a completed one, else the
+// newest still waiting; nullopt when none of them may bring the document out.
 std::optional<EarlierJob> earlierJobOf(const std::vector<KeyedJob>& jobs);
 
 // The spooler asked for earlier jobs of the documents about to be printed, one connection a

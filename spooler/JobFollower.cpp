@@ -19,10 +19,12 @@ using zedi::textPart;
 
 }  // namespace
 
-JobFollower::JobFollower(std::string destination, int jobId, std::chrono::seconds limit)
+JobFollower::JobFollower(std::string destination, int jobId, std::chrono::seconds limit,
+                         bool cancelAtLimit)
     : destination_(std::move(destination)),
       jobId_(jobId),
       limit_(limit),
+      cancelAtLimit_(cancelAtLimit),
       deadline_(std::chrono::steady_clock::now() + limit) {}
 
 JobOutcome JobFollower::failed(const std::string& state, zedi::Message reason) const {
@@ -104,6 +106,14 @@ std::optional<JobOutcome> JobFollower::check(Destination& spooler, JobEndWatch* 
         return failed(state, zedi::verbatim(reason));
     }
     if (std::chrono::steady_clock::now() >= deadline_) {
+        if (!cancelAtLimit_) {
+            // Another run's job: whoever sent it decides about it; it may still print.
+            return JobOutcome{
+                JobOutcome::End::Left, state,
+                zedi::Message(MessageId::EarlierJobStillWaiting,
+                              {textPart(destination_), textPart(std::to_string(jobId_)),
+                               textPart(std::to_string(limit_.count()))})};
+        }
         spooler.cancelJob(jobId_);
         // Why the job waited is mostly the printer's: a stopped queue, a jam, no paper.
         const std::string seconds = std::to_string(limit_.count());
@@ -119,8 +129,8 @@ std::optional<JobOutcome> JobFollower::check(Destination& spooler, JobEndWatch* 
 
 JobOutcome followJob(const std::string& destination, int jobId, std::chrono::seconds limit,
                      const std::function<bool()>& stop, const std::function<void()>& between,
-                     JobEndWatch* ends) {
-    JobFollower follower(destination, jobId, limit);
+                     JobEndWatch* ends, bool cancelAtLimit) {
+    JobFollower follower(destination, jobId, limit, cancelAtLimit);
     std::unique_ptr<Destination> spooler;
     for (;;) {
         std::string state = "pending";

@@ -33,11 +33,15 @@ struct JobOutcome {
 // One job, looked at again and again until it has ended or its time is up.
 class JobFollower {
 public:
-    JobFollower(std::string destination, int jobId, std::chrono::seconds limit);
+    // cancelAtLimit false: the job is not this run's (an earlier run sent it), so when the
+    // time is up it is left to the spooler, still waiting, rather than cancelled.
+    JobFollower(std::string destination, int jobId, std::chrono::seconds limit,
+                bool cancelAtLimit = true);
 
     // One look through spooler (a connection to any destination of the same spooler). The
     // outcome once the job has ended; when the time is up the job is cancelled first, so that
-    // nothing prints later behind the caller's back. A job the spooler no longer knows is
+    // nothing prints later behind the caller's back (a job followed without cancelAtLimit is
+    // Left instead, with a message saying it still waits). A job the spooler no longer knows is
     // decided by the notice of its end that ends (the watch of its destination) holds, when
     // given. Throws SpoolerError Stopped at a stop, and OutputError when the spooler cannot be
     // asked.
@@ -60,6 +64,7 @@ private:
     std::string destination_;
     int jobId_;
     std::chrono::seconds limit_;
+    bool cancelAtLimit_ = true;
     std::chrono::steady_clock::time_point deadline_;
     JobState lastState_ = JobState::Unknown;  // what the spooler said last
 };
@@ -68,9 +73,9 @@ private:
 // least every 50 ms; the job is then left to the spooler). between, when given, runs while
 // waiting (a window's events). A spooler that cannot be asked is asked again until the time is
 // up (the outcome is then Unknown). ends, when given, is the destination's watch, made before
-// the job was sent: it is kept up with at every look.
+// the job was sent: it is kept up with at every look. cancelAtLimit as JobFollower says.
 JobOutcome followJob(const std::string& destination, int jobId, std::chrono::seconds limit,
                      const std::function<bool()>& stop, const std::function<void()>& between = {},
-                     JobEndWatch* ends = nullptr);
+                     JobEndWatch* ends = nullptr, bool cancelAtLimit = true);
 
 }  // namespace spooler

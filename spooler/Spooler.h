@@ -36,10 +36,12 @@ struct JobStatus {
     std::string printerMessage;  // job-printer-state-message; may be empty
 };
 
-// A job of the spooler that carries a document key, and the state it is in.
+// A job of the spooler that carries a document key, the state it is in and the destination
+// (printer or class) it was sent to.
 struct KeyedJob {
     int id = 0;
     JobState state = JobState::Unknown;
+    std::string destination;
 };
 
 // The notice a spooler sends when a job has ended: how it ended, in the spooler's codes.
@@ -87,7 +89,8 @@ public:
     // The jobs (of anyone) that wait or print on this destination; nullopt when unknown.
     virtual std::optional<std::vector<int>> activeJobIds() = 0;
     // The jobs the spooler still knows (on any of its destinations, of anyone) that were sent
-    // with documentKey, oldest first, each in the state it is in now. A spooler that keeps no
+    // with documentKey, oldest first, each in the state it is in now and with the destination
+    // that has it. A spooler that keeps no
     // history forgets a job once it has ended. Throws SpoolerError when the spooler cannot be
     // asked.
     virtual std::vector<KeyedJob> jobsWithKey(const std::string& documentKey) = 0;

@@ -154,13 +154,13 @@ int SpoolerFeed::submit(const std::string& destination, int descriptor, const st
 }
 
 void SpoolerFeed::follow(const std::string& destination, int jobId,
-                         std::function<void(const JobOutcome&)> ended) {
+                         std::function<void(const JobOutcome&)> ended, bool cancelAtLimit) {
     watchEnds(destination);
     {
         const std::lock_guard lock(mutex_);
-        followed_.push_back(
-            {JobFollower(destination, jobId, std::chrono::seconds(rules_.waitSeconds)),
-             std::move(ended)});
+        followed_.push_back({JobFollower(destination, jobId,
+                                         std::chrono::seconds(rules_.waitSeconds), cancelAtLimit),
+                             std::move(ended)});
     }
     changed_.notify_all();
 }

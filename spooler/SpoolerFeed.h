@@ -51,8 +51,9 @@ public:
     // has ended or its time ran out, never for a job still followed when stop() says so. A job
     // the spooler forgets is decided by the notice of its end: the feed subscribes to the job
     // ends of each destination it sends to or follows on, once, and cancels that at its end.
+    // cancelAtLimit false for a job an earlier run sent: left waiting when the time runs out.
     void follow(const std::string& destination, int jobId,
-                std::function<void(const JobOutcome&)> ended);
+                std::function<void(const JobOutcome&)> ended, bool cancelAtLimit = true);
     // Returns once every followed job has ended, or at a stop.
     void finish();
     // At a stop, after finish(): tells each job still followed, in the order handed over, that

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -537,10 +539,10 @@ std::optional<std::vector<int>> CupsDestination::activeJobIds() {
     return ids;
 }
 
-std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& documentKey) {
+std::map<int, KeyedJob> CupsDestination::lookAtNewJobs(const std::string& documentKey) {
     // Asked in pages: cupsd lists no more than its job limit in one answer.
     constexpr int kPage = 500;
-    std::map<int, JobState> found;
+    std::map<int, KeyedJob> found;
     for (;;) {
         ipp_t* request = ippNewRequest(IPP_OP_GET_JOBS);
         ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
@@ -551,7 +553,8 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id",
                       jobsSeenUpTo_ + 1);
         ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "limit", kPage);
-        static const char* const kWanted[] = {"job-id", "job-state", "document-name-supplied"};
+        static const char* const kWanted[] = {"job-id", "job-state", "document-name-supplied",
+                                              "job-printer-uri"};
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                       static_cast<int>(std::size(kWanted)), nullptr, kWanted);
         clock_->arm();
@@ -575,16 +578,17 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
         int id = 0;
         JobState state = JobState::Unknown;
         std::string key;
+        std::string destination;
         const auto take = [&] {
             if (id <= 0) {
                 return;
             }
             ++listed;
             if (!key.empty() && key == documentKey) {
-                found[id] = state;
+                found[id] = KeyedJob{id, state, destination};
             }
             if (id > seenBefore && !key.empty()) {
-                keyedJobs_.emplace(key, id);
+                keyedJobs_.emplace(key, KeyedJob{id, JobState::Unknown, destination});
             }
             jobsSeenUpTo_ = std::max(jobsSeenUpTo_, id);
         };
@@ -596,6 +600,7 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
                 id = 0;
                 state = JobState::Unknown;
                 key.clear();
+                destination.clear();
                 continue;
             }
             if (ippGetGroupTag(attribute) != IPP_TAG_JOB) {
@@ -610,6 +615,12 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
                 if (const char* text = ippGetString(attribute, 0, nullptr)) {
                     key = text;
                 }
+            } else if (std::strcmp(name, "job-printer-uri") == 0) {
+                // ipp://host/printers/<name> or ipp://host/classes/<name>: the job's queue.
+                if (const char* uri = ippGetString(attribute, 0, nullptr)) {
+                    const std::string_view text(uri);
+                    destination = text.substr(text.rfind('/') + 1);
+                }
             }
         }
         take();
@@ -621,24 +632,25 @@ std::map<int, JobState> CupsDestination::lookAtNewJobs(const std::string& docume
 }
 
 std::vector<KeyedJob> CupsDestination::jobsWithKey(const std::string& documentKey) {
-    std::map<int, JobState> states = lookAtNewJobs(documentKey);
+    std::map<int, KeyedJob> found = lookAtNewJobs(documentKey);
     // Those seen in an earlier look are asked for their state now.
     const auto [first, last] = keyedJobs_.equal_range(documentKey);
-    std::vector<int> earlier;
+    std::vector<KeyedJob> earlier;
     for (auto it = first; it != last; ++it) {
-        if (!states.contains(it->second)) {
+        if (!found.contains(it->second.id)) {
             earlier.push_back(it->second);
         }
     }
-    for (const int id : earlier) {
-        if (const std::optional<JobStatus> status = jobStatus(id)) {
-            states[id] = status->state;
+    for (KeyedJob& job : earlier) {
+        if (const std::optional<JobStatus> status = jobStatus(job.id)) {
+            job.state = status->state;
+            found[job.id] = std::move(job);
         }
     }
     std::vector<KeyedJob> jobs;
-    jobs.reserve(states.size());
-    for (const auto& [id, state] : states) {
-        jobs.push_back({id, state});
+    jobs.reserve(found.size());
+    for (auto& [id, job] : found) {
+        jobs.push_back(std::move(job));
     }
     return jobs;
 }

@@ -49,9 +49,9 @@ private:
     // The unfinished jobs of every destination and user; nullopt when the spooler does not say.
     std::optional<int> activeJobsAnywhere() const;
     std::string a4MediaName() const;
-    // Asks for the jobs made since the last look and remembers their keys; the states of
-    // those among them that carry documentKey.
-    std::map<int, JobState> lookAtNewJobs(const std::string& documentKey);
+    // Asks for the jobs made since the last look and remembers their keys; those among them
+    // that carry documentKey, by id.
+    std::map<int, KeyedJob> lookAtNewJobs(const std::string& documentKey);
     // The URI a subscription to this destination's job ends is made and read at.
     std::string subscriptionUri() const;
     // Sends a subscription request (the printer URI and user added here) and returns the
@@ -63,9 +63,9 @@ private:
     cups_dest_t* dest_;
     std::string name_;
     std::unique_ptr<RequestClock> clock_;
-    // The job ids seen carrying each key, and the highest id looked at: ids only grow, so each
-    // look asks only for the jobs made since.
-    std::multimap<std::string, int> keyedJobs_;
+    // The jobs seen carrying each key (their ids and destinations), and the highest id looked
+    // at: ids only grow, so each look asks only for the jobs made since.
+    std::multimap<std::string, KeyedJob> keyedJobs_;
     int jobsSeenUpTo_ = 0;
 };
 

@@ -136,7 +136,8 @@ TEST_P(CannotOpen, NamesThePathAsGivenAndWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Paths, CannotOpen,
     testing::Values(
-        OpenCase{"empty_path", "", "no data file given"},
+        // The classic run's words: the empty path after "Cannot open file ".
+        OpenCase{"empty_path", "", "Cannot open file "},
         OpenCase{"missing", kData + "/no_such_file.txt",
                  "Cannot open file " + kData + "/no_such_file.txt: No such file or directory"},
         OpenCase{"directory", kData, "Cannot open file " + kData + ": is a folder"},

@@ -238,10 +238,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ProgramOptionsTest, NewFlagsAreRead) {
-    const ProgramOptions options = parseProgramOptions({"--no-error-box", "--check", "a.dat"});
+    const ProgramOptions options =
+        parseProgramOptions({"--no-error-box", "--check", "--print-again", "a.dat"});
     EXPECT_EQ(options.action, Action::RunJob);
     EXPECT_TRUE(options.noErrorBox);
     EXPECT_TRUE(options.check);
+    EXPECT_TRUE(options.printAgain);
     EXPECT_EQ(options.jobArguments, Args{"a.dat"});
 }
 
@@ -250,7 +252,7 @@ TEST(ProgramOptionsText, HelpsUsageLinesNameEveryMode) {
     const std::string help = usageText();
     const std::string usage = help.substr(0, help.find("\nPrints "));
     for (const char* option : {"--archive-dir", "--check", "--batch", "--reprint", "--test-page",
-                               "--pdf-dir", "--wait", "--verbose"}) {
+                               "--pdf-dir", "--wait", "--verbose", "--print-again"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace spooler {
@@ -38,6 +39,7 @@ struct JobsCase {
     std::vector<KeyedJob> jobs;  // oldest first, as the spooler lists them
     std::optional<int> chosen;
     EarlierJobMeaning meaning = EarlierJobMeaning::Dropped;
+    std::string destination = std::string();
 };
 
 class EarlierJobChoiceTest : public ::testing::TestWithParam<JobsCase> {};
@@ -49,6 +51,7 @@ TEST_P(EarlierJobChoiceTest, PrintedWinsThenTheNewestWaiting) {
     if (earlier) {
         EXPECT_EQ(earlier->id, *c.chosen) << c.what;
         EXPECT_EQ(earlier->meaning, c.meaning) << c.what;
+        EXPECT_EQ(earlier->destination, c.destination) << c.what;
     }
 }
 
@@ -56,25 +59,37 @@ INSTANTIATE_TEST_SUITE_P(
     Histories, EarlierJobChoiceTest,
     ::testing::Values(
         JobsCase{"none", {}, std::nullopt},
-        JobsCase{
-            "only dropped ones", {{3, JobState::Aborted}, {9, JobState::Canceled}}, std::nullopt},
-        JobsCase{"one completed", {{5, JobState::Completed}}, 5, EarlierJobMeaning::Printed},
+        JobsCase{"only dropped ones",
+                 {{3, JobState::Aborted, ""}, {9, JobState::Canceled, ""}},
+                 std::nullopt},
+        JobsCase{"one completed", {{5, JobState::Completed, ""}}, 5, EarlierJobMeaning::Printed},
         JobsCase{"aborted, then sent again and completed",
-                 {{3, JobState::Aborted}, {8, JobState::Completed}},
+                 {{3, JobState::Aborted, ""}, {8, JobState::Completed, ""}},
                  8,
                  EarlierJobMeaning::Printed},
         JobsCase{"completed beside a later one still pending",
-                 {{4, JobState::Completed}, {7, JobState::Pending}},
+                 {{4, JobState::Completed, ""}, {7, JobState::Pending, ""}},
                  4,
                  EarlierJobMeaning::Printed},
         JobsCase{"held after a canceled one",
-                 {{2, JobState::Canceled}, {6, JobState::Held}},
+                 {{2, JobState::Canceled, ""}, {6, JobState::Held, ""}},
                  6,
                  EarlierJobMeaning::Waiting},
         JobsCase{"two waiting: the newest",
-                 {{2, JobState::Processing}, {6, JobState::Pending}},
+                 {{2, JobState::Processing, ""}, {6, JobState::Pending, ""}},
                  6,
-                 EarlierJobMeaning::Waiting}));
+                 EarlierJobMeaning::Waiting},
+        // The queue that has the job is named, not the one this run prints on.
+        JobsCase{"completed on one queue, waiting on another",
+                 {{4, JobState::Completed, "A"}, {7, JobState::Stopped, "B"}},
+                 4,
+                 EarlierJobMeaning::Printed,
+                 "A"},
+        JobsCase{"waiting on another queue",
+                 {{3, JobState::Canceled, "A"}, {9, JobState::Held, "B"}},
+                 9,
+                 EarlierJobMeaning::Waiting,
+                 "B"}));
 
 }  // namespace
 }  // namespace spooler

@@ -132,5 +132,28 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"NotRunningUntilTheTimeIsUp", {kDown}, 0, E::Unknown, "unknown"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// At its time limit a job this run sent is cancelled, so that nothing prints behind its back;
+// another run's job is left waiting where it is.
+class JobAtItsLimitTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(JobAtItsLimitTest, IsCancelledOnlyWhenThisRunSentIt) {
+    const bool ours = GetParam();
+    ScriptedSpooler spooler({state(S::Pending)});
+    JobFollower follower("Q", 7, std::chrono::seconds(0), ours);
+    const JobOutcome outcome = followToTheEnd(follower, spooler);
+    EXPECT_EQ(spooler.cancelled, ours ? 1 : 0);
+    EXPECT_EQ(outcome.end, ours ? E::Failed : E::Left) << outcome.text();
+    EXPECT_EQ(outcome.state, "pending");
+    if (!ours) {
+        EXPECT_EQ(outcome.text(),
+                  "job Q-7 of an earlier run has not completed after 0 s; it is left waiting on "
+                  "printer \"Q\", not cancelled");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, JobAtItsLimitTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "ThisRun" : "AnEarlierRun");
+});
+
 }  // namespace
 }  // namespace spooler

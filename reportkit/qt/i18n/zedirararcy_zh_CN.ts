@@ -187,8 +187,8 @@
         <translation>%1；数据文件已保留</translation>
     </message>
     <message>
-        <source>no data file given</source>
-        <translation>未指定数据文件</translation>
+        <source>Cannot open file </source>
+        <translation>无法打开文件 </translation>
     </message>
     <message>
         <source>Cannot open file %1</source>
@@ -411,6 +411,10 @@
         <translation>打印服务未列出其作业：%1</translation>
     </message>
     <message>
+        <source>job %1-%2 of an earlier run has not completed after %3 s; it is left waiting on printer &quot;%1&quot;, not cancelled</source>
+        <translation>先前运行的作业 %1-%2 在 %3 秒后仍未完成；它留在打印机“%1”上等待，未被取消</translation>
+    </message>
+    <message>
         <source>cannot use the archive folder %1 (%2): %3</source>
         <translation>无法使用存档文件夹 %1（%2）：%3</translation>
     </message>
@@ -607,12 +611,12 @@
         <translation>无法写入标准输出：%1</translation>
     </message>
     <message>
-        <source>printer &quot;%1&quot; printed this document earlier (job %2); it is not printed again</source>
-        <translation>打印机“%1”早先已打印此单据（作业 %2）；不再重复打印</translation>
+        <source>printer &quot;%1&quot; printed this document (job %1-%2); it is not printed again</source>
+        <translation>打印机“%1”已打印此单据（作业 %1-%2）；不再重复打印</translation>
     </message>
     <message>
-        <source>printer &quot;%1&quot; holds this document from an earlier run (job %2); that job is followed instead of printing it again</source>
-        <translation>打印机“%1”中有先前运行留下的此单据（作业 %2）；改为跟踪该作业，不再重复打印</translation>
+        <source>printer &quot;%1&quot; holds this document from an earlier run (job %1-%2); that job is followed instead of printing it again</source>
+        <translation>打印机“%1”中有先前运行留下的此单据（作业 %1-%2）；改为跟踪该作业，不再重复打印</translation>
     </message>
     <message>
         <source>%1; the document waits there and prints once the queue is started</source>

@@ -161,7 +161,8 @@ TEST_P(NoDocumentTest, KeepsEverythingInPlace) {
 INSTANTIATE_TEST_SUITE_P(
     Runs, NoDocumentTest,
     ::testing::Values(
-        NoDocumentCase{"NoArguments", {}, 1, ": no data file given\n", ""},
+        // "Cannot open file " and the empty path, no full stop added after the blank.
+        NoDocumentCase{"NoArguments", {}, 1, ": Cannot open file \n", ""},
         NoDocumentCase{"MissingFile",
                        {"@/missing.dat"},
                        1,

@@ -99,7 +99,9 @@ TEST(DocumentKeyTest, AKilledWaitingBatchRunAgainSendsNoDocumentTwice) {
         ASSERT_EQ(key.rfind("sha256=", 0), 0u) << key;
         const std::string digest = key.substr(7, 64);
         ASSERT_TRUE(keys.contains(digest)) << key;
-        EXPECT_EQ(key.substr(7 + 64), keys[digest]);
+        // The file's own stamp, then the list line.
+        EXPECT_EQ(key.substr(7 + 64, 7), ",inode=") << key;
+        EXPECT_TRUE(key.ends_with(keys[digest])) << key;
         EXPECT_EQ(job.attributes.at("job-name").find("sha256"), std::string::npos);
         keyOfJob[job.id] = digest;
     }
@@ -135,13 +137,15 @@ TEST(DocumentKeyTest, AKilledWaitingSingleRunRunAgainSendsItsDocumentOnce) {
     std::vector<SpooledJob> jobs = queue.spooler().jobs();
     ASSERT_EQ(jobs.size(), 1u);
     const int earlierJob = jobs[0].id;
-    EXPECT_EQ(jobs[0].attributes.at("document-name-supplied"), "sha256=" + digest);
+    EXPECT_EQ(
+        jobs[0].attributes.at("document-name-supplied").rfind("sha256=" + digest + ",inode=", 0),
+        0u);
 
     RunningProgram rerun(args, dir.path(), queue.env());
     ASSERT_TRUE(queue.spooler().tool("cupsenable", "Null"));
     const RunResult run = rerun.finish();
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_NE(run.err.find("(job " + std::to_string(earlierJob) + ")"), std::string::npos)
+    EXPECT_NE(run.err.find("(job Null-" + std::to_string(earlierJob) + ")"), std::string::npos)
         << run.err;
     EXPECT_FALSE(fs::exists(data));
     jobs = queue.spooler().jobs();
