@@ -133,6 +133,13 @@ enum class MessageId : std::uint8_t {
     WaitsInStoppedQueue,
     TrayNotListed,
     TrayNotListedNone,
+    // Runs that end early: the open-file limit, a stop signal
+    WorkersCutToOpenFileLimit,
+    StoppedBySignal,
+    StoppedBeforeSending,
+    StoppedWhileSending,
+    StoppedAfterSending,
+    StoppedAfterDone,
     Count  // not a message: the number of ids
 };
 

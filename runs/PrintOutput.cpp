@@ -57,6 +57,9 @@ PrintedJob waitForJob(spooler::Destination& printer, int job, const PrintTarget&
 // The document went to the spooler in an earlier run: out already, or followed there.
 PrintedJob followEarlierJob(spooler::Destination& printer, const spooler::EarlierJob& earlier,
                             const PrintTarget& target, PrintProgress& progress) {
+    if (target.handedOver) {
+        target.handedOver(printer.name(), earlier.id);
+    }
     const std::vector<zedi::MessagePart> parts = {zedi::textPart(printer.name()),
                                                   zedi::textPart(std::to_string(earlier.id))};
     if (earlier.meaning == spooler::EarlierJobMeaning::Printed) {
@@ -123,9 +126,15 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     if (target.waitSeconds > 0) {
         ends.emplace(*printer);
     }
+    if (target.handedOver) {
+        target.handedOver(printer->name(), 0);
+    }
     int job = 0;
     try {
         job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
+        if (target.handedOver) {
+            target.handedOver(printer->name(), job);
+        }
     } catch (...) {
         if (ends) {
             ends->end(*printer);
