@@ -100,16 +100,6 @@ public:
                 kindBackground(settings_, documentKind(ReportKind::Certificate));
             statementBackground_ = kindBackground(settings_, documentKind(ReportKind::Statement));
         }
-        if (printing()) {
-            waitSeconds_ =
-                PrintPlan(options_, settings_, documentKind(ReportKind::Certificate).name)
-                    .waitSeconds();
-            feed_.emplace(
-                spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_), waitSeconds_},
-                [this] { return stopping(); },
-                [this](const std::string& text) { results_.status(text); });
-        }
-        results_.start();
         const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
         std::size_t workers =
             options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : processors;
@@ -117,6 +107,21 @@ public:
             workers = std::min(workers, std::max<std::size_t>(1, queue_.known()));
         }
         workers = workersWithinTheOpenFileLimit(workers);
+        if (printing()) {
+            waitSeconds_ =
+                PrintPlan(options_, settings_, documentKind(ReportKind::Certificate).name)
+                    .waitSeconds();
+            int queued = maxQueuedJobs(settings_);
+            if (waitSeconds_ > 0) {
+                // A followed job holds its document's lock until it ends.
+                queued = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(queued),
+                                                                followedJobsForOpenFiles(workers)));
+            }
+            feed_.emplace(
+                spooler::SpoolerFeed::Rules{queued, waitSeconds_}, [this] { return stopping(); },
+                [this](const std::string& text) { results_.status(text); });
+        }
+        results_.start();
         // Rendered documents wait for the spooler in memory: only a few ahead of it.
         renderAhead_ = 2 * workers;
         workers_.start(workers, [this] { guarded([this] { work(); }); });

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace zedi {
 
@@ -48,6 +49,16 @@ std::size_t workersForOpenFiles(std::size_t wanted, bool printing) {
     const std::size_t each = printing ? kOpenFilesPerPrintingWorker : kOpenFilesPerPdfWorker;
     const std::size_t room = limit > taken ? (limit - taken) / each : 0;
     return std::clamp<std::size_t>(room, 1, std::max<std::size_t>(wanted, 1));
+}
+
+std::size_t followedJobsForOpenFiles(std::size_t workers) {
+    const std::size_t limit = openFileLimit();
+    if (limit == 0) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    const std::size_t taken = openFilesNow(limit) + kOpenFilesBesidePrintingWorkers +
+                              workers * kOpenFilesPerPrintingWorker;
+    return limit > taken ? std::max<std::size_t>(limit - taken, 1) : 1;
 }
 
 }  // namespace zedi

@@ -23,4 +23,8 @@ std::size_t openFileLimit();
 // least one.
 std::size_t workersForOpenFiles(std::size_t wanted, bool printing);
 
+// How many followed jobs (--wait) the limit leaves room for beside that many printing workers,
+// at least one: each holds its document's lock until its job ends.
+std::size_t followedJobsForOpenFiles(std::size_t workers);
+
 }  // namespace zedi

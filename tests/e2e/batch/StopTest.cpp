@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,14 +175,26 @@ INSTANTIATE_TEST_SUITE_P(Spooler, SpoolerFailureTest,
                                            SpoolerFailureCase{"AbortedWithResults", true, true, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Under a small open-file limit the batch works on fewer documents at once, and says so; none
-// fails for want of a file descriptor.
-TEST(StopTest, AnOpenFileLimitCutsTheWorkersNotTheDocuments) {
+// Under a small open-file limit the batch works on fewer documents at once, and follows fewer
+// jobs at once, and says so; none fails for want of a file descriptor.
+class OpenFileLimitTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(OpenFileLimitTest, CutsTheWorkersNotTheDocuments) {
+    const bool printing = GetParam();
+    std::optional<PrivateSpooler> spooler;
+    std::string args = " --jobs 8 --pdf-dir pdfs --batch list";
+    EnvChanges env;
+    if (printing) {
+        spooler.emplace();
+        NEED_SPOOLER(*spooler);
+        args = " --jobs 8 --wait=120 --batch list";
+        env = {{"CUPS_SERVER", spooler->socket()}};
+    }
     TempDir dir;
     const std::vector<std::string> names = writeCertificates(dir.path(), 20);
-    const int status = runAt("/bin/sh", dir,
-                             "-c " + shellWord("ulimit -n 16 && exec " + shellWord(ZEDI_PROGRAM) +
-                                               " --jobs 8 --pdf-dir pdfs --batch list"));
+    const int status =
+        runAt("/bin/sh", dir,
+              "-c " + shellWord("ulimit -n 16 && exec " + shellWord(ZEDI_PROGRAM) + args), env);
     const std::string err = readFile(dir / "err");
     EXPECT_EQ(status, 0) << err;
     EXPECT_NE(err.find("warning: the open-file limit (16 files) leaves room for "),
@@ -194,6 +207,11 @@ TEST(StopTest, AnOpenFileLimitCutsTheWorkersNotTheDocuments) {
         EXPECT_EQ(line["status"], "done") << line;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Batch, OpenFileLimitTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "PrintedAndFollowed" : "ToPdfs");
+                         });
 
 #ifndef ZEDI_SANITIZED
 // Memory that runs out is a message and the status of a run that could not go on, never an
