@@ -209,6 +209,21 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "unknown key (it belongs in %1)"),  // UnknownKeyBelongsIn
     QT_TRANSLATE_NOOP("JobMessage",
                       "unknown key (the keys of this group: %1)"),  // UnknownKeyKeysHere
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "the open-file limit (%1 files) leaves room for %2 of %3 jobs at once"),  // WorkersCutToOpenFileLimit
+    QT_TRANSLATE_NOOP("JobMessage", "stopped by %1"),                             // StoppedBySignal
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "stopped by %1: nothing was sent to the spooler"),  // StoppedBeforeSending
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "stopped by %1 while the document was sent to printer \"%2\": the spooler "
+                      "may hold a job of it (lpstat -W all -o %2)"),  // StoppedWhileSending
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "stopped by %1 after printer \"%2\" took the document as job %3, which may "
+                      "still print: look the job up (lpstat -W all -o %2) before printing the data "
+                      "file again"),  // StoppedAfterSending
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "stopped by %1 after the document was done"),  // StoppedAfterDone
 });
 // A text missing from the list would move every later one onto the wrong id.
 static_assert(kCatalogue.size() == kIds);

@@ -25,6 +25,7 @@
 #include "office/JobError.h"
 #include "office/MadeFrom.h"
 #include "office/ProgramOptions.h"
+#include "office/StopSignals.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/core/Report.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -212,6 +213,9 @@ void TfrmZediRararCY::runJob() {
     if (auto kept = removeDataFile(job.path, dataFile)) {
         throw DataFileKept(std::move(*kept));
     }
+    setStopNotice([title = application_.title().toStdString()](const char* signal) {
+        return title + ": " + englishText(Message(MessageId::StoppedAfterDone, {textPart(signal)}));
+    });
 }
 
 void TfrmZediRararCY::runTestPage() {

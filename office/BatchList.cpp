@@ -43,9 +43,12 @@ std::optional<BatchEntry> BatchListReader::line(std::string_view line) {
     BatchEntry entry{std::move(path), {}, std::nullopt, std::nullopt, lineNumber, false};
     if (!pdfDir_.empty()) {
         entry.pdfPath = pdfPathFor(entry.path, pdfDir_);
-        const auto [first, fresh] = firstWithPdf_.try_emplace(entry.pdfPath, entries_);
+        const auto [first, fresh] =
+            firstWithPdf_.try_emplace(entry.pdfPath, Listed{entries_, entry.path});
         if (!fresh) {
-            entry.sameOutputAs = first->second;
+            entry.sameOutputAs = first->second.index;
+            entry.refusal =
+                "PDF file " + entry.pdfPath + " is already the output of " + first->second.path;
         }
     }
     if (sameFileCheck_) {

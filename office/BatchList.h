@@ -18,7 +18,9 @@ struct BatchEntry {
     std::string pdfPath;
     // The earlier entry whose PDF has the same name: this one is refused, never written over it.
     std::optional<std::size_t> sameOutputAs;
-    // Why the line is refused before anything is read (it names no file that can be had).
+    // Why the line is refused before anything is read (it names no file that can be had, or a
+    // PDF an earlier line's document takes). The reason names the earlier line's path itself: a
+    // long list does not keep the entries of documents long done.
     std::optional<std::string> refusal;
     // Its line number in the list, from 1.
     std::uint64_t lineNumber = 0;
@@ -63,7 +65,7 @@ private:
     bool sameFileCheck_ = false;
     std::uint64_t lineNumber_ = 0;
     std::size_t entries_ = 0;
-    std::map<std::string, std::size_t> firstWithPdf_;
+    std::map<std::string, Listed> firstWithPdf_;
     std::map<std::pair<std::uint64_t, std::uint64_t>, Listed> firstOfFile_;
 };
 

@@ -138,6 +138,14 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "the customer record on line %1 is cut off: it gives %2 of the %3 fields its form reads",
     "unknown key (it belongs in %1)",
     "unknown key (the keys of this group: %1)",
+    "the open-file limit (%1 files) leaves room for %2 of %3 jobs at once",
+    "stopped by %1",
+    "stopped by %1: nothing was sent to the spooler",
+    "stopped by %1 while the document was sent to printer \"%2\": the spooler may hold a job of it "
+    "(lpstat -W all -o %2)",
+    "stopped by %1 after printer \"%2\" took the document as job %3, which may still print: look "
+    "the job up (lpstat -W all -o %2) before printing the data file again",
+    "stopped by %1 after the document was done",
 });
 // A text missing from the list would move every later one onto the wrong id.
 static_assert(kEnglish.size() == kIds);

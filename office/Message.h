@@ -138,6 +138,13 @@ enum class MessageId : std::uint8_t {
     CutOffRecord,
     UnknownKeyBelongsIn,
     UnknownKeyKeysHere,
+    // Runs that end early: the open-file limit, a stop signal
+    WorkersCutToOpenFileLimit,
+    StoppedBySignal,
+    StoppedBeforeSending,
+    StoppedWhileSending,
+    StoppedAfterSending,
+    StoppedAfterDone,
     Count  // not a message: the number of ids
 };
 

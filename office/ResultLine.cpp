@@ -50,9 +50,10 @@ std::string jsonOrNull(const std::optional<std::string>& text) {
 }  // namespace
 
 std::string resultLine(const BatchResult& result) {
-    const std::string status = result.done   ? "done"
-                               : result.busy ? "busy"
-                                             : result.undecided.value_or("failed");
+    const std::string status = result.done         ? "done"
+                               : result.busy       ? "busy"
+                               : result.notStarted ? "not started"
+                                                   : result.undecided.value_or("failed");
     return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" + status + "\"" +
            (result.earlier ? ", \"earlier\": true" : "") +
            (result.keyed ? ", \"line\": " + std::to_string(result.line) + ", \"data_sha256\": " +

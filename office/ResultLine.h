@@ -26,6 +26,9 @@ struct BatchResult {
     bool earlier = false;
     // Another run is working on the document: this one left it alone.
     bool busy = false;
+    // The batch stopped before it did anything lasting with the document: nothing printed or
+    // written, its data file kept.
+    bool notStarted = false;
     // With --results or --shard the line also tells the list line and the data's SHA-256, so
     // that the results of the shares of a list merge into one, in list order.
     bool keyed = false;

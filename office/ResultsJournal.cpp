@@ -23,8 +23,9 @@ bool cutShort(std::string_view line) {
 // "unknown" and "at spooler" are documents whose paper may be out: not done, so a rerun takes
 // them up again.
 bool isStatus(const nlohmann::json& status) {
-    return status.is_string() && (status == "done" || status == "failed" || status == "busy" ||
-                                  status == "unknown" || status == "at spooler");
+    return status.is_string() &&
+           (status == "done" || status == "failed" || status == "busy" || status == "unknown" ||
+            status == "at spooler" || status == "not started");
 }
 
 // A result line of this program: an object with the data file, a status, the list line and the

@@ -1,5 +1,7 @@
 #pragma once
 // One document of a batch: its list line and its way through the batch.
+#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@ namespace zedi {
 
 struct BatchDocument {
     BatchEntry entry;
+    std::size_t index = 0;  // in the batch's queue
     BatchResult result;
     std::unique_ptr<rk::qt::UnnamedFile> rendered;  // printing: the pages waiting for the spooler
     FileIdentity identity;
@@ -30,6 +33,8 @@ struct BatchDocument {
     bool deleteAfterSync = false;
     // It failed for a reason outside its data (spooler, folder, memory).
     bool outsideFault = false;
+    // Its line is written (set under the result lines' lock).
+    std::atomic<bool> told{false};
 };
 
 }  // namespace zedi

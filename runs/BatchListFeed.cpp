@@ -22,19 +22,11 @@ bool readable(int fd) {
     return ::poll(&wanted, 1, kStopLookMs) > 0;
 }
 
-}  // namespace
-
-std::optional<std::string> feedListLines(int fd, std::size_t limit, BatchListReader& reader,
-                                         BatchQueue& queue, const BatchQueue::StopCheck& stopping) {
-    std::optional<std::string> fault;
-    std::string partial;  // the bytes of a line whose line break has not come yet
-    std::size_t total = 0;
-    std::array<char, 65536> buffer{};
-    const auto take = [&](std::string_view line) {
-        if (std::optional<BatchEntry> entry = reader.line(line)) {
-            queue.add(std::move(*entry));
-        }
-    };
+// Reads fd until its end, a stop or a fault (set in fault), handing take every complete line.
+template <typename Take>
+void readLines(int fd, std::size_t limit, std::array<char, 65536>& buffer, std::string& partial,
+               std::size_t& total, const Take& take, const BatchQueue::StopCheck& stopping,
+               std::optional<std::string>& fault) {
     while (!stopping()) {
         if (!readable(fd)) {
             continue;
@@ -45,18 +37,18 @@ std::optional<std::string> feedListLines(int fd, std::size_t limit, BatchListRea
                 continue;
             }
             fault = systemErrorText(errno);
-            break;
+            return;
         }
         if (got == 0) {
             if (!partial.empty()) {
                 take(partial);  // the last line needs no line break
             }
-            break;
+            return;
         }
         total += static_cast<std::size_t>(got);
         if (total > limit) {
             fault = "larger than 1 GiB";
-            break;
+            return;
         }
         std::string_view bytes(buffer.data(), static_cast<std::size_t>(got));
         for (std::size_t end = bytes.find('\n'); end != std::string_view::npos;
@@ -71,6 +63,26 @@ std::optional<std::string> feedListLines(int fd, std::size_t limit, BatchListRea
             bytes.remove_prefix(end + 1);
         }
         partial.append(bytes);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> feedListLines(int fd, std::size_t limit, BatchListReader& reader,
+                                         BatchQueue& queue, const BatchQueue::StopCheck& stopping) {
+    std::optional<std::string> fault;
+    std::string partial;  // the bytes of a line whose line break has not come yet
+    std::size_t total = 0;
+    std::array<char, 65536> buffer{};
+    const auto take = [&](std::string_view line) {
+        if (std::optional<BatchEntry> entry = reader.line(line)) {
+            queue.addWhenTaken(std::move(*entry), stopping);
+        }
+    };
+    try {
+        readLines(fd, limit, buffer, partial, total, take, stopping, fault);
+    } catch (const std::bad_alloc&) {
+        fault = "Out of memory";
     }
     queue.end();
     return fault;

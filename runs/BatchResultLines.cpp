@@ -25,15 +25,39 @@ void BatchResultLines::tell(ToldDocument document, std::size_t listed) {
                                          std::move(document.lock)});
     }
     const std::lock_guard lock(mutex_);
+    if (closed_) {
+        return;  // given up on at a stop: its data file stays, and the rest is told
+    }
     progress_.clearForResultLine();
     if (journal_) {
         journalLine(document.line, std::move(deletion));
     } else {
         write(document.line);
     }
+    if (document.told) {
+        document.told->store(true);
+    }
     document.lock.reset();  // the document is told: another run may have its data file
     count(document);
     progress_.counts(tally_, listed, started_);
+}
+
+void BatchResultLines::tellTheRest(const std::function<std::vector<std::string>()>& rest) {
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (!lock.try_lock_for(std::chrono::milliseconds(200))) {
+        return;
+    }
+    closed_ = true;
+    const std::vector<std::string> lines = rest();
+    progress_.clearForResultLine();
+    for (const std::string& line : lines) {
+        if (journal_) {
+            journalLine(line, std::nullopt);
+        } else {
+            write(line);
+        }
+    }
+    commitLocked();
 }
 
 void BatchResultLines::status(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@ struct ToldDocument {
     bool deleteAfterSync = false;
     std::string dataPath;
     FileIdentity identity;
-    std::optional<DataFileLock> lock;  // let go once the document is told
+    std::optional<DataFileLock> lock;   // let go once the document is told
+    std::atomic<bool>* told = nullptr;  // set once its line is written
 };
 
 // Thread-safe: the batch's workers, its submitter and the job follower all tell documents.
@@ -42,6 +44,11 @@ public:
     void start();
     // Writes the document's line and counts it; listed: how many documents the list has so far.
     void tell(ToldDocument document, std::size_t listed);
+    // After a stop: the lines rest gives for the documents not told yet (asked while no line
+    // can be written), the last lines this batch writes; a document told later (one still
+    // being made when the batch gave up waiting for it) is dropped, its data file kept. Gives
+    // up rather than wait long for a writer stuck on the output.
+    void tellTheRest(const std::function<std::vector<std::string>()>& rest);
     // A passing state on the progress line.
     void status(const std::string& text);
     // At the end: every line written reaches the disk, then the data files waiting for it go.
@@ -73,8 +80,9 @@ private:
     void commitLocked();
     void count(const ToldDocument& document);
 
-    std::mutex mutex_;
+    std::timed_mutex mutex_;
     ResultsJournal* journal_ = nullptr;
+    bool closed_ = false;  // the rest was told: no more lines
     BatchProgress progress_;
     BatchTally tally_;
     std::chrono::steady_clock::time_point started_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QPointF>
 #include <QString>
 #include <algorithm>
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,7 +51,9 @@
 #include "runs/BatchListFeed.h"
 #include "runs/BatchQueue.h"
 #include "runs/BatchResultLines.h"
+#include "runs/BatchWorkers.h"
 #include "runs/EarlierOutput.h"
+#include "runs/OpenFileBudget.h"
 #include "runs/PlannedDestination.h"
 #include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
@@ -115,34 +120,35 @@ public:
                 kindBackground(settings_, documentKind(ReportKind::Certificate));
             statementBackground_ = kindBackground(settings_, documentKind(ReportKind::Statement));
         }
-        if (printing()) {
-            waitSeconds_ =
-                PrintPlan(options_, settings_, documentKind(ReportKind::Certificate).name)
-                    .waitSeconds();
-            feed_.emplace(
-                spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_), waitSeconds_},
-                [this] { return stopping(); },
-                [this](const std::string& text) { results_.status(text); });
-        }
-        results_.start();
         const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
         std::size_t workers =
             options_.jobs > 0 ? static_cast<std::size_t>(options_.jobs) : processors;
         if (queue_.ended()) {
             workers = std::min(workers, std::max<std::size_t>(1, queue_.known()));
         }
-        std::vector<std::thread> threads;
+        workers = workersWithinTheOpenFileLimit(workers);
+        if (printing()) {
+            waitSeconds_ =
+                PrintPlan(options_, settings_, documentKind(ReportKind::Certificate).name)
+                    .waitSeconds();
+            int queued = maxQueuedJobs(settings_);
+            if (waitSeconds_ > 0) {
+                // A followed job holds its document's lock until it ends.
+                queued = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(queued),
+                                                                followedJobsForOpenFiles(workers)));
+            }
+            feed_.emplace(
+                spooler::SpoolerFeed::Rules{queued, waitSeconds_}, [this] { return stopping(); },
+                [this](const std::string& text) { results_.status(text); });
+        }
+        results_.start();
         // Rendered documents wait for the spooler in memory: only a few ahead of it.
         renderAhead_ = 2 * workers;
-        for (std::size_t i = 0; i < workers; ++i) {
-            threads.emplace_back([this] { work(); });
-        }
+        workers_.start(workers, [this] { guarded([this] { work(); }); });
         if (printing()) {
-            submitInListOrder();
+            guarded([this] { submitInListOrder(); });
         }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
+        leftAtWork_ = !workers_.join([this] { return stopping(); });
         if (feed_) {
             feed_->finish();
             if (stopping()) {
@@ -153,14 +159,25 @@ public:
             feed_.reset();
         }
         results_.commit();
+        if (stopSignalNumber() != 0 || memoryFault_.load()) {
+            tellTheRest();
+        }
         if (results_.progressShown() || keyed_) {
             results_.summary(queue_.known(), stopSignalNumber() != 0);
         }
         return results_.allDone();
     }
 
-    // Stopped by a signal, or because the result lines cannot be written.
-    bool stopping() const { return stopSignalNumber() != 0 || results_.failed(); }
+    // Stopped by a signal, because the result lines cannot be written, or out of memory.
+    bool stopping() const {
+        return stopSignalNumber() != 0 || results_.failed() || memoryFault_.load();
+    }
+    // Memory ran out outside a document: the batch stopped as on a signal.
+    bool memoryFault() const { return memoryFault_.load(); }
+    void noteMemoryFault() { memoryFault_.store(true); }
+    // A stop gave up waiting for a document still being made: the process must end without
+    // returning through what its worker uses.
+    bool leftAtWork() const { return leftAtWork_; }
 
     // A document failed for a reason outside its data.
     bool outsideFault() const { return outsideFault_.load(); }
@@ -170,6 +187,57 @@ public:
     bool anyDataFileKept() const { return results_.anyDataFileKept(); }
 
 private:
+    // Memory that runs out outside a document's own work stops the batch: the documents told
+    // so far stand, the rest keep their data files.
+    void guarded(const std::function<void()>& part) {
+        try {
+            part();
+        } catch (const std::bad_alloc&) {
+            memoryFault_.store(true);
+        }
+    }
+
+    // After a stop every list line read has its line: those this run did nothing lasting with
+    // are "not started", their data files kept.
+    void tellTheRest() {
+        const bool archiveAsked = printing() && (archive_ || archiveError_);
+        results_.tellTheRest([&] {
+            std::vector<std::string> lines;
+            try {
+                queue_.forEachHeld([&](std::size_t, BatchDocument& document) {
+                    if (document.told.load()) {
+                        return;
+                    }
+                    BatchResult result;
+                    result.data = document.entry.path;
+                    result.notStarted = true;
+                    result.archiveAsked = archiveAsked;
+                    result.keyed = keyed_;
+                    result.line = document.entry.lineNumber;
+                    lines.push_back(resultLine(result));
+                });
+            } catch (const std::bad_alloc&) {
+                memoryFault_.store(true);
+            }
+            return lines;
+        });
+    }
+
+    // Each worker holds a few files open (the data file, its lock, the PDF being written or the
+    // pages waiting for the spooler): no more workers than the process may open files for.
+    std::size_t workersWithinTheOpenFileLimit(std::size_t wanted) {
+        const std::size_t allowed = workersForOpenFiles(wanted, printing());
+        if (allowed < wanted) {
+            sayOnStderr(
+                QCoreApplication::applicationName(),
+                "warning: " + englishText(Message(MessageId::WorkersCutToOpenFileLimit,
+                                                  {textPart(std::to_string(openFileLimit())),
+                                                   textPart(std::to_string(allowed)),
+                                                   textPart(std::to_string(wanted))})));
+        }
+        return allowed;
+    }
+
     void work() {
         for (;;) {
             // A document once taken is worked on to its end: the printing side waits for every
@@ -203,11 +271,6 @@ private:
         try {
             if (entry.refusal) {
                 throw std::runtime_error(*entry.refusal);
-            }
-            if (entry.sameOutputAs) {
-                throw std::runtime_error("PDF file " + entry.pdfPath +
-                                         " is already the output of " +
-                                         queue_.at(*entry.sameOutputAs).entry.path);
             }
             const JournalDone* doneEarlier = journalDone(entry);
             if (doneEarlier && ::access(entry.path.c_str(), F_OK) != 0 && errno == ENOENT) {
@@ -309,6 +372,11 @@ private:
                     slot.result.earlier = true;
                 }
             }
+            if (leftAtWork_) {
+                // Given up on at a stop and told "not started": its data file stays, and a rerun
+                // finds the PDF done earlier.
+                return;
+            }
             slot.result.done = true;
             slot.result.error = removeDataFile(entry, slot);
         } catch (const std::bad_alloc&) {
@@ -327,8 +395,8 @@ private:
                 std::unique_lock lock(mutex_);
                 while (!slot.finished) {
                     ready_.wait_for(lock, std::chrono::milliseconds(50));
-                    if (!slot.finished && stopping() && index >= queue_.taken()) {
-                        return;
+                    if (!slot.finished && stopping()) {
+                        return;  // nothing is sent after a stop: no need to wait for it
                     }
                 }
             }
@@ -431,6 +499,7 @@ private:
             if (error.code() == spooler::ErrorCode::Stopped || stopSignalNumber() != 0) {
                 return false;
             }
+            slot.outsideFault = true;  // the spooler's, not the document's: a retry may help
             slot.result.error = error.what();
         } catch (const std::exception& error) {
             if (stopSignalNumber() != 0) {
@@ -468,6 +537,7 @@ private:
                 slot.result.error = outcome.text();  // why it was left waiting
             }
         } else {
+            slot.outsideFault = true;  // the printer's or the spooler's end of the job
             slot.result.error = outcome.text();
         }
         finish(slot);
@@ -485,6 +555,7 @@ private:
         told.deleteAfterSync = slot.deleteAfterSync;
         told.dataPath = slot.result.data;
         told.identity = slot.identity;
+        told.told = &slot.told;
         if (slot.lock) {
             told.lock.emplace(std::move(*slot.lock));
             slot.lock.reset();
@@ -495,6 +566,7 @@ private:
         slot.rendered.reset();
         slot.archive.reset();
         results_.tell(std::move(told), queue_.known());
+        queue_.release(slot.index);
     }
 
     // With an archive folder every document is copied there; one that cannot be used fails
@@ -585,6 +657,9 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::atomic<bool> outsideFault_{false};
+    std::atomic<bool> memoryFault_{false};
+    BatchWorkers workers_;
+    std::atomic<bool> leftAtWork_{false};
 };
 
 // Whether fd is open on a plain file (not a pipe, a terminal, a socket or a device).
@@ -604,9 +679,13 @@ void keepLargeBuffersInTheHeap() {
     mallopt(M_TOP_PAD, 64 * kMiB);
 }
 
-}  // namespace
+int batchStatus(const Batch& batch, bool allDone, bool withJournal, int cannotGoOn,
+                const std::optional<std::string>& streamFault,
+                const std::function<void(const std::string&)>& listFault,
+                const QString& programName);
 
-int runBatch(const ProgramOptions& options, const QString& programName) {
+// The batch, but for memory that runs out before its documents are under way.
+int runBatchAsListed(const ProgramOptions& options, const QString& programName) {
     // With --results or --shard the batch runs under a scheduler that retries a share: a run
     // that could not go on says so with its own status, apart from documents that failed.
     const bool keyed = options.resultsPath || options.shardText;
@@ -682,8 +761,9 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
 
     keepLargeBuffersInTheHeap();
 
-    // A request to a spooler that does not answer ends at once on a stop.
-    onStopSignal(spooler::interruptRequests);
+    // A request to a spooler that does not answer ends at once on a stop, and the stop's time
+    // bounds the wait for the documents under way.
+    onStopSignal(noteStopTime);
     spooler::setStopCheck([] { return stopSignalNumber() != 0; });
 
     ListLineFilter inShare;
@@ -714,29 +794,67 @@ int runBatch(const ProgramOptions& options, const QString& programName) {
                                         [&batch] { return batch.stopping(); });
         });
     }
-    const bool allDone = batch.run();
+    bool allDone = false;
+    try {
+        allDone = batch.run();
+    } catch (const std::bad_alloc&) {
+        batch.noteMemoryFault();
+    }
     if (reading.joinable()) {
         reading.join();
     }
+    const int status = batchStatus(batch, allDone, journal.has_value(), cannotGoOn, streamFault,
+                                   listFault, programName);
+    if (batch.leftAtWork()) {
+        // A document still being made holds what the batch is made of: the process ends here,
+        // its line told "not started" and its data file kept.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    return status;
+}
+
+// The exit status of a batch that ran, with what it has to say on standard error.
+int batchStatus(const Batch& batch, bool allDone, bool withJournal, int cannotGoOn,
+                const std::optional<std::string>& streamFault,
+                const std::function<void(const std::string&)>& listFault,
+                const QString& programName) {
     if (const int number = stopSignalNumber(); number != 0) {
         return 128 + number;
     }
+    if (batch.memoryFault()) {
+        sayOnStderr(programName, englishText(Message(MessageId::OutOfMemory)));
+        return cannotGoOn;
+    }
     if (batch.resultsError()) {
-        sayOnStderr(programName, journal ? *batch.resultsError()
-                                         : "cannot write the results: " + *batch.resultsError());
+        sayOnStderr(programName, withJournal
+                                     ? *batch.resultsError()
+                                     : "cannot write the results: " + *batch.resultsError());
         return cannotGoOn;
     }
     if (streamFault) {
         listFault(*streamFault);  // the documents listed before it are told
         return cannotGoOn;
     }
-    if (keyed && batch.outsideFault()) {
+    if (cannotGoOn == kExitCannotGoOn && batch.outsideFault()) {
         return kExitCannotGoOn;
     }
     if (!allDone) {
         return kExitJobFailed;
     }
     return batch.anyDataFileKept() ? kExitDataFileKept : kExitDone;
+}
+
+}  // namespace
+
+int runBatch(const ProgramOptions& options, const QString& programName) {
+    try {
+        return runBatchAsListed(options, programName);
+    } catch (const std::bad_alloc&) {
+        sayOnStderr(programName, englishText(Message(MessageId::OutOfMemory)));
+        return options.resultsPath || options.shardText ? kExitCannotGoOn : kExitJobFailed;
+    }
 }
 
 }  // namespace zedi

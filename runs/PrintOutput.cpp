@@ -64,6 +64,9 @@ PrintedJob followEarlierJob(spooler::Destination& printer, const spooler::Earlie
                             const PrintTarget& target, PrintProgress& progress) {
     const std::string& destination =
         earlier.destination.empty() ? printer.name() : earlier.destination;
+    if (target.handedOver) {
+        target.handedOver(destination, earlier.id);
+    }
     const std::vector<zedi::MessagePart> parts = {zedi::textPart(destination),
                                                   zedi::textPart(std::to_string(earlier.id))};
     if (earlier.meaning == spooler::EarlierJobMeaning::Printed) {
@@ -135,9 +138,15 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     if (target.waitSeconds > 0) {
         ends.emplace(*printer);
     }
+    if (target.handedOver) {
+        target.handedOver(printer->name(), 0);
+    }
     int job = 0;
     try {
         job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
+        if (target.handedOver) {
+            target.handedOver(printer->name(), job);
+        }
     } catch (...) {
         if (ends) {
             ends->end(*printer);

@@ -39,6 +39,9 @@ struct PrintTarget {
     bool lookForEarlierJob = false;
     // Told what is odd but does not stop the printing (a tray the destination does not list).
     std::function<void(const zedi::Message& warning)> warn;
+    // Told as the document goes to the spooler: just before it is sent (job 0), and once the
+    // spooler holds it as job (or holds it from an earlier run as that job).
+    std::function<void(const std::string& destination, int job)> handedOver;
 };
 
 }  // namespace rk::qt

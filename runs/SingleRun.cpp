@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "appkit/Application.h"
 #include "appkit/FailureMessage.h"
@@ -14,6 +15,7 @@
 #include "driver/DataLines.h"
 #include "office/JobError.h"
 #include "office/PrintPlan.h"
+#include "office/StopSignals.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/PageBackground.h"
 #include "reportkit/qt/PdfOutput.h"
@@ -25,8 +27,28 @@
 
 namespace zedi {
 
+namespace {
+
+// From now on a stop signal that ends the run says what it leaves behind: the message (the
+// signal's name its first part) and, where the run has a data file, that the data file is kept.
+void noteForAStop(const QString& title, bool dataFile, MessageId id,
+                  const std::vector<MessagePart>& rest = {}) {
+    const std::string prefix = title.toStdString() + ": ";
+    setStopNotice([&](const char* signal) {
+        std::vector<MessagePart> parts{textPart(signal)};
+        parts.insert(parts.end(), rest.begin(), rest.end());
+        Message message(id, std::move(parts));
+        return prefix + englishText(dataFile ? dataFileKept(std::move(message)) : message);
+    });
+}
+
+}  // namespace
+
 SingleRunOutput::SingleRunOutput(appkit::Application& application, const ProgramOptions& options)
-    : application_(application), options_(options) {}
+    : application_(application), options_(options) {
+    noteForAStop(application_.title(), !options_.testPage,
+                 options_.pdfPath ? MessageId::StoppedBySignal : MessageId::StoppedBeforeSending);
+}
 
 std::optional<ArchiveFolder> SingleRunOutput::archiveFolder(const Settings& settings) {
     return openArchiveFolder(options_, settings);
@@ -74,6 +96,16 @@ void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const
         return;
     }
     rk::qt::PrintTarget target = printTarget(job.settings, kind);
+    target.handedOver = [this](const std::string& destination, int id) {
+        const QString title = application_.title();
+        if (id == 0) {
+            noteForAStop(title, !options_.testPage, MessageId::StoppedWhileSending,
+                         {textPart(destination)});
+        } else {
+            noteForAStop(title, !options_.testPage, MessageId::StoppedAfterSending,
+                         {textPart(destination), textPart(std::to_string(id))});
+        }
+    };
     const bool preview = outputModeOf(job.lines) == OutputMode::Preview;
     if (!job.documentKey.empty()) {
         target.documentKey = job.documentKey;

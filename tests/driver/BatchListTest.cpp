@@ -24,6 +24,9 @@ TEST(BatchListTest, TrimsLinesSkipsBlankOnesAndRefusesAPdfNameGivenBefore) {
     EXPECT_EQ(entries[0].sameOutputAs, std::nullopt);
     EXPECT_EQ(entries[1].sameOutputAs, 0U);  // b/c1.txt becomes out/c1.pdf as well
     EXPECT_EQ(entries[2].sameOutputAs, 0U);  // so does c1
+    // The reason names the earlier line itself: a long list does not keep that entry.
+    EXPECT_EQ(entries[2].refusal, "PDF file out/c1.pdf is already the output of a/c1.dat");
+    EXPECT_EQ(entries[3].refusal, std::nullopt);
     EXPECT_EQ(entries[3].pdfPath, "out/.hidden.pdf");
     EXPECT_EQ(entries[4].pdfPath, "out/s.2024.pdf");
     EXPECT_TRUE(readBatchList("c.dat\nc.dat\n", "").at(1).pdfPath.empty());

@@ -642,5 +642,29 @@
         <source>unknown key (the keys of this group: %1)</source>
         <translation>未知的键（此组的键：%1）</translation>
     </message>
+    <message>
+        <source>the open-file limit (%1 files) leaves room for %2 of %3 jobs at once</source>
+        <translation>打开文件数上限（%1 个文件）只够同时运行 %3 个作业中的 %2 个</translation>
+    </message>
+    <message>
+        <source>stopped by %1</source>
+        <translation>被 %1 中止</translation>
+    </message>
+    <message>
+        <source>stopped by %1: nothing was sent to the spooler</source>
+        <translation>被 %1 中止：没有向打印后台发送任何内容</translation>
+    </message>
+    <message>
+        <source>stopped by %1 while the document was sent to printer &quot;%2&quot;: the spooler may hold a job of it (lpstat -W all -o %2)</source>
+        <translation>在向打印机“%2”发送文档时被 %1 中止：打印后台可能留有它的作业（lpstat -W all -o %2）</translation>
+    </message>
+    <message>
+        <source>stopped by %1 after printer &quot;%2&quot; took the document as job %3, which may still print: look the job up (lpstat -W all -o %2) before printing the data file again</source>
+        <translation>打印机“%2”已将文档作为作业 %3 接收后被 %1 中止，该作业仍可能打印：再次打印该数据文件前请先查看该作业（lpstat -W all -o %2）</translation>
+    </message>
+    <message>
+        <source>stopped by %1 after the document was done</source>
+        <translation>文档完成后被 %1 中止</translation>
+    </message>
 </context>
 </TS>

@@ -160,15 +160,15 @@ TEST(BatchTest, AnInterruptionLeavesEveryDocumentOutOrUntouched) {
     ASSERT_TRUE(ended) << "still running 20 s after SIGTERM";
     ASSERT_EQ(run.exitStatus, 143) << run.err;
 
+    // Every document has its line: done, or not started with its data file kept.
     const std::vector<std::string> lines = linesOf(run.out);
-    EXPECT_GT(lines.size(), 0U);
-    EXPECT_LT(lines.size(), static_cast<std::size_t>(kDocuments));
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(kDocuments));
     int out = 0;
     for (int i = 0; i < kDocuments; ++i) {
         const std::string name = "c" + std::to_string(i) + ".dat";
         const fs::path pdf = dir / "out" / ("c" + std::to_string(i) + ".pdf");
         const std::string line = lineFor(lines, name);
-        if (line.empty()) {
+        if (line.find("\"status\": \"not started\"") != std::string::npos) {
             EXPECT_TRUE(fs::exists(dir / name)) << name;
             EXPECT_FALSE(fs::exists(pdf)) << name;
         } else {
@@ -250,12 +250,15 @@ TEST(BatchTest, AnInterruptedPrintedBatchSendsWhatIsOutAndKeepsTheRest) {
 
     const std::vector<SpooledJob> jobs = spooler.jobs();
     const std::vector<std::string> lines = linesOf(run.out);
-    EXPECT_EQ(lines.size(), jobs.size());
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(kDocuments));
     for (int i = 0; i < kDocuments; ++i) {
         const std::string name = "c" + std::to_string(i) + ".dat";
         // In list order: the first documents went out, the rest kept their data files.
         const bool sent = i < static_cast<int>(jobs.size());
-        EXPECT_EQ(!lineFor(lines, name).empty(), sent) << name;
+        EXPECT_NE(lineFor(lines, name)
+                      .find(sent ? "\"status\": \"done\"" : "\"status\": \"not started\""),
+                  std::string::npos)
+            << name;
         EXPECT_EQ(fs::exists(dir / name), !sent) << name;
     }
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -379,7 +380,9 @@ TEST(OutputFileTest, SighupEndsABatchAsSigtermDoesFromItsFirstInstruction) {
     ::close(list);
     const RunResult run = program.finish();
     EXPECT_EQ(run.exitStatus, 129) << run.err;
-    EXPECT_TRUE(run.out.empty()) << run.out;
+    // Its one line read is told, and not started.
+    EXPECT_EQ(run.out.rfind("{\"data\": \"c.dat\", \"status\": \"not started\"", 0), 0U) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
     EXPECT_TRUE(fs::exists(dir / "c.dat"));
 }
 

@@ -477,7 +477,12 @@ TEST_P(InterruptTest, ABatchEndsAtOnceAndKeepsItsDataFiles) {
             EXPECT_GT(jobOf(lines[i]), 0) << lines[i];
         }
     } else {
-        EXPECT_EQ(run.out, "");  // nothing reached the spooler
+        // Nothing reached the spooler: each is told not started.
+        const std::vector<std::string> lines = linesOf(run.out);
+        ASSERT_EQ(lines.size(), 3U) << run.out;
+        for (const std::string& line : lines) {
+            EXPECT_NE(line.find("\"status\": \"not started\""), std::string::npos) << line;
+        }
     }
 }
 

@@ -157,6 +157,7 @@ RunResult RunningProgram::finish() {
     }
     RunResult result;
     result.exitStatus = WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+    result.endedBySignal = WIFSIGNALED(*status_) ? WTERMSIG(*status_) : 0;
     result.out = readFile(outPath_);
     result.err = readFile(errPath_);
     std::error_code ignored;

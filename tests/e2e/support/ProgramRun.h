@@ -15,7 +15,8 @@
 namespace e2e {
 
 struct RunResult {
-    int exitStatus = -1;  // -1 when the program did not exit normally (killed by a signal)
+    int exitStatus = -1;    // -1 when the program did not exit normally (killed by a signal)
+    int endedBySignal = 0;  // the signal that ended it, when one did
     std::string out;
     std::string err;
 };
