@@ -27,6 +27,9 @@ struct FormJob {
     const Text& fundAccount;
     // The data file's SHA-256 (empty for a calibration sheet): the printed job's key.
     const std::string& dataSha256;
+    // How the data file's record lines are split (its carriers').
+    char16_t delimiter = u',';
+    char16_t quote = u'"';
 };
 
 // The calibration sheet's destination and the offsets that move it on paper.

@@ -54,7 +54,9 @@ private:
 }  // namespace
 
 void TfrmZediRararCY::output(rk::Report& report, const DocumentKind& kind) {
-    out_.output(report, kind, FormJob{settings_, MemoContent, archive_, fundAccount_, dataSha256_});
+    out_.output(
+        report, kind,
+        FormJob{settings_, MemoContent, archive_, fundAccount_, dataSha256_, delimiter_, quote_});
 }
 
 namespace {
@@ -178,6 +180,8 @@ void TfrmZediRararCY::runJob() {
     const DocumentKind& kind = document_->documentKind();
     const FileIdentity dataFile = document_->identity();
     dataSha256_ = document_->dataSha256();
+    delimiter_ = job.delimiter;
+    quote_ = job.quote;
     {
         // The statement's cells and the line store go whether or not output succeeded; the
         // statement stays until the program ends, the certificate goes with its job.

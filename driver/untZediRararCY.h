@@ -66,7 +66,8 @@ private:
     // Where a printed document also goes, with the account it is filed under.
     std::optional<ArchiveFolder> archive_;
     Text fundAccount_;
-    std::string dataSha256_;  // of the data file read
+    std::string dataSha256_;                    // of the data file read
+    char16_t delimiter_ = u',', quote_ = u'"';  // of the data file read
     int exitStatus_ = 0;
 };
 

@@ -50,8 +50,10 @@ std::string jsonOrNull(const std::optional<std::string>& text) {
 }  // namespace
 
 std::string resultLine(const BatchResult& result) {
-    const std::string status = result.done   ? "done"
-                               : result.busy ? "busy"
+    const std::string status = result.sending                   ? "sending"
+                               : result.done && result.mailedTo ? "sent"
+                               : result.done                    ? "done"
+                               : result.busy                    ? "busy"
                                              : result.undecided.value_or("failed");
     return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" + status + "\"" +
            (result.earlier ? ", \"earlier\": true" : "") +
@@ -65,6 +67,9 @@ std::string resultLine(const BatchResult& result) {
            (result.jobState ? ", \"job_state\": " + jsonString(*result.jobState) : std::string()) +
            ", \"error\": " + jsonOrNull(result.error) +
            (result.archiveAsked ? ", \"archive\": " + jsonOrNull(result.archive) : std::string()) +
+           (result.mailedTo ? ", \"message_id\": " + jsonOrNull(result.messageId) +
+                                  ", \"queue_id\": " + jsonOrNull(result.queueId)
+                            : std::string()) +
            "}\n";
 }
 

@@ -31,6 +31,13 @@ struct BatchResult {
     bool keyed = false;
     std::uint64_t line = 0;
     std::string dataSha256 = std::string();  // empty: not read
+    // By e-mail: the recipient (masked), the message's Message-ID and the queue id the server
+    // gave it. A mailed document that is done is "sent"; sending: the line written right before
+    // the message goes to the server, "sending" in place of the status.
+    std::optional<std::string> mailedTo = std::nullopt;
+    std::optional<std::string> messageId = std::nullopt;
+    std::optional<std::string> queueId = std::nullopt;
+    bool sending = false;
 };
 
 // The text as a result line holds it: valid UTF-8 kept, every byte of an invalid sequence
@@ -38,7 +45,8 @@ struct BatchResult {
 std::string validUtf8(std::string_view bytes);
 
 // One JSON object on one line (ending in a line break); text that is not valid UTF-8 shows
-// replacement characters. "earlier": true follows the status only for a document done earlier.
+// replacement characters; a mailed document's line also has "message_id" and "queue_id".
+// "earlier": true follows the status only for a document done earlier.
 std::string resultLine(const BatchResult& result);
 
 }  // namespace zedi

@@ -25,13 +25,22 @@ void BatchResultLines::tell(ToldDocument document, std::size_t listed) {
     const std::lock_guard lock(mutex_);
     progress_.clearForResultLine();
     if (journal_) {
-        journalLine(document.line, std::move(deletion));
+        journalLine(document.line, std::move(deletion), document.syncNow);
     } else {
         write(document.line);
     }
     document.lock.reset();  // the document is told: another run may have its data file
     count(document);
     progress_.counts(tally_, listed, started_);
+}
+
+bool BatchResultLines::seal(const std::string& line) {
+    const std::lock_guard lock(mutex_);
+    if (!journal_) {
+        return true;
+    }
+    journalLine(line, std::nullopt, true);
+    return !error_;
 }
 
 void BatchResultLines::status(const std::string& text) {
@@ -64,8 +73,8 @@ void BatchResultLines::write(const std::string& line) {
 
 // Appends the line to the results file and, at most every kSyncInterval or kSyncLines lines,
 // syncs it and deletes the data files of the lines synced.
-void BatchResultLines::journalLine(const std::string& line,
-                                   std::optional<PendingDeletion> deletion) {
+void BatchResultLines::journalLine(const std::string& line, std::optional<PendingDeletion> deletion,
+                                   bool syncNow) {
     if (error_) {
         return;  // stopping: what is not synced keeps its data file
     }
@@ -83,7 +92,7 @@ void BatchResultLines::journalLine(const std::string& line,
     constexpr std::size_t kSyncLines = 64;
     constexpr auto kSyncInterval = std::chrono::milliseconds(20);
     const auto now = std::chrono::steady_clock::now();
-    if (pending_.size() >= kSyncLines || now - lastSync_ >= kSyncInterval) {
+    if (syncNow || pending_.size() >= kSyncLines || now - lastSync_ >= kSyncInterval) {
         commitLocked();
     }
 }

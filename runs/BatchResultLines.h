@@ -30,6 +30,8 @@ struct ToldDocument {
     std::string dataPath;
     FileIdentity identity;
     std::optional<DataFileLock> lock;  // let go once the document is told
+    // Its line reaches the disk before tell returns (a mailed document's "sent").
+    bool syncNow = false;
 };
 
 // Thread-safe: the batch's workers, its submitter and the job follower all tell documents.
@@ -42,6 +44,10 @@ public:
     void start();
     // Writes the document's line and counts it; listed: how many documents the list has so far.
     void tell(ToldDocument document, std::size_t listed);
+    // Appends a line that tells no end (a message about to go to the mail server) and syncs it
+    // before returning; no document is counted. Returns false when it could not be written: the
+    // batch stops then, as on any line that cannot be written.
+    bool seal(const std::string& line);
     // A passing state on the progress line.
     void status(const std::string& text);
     // At the end: every line written reaches the disk, then the data files waiting for it go.
@@ -69,7 +75,8 @@ private:
     };
 
     void write(const std::string& line);
-    void journalLine(const std::string& line, std::optional<PendingDeletion> deletion);
+    void journalLine(const std::string& line, std::optional<PendingDeletion> deletion,
+                     bool syncNow = false);
     void commitLocked();
     void count(const ToldDocument& document);
 

@@ -47,6 +47,7 @@
 #include "runs/BatchQueue.h"
 #include "runs/BatchResultLines.h"
 #include "runs/EarlierOutput.h"
+#include "runs/MailRoom.h"
 #include "runs/PlannedDestination.h"
 #include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
@@ -79,7 +80,7 @@ public:
         quote_ = quoteFromCarrier(quoteCarrier);
     }
 
-    bool printing() const { return !options_.pdfDir; }
+    bool printing() const { return !options_.pdfDir && !options_.email; }
 
     // Returns whether every document was done.
     bool run() {
@@ -89,6 +90,9 @@ public:
             statementTarget_ = kindTarget(
                 PrintPlan(options_, settings_, documentKind(ReportKind::Statement).name));
             openArchive();
+        } else if (options_.email) {
+            openArchive();
+            openMailRoom();
         } else if (options_.withBackground) {
             certificateBackground_ =
                 kindBackground(settings_, documentKind(ReportKind::Certificate));
@@ -176,7 +180,7 @@ private:
     void process(BatchDocument& slot) {
         const BatchEntry& entry = slot.entry;
         slot.result.data = entry.path;
-        slot.result.archiveAsked = printing() && (archive_ || archiveError_);
+        slot.result.archiveAsked = (printing() || options_.email) && (archive_ || archiveError_);
         slot.result.keyed = keyed_;
         slot.result.line = entry.lineNumber;
         try {
@@ -232,6 +236,10 @@ private:
                         .pages;
                 return;
             }
+            if (options_.email) {
+                mail(slot, document);
+                return;
+            }
             const rk::qt::PageBackground* picture = nullptr;
             if (options_.withBackground) {
                 const KindBackground& background =
@@ -270,8 +278,55 @@ private:
         } catch (const std::bad_alloc&) {
             slot.outsideFault = true;
             slot.result.error = "Out of memory";
+        } catch (const MailFault& fault) {
+            slot.outsideFault = fault.outside();
+            slot.result.error = fault.what();
         } catch (const std::exception& error) {
             slot.result.error = error.what();
+        }
+    }
+
+    // The document by e-mail: with a results file, its intent is on the disk before the message
+    // goes, and its "sent" line right after the server's 250.
+    void mail(BatchDocument& slot, LoadedDocument& document) {
+        if (mailError_) {
+            slot.outsideFault = true;
+            throw std::runtime_error(*mailError_);
+        }
+        renderArchiveCopy(slot, document);
+        const MailJob job{document.report(),
+                          document.lines(),
+                          delimiter_,
+                          quote_,
+                          document.dataSha256(),
+                          slot.entry.lineNumber,
+                          slot.archive ? &*slot.archive : nullptr,
+                          archive_ ? &*archive_ : nullptr};
+        const MailedDocument sent = mailRoom_->deliver(job, [&](const MailedDocument& going) {
+            BatchResult intent = slot.result;
+            intent.sending = true;
+            intent.mailedTo = going.maskedAddress;
+            intent.messageId = going.messageId;
+            if (!results_.seal(resultLine(intent))) {
+                throw std::runtime_error("the results file cannot be written");
+            }
+        });
+        slot.result.pages = sent.pages;
+        slot.result.output = sent.maskedAddress;
+        slot.result.mailedTo = sent.maskedAddress;
+        slot.result.messageId = sent.messageId;
+        slot.result.queueId = sent.queueId;
+        slot.result.archive = sent.archive;
+        slot.result.done = true;
+        slot.syncNow = true;
+        slot.result.error = removeDataFile(slot.entry, slot);
+    }
+
+    void openMailRoom() {
+        try {
+            mailRoom_.emplace(settings_, [this] { return stopping(); });
+        } catch (const std::exception& error) {
+            mailError_ = error.what();
         }
     }
 
@@ -425,6 +480,7 @@ private:
         told.dataFileKept = told.done && slot.result.error;
         told.undecided = told.done ? std::nullopt : slot.result.undecided;
         told.deleteAfterSync = slot.deleteAfterSync;
+        told.syncNow = slot.syncNow;
         told.dataPath = slot.result.data;
         told.identity = slot.identity;
         if (slot.lock) {
@@ -514,6 +570,8 @@ private:
     BatchResultLines results_;
     std::optional<ArchiveFolder> archive_;
     std::optional<std::string> archiveError_;
+    std::optional<MailRoom> mailRoom_;
+    std::optional<std::string> mailError_;
     char16_t delimiter_ = u',';
     char16_t quote_ = u'"';
     KindTarget certificateTarget_, statementTarget_;

@@ -33,6 +33,8 @@ packages=(
   parallel slurm-wlm munge jq bc
   # the Chinese interface and its tests under zh_CN.UTF-8
   locales
+  # e-statements: the SMTP client, and the mail servers its end-to-end tests send to
+  libcurl4-openssl-dev postfix python3-aiosmtpd
 )
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
