@@ -34,15 +34,15 @@ std::string placeholder(std::string_view inside, const RecordValues* values) {
     }
     std::optional<int> count;
     if (colon != std::string_view::npos) {
-        const std::string_view spec = inside.substr(colon + 1);
+        const std::string_view countText = inside.substr(colon + 1);
         int n = 0;
-        const char* first = spec.data() + (spec.starts_with('-') ? 1 : 0);
-        const auto [end, error] = std::from_chars(first, spec.data() + spec.size(), n);
-        if (error != std::errc() || end != spec.data() + spec.size() || n <= 0 ||
-            first == spec.data() + spec.size()) {
+        const char* first = countText.data() + (countText.starts_with('-') ? 1 : 0);
+        const auto [end, error] = std::from_chars(first, countText.data() + countText.size(), n);
+        if (error != std::errc() || end != countText.data() + countText.size() || n <= 0 ||
+            first == countText.data() + countText.size()) {
             throw TemplateError("{" + std::string(inside) + "}: the count is not a number from 1");
         }
-        count = spec.starts_with('-') ? -n : n;
+        count = countText.starts_with('-') ? -n : n;
     }
     if (values == nullptr) {
         return {};

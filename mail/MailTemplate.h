@@ -30,7 +30,8 @@ using RecordValues = std::map<std::string, std::string, std::less<>>;
 
 // The fields of the customer records (kind "1") of lines, split as the reports split them: a
 // field takes the value of the last record that delivers it. Besides the record's fields,
-// "document" is the document's title.
+// "document" is the document's title. (The mail room makes "fund_account" the account the
+// document is filed under, field 42 for a statement.)
 RecordValues customerValues(const DataLines& lines, char16_t delimiter, char16_t quote,
                             const Text& documentTitle);
 

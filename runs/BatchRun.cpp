@@ -295,6 +295,7 @@ private:
         }
         renderArchiveCopy(slot, document);
         const MailJob job{document.report(),
+                          document.kind(),
                           document.lines(),
                           delimiter_,
                           quote_,
@@ -305,6 +306,7 @@ private:
         const MailedDocument sent = mailRoom_->deliver(job, [&](const MailedDocument& going) {
             BatchResult intent = slot.result;
             intent.sending = true;
+            intent.output = going.maskedAddress;
             intent.mailedTo = going.maskedAddress;
             intent.messageId = going.messageId;
             if (!results_.seal(resultLine(intent))) {

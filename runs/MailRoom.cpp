@@ -13,6 +13,7 @@
 #include "mail/MailTemplate.h"
 #include "mail/MimeMessage.h"
 #include "reportkit/qt/PdfOutput.h"
+#include "reports/DocumentKinds.h"
 #include "runs/ArchiveCopy.h"
 #include "runs/UnnamedFile.h"
 
@@ -170,8 +171,12 @@ void MailRoom::waitForRate() {
 MailedDocument MailRoom::deliver(const MailJob& job,
                                  const std::function<void(const MailedDocument& going)>& going) {
     const MailSettings& settings = settings_.mail;
-    const mail::RecordValues values =
+    mail::RecordValues values =
         mail::customerValues(job.lines, job.delimiter, job.quote, job.report.title);
+    // The account the document is filed under: the statement's header has it in a field of its
+    // own.
+    values.insert_or_assign("fund_account",
+                            toUtf8(fundAccountOf(job.lines, job.kind, job.delimiter, job.quote)));
     const std::string to = std::string(trimmed(std::string_view(values.at("email"))));
     if (!mail::isDeliverableAddress(to)) {
         throw MailFault(Message(MessageId::NoEmailAddress, {textPart(to.substr(0, 100))}), false);

@@ -52,6 +52,7 @@ struct MailedDocument {
 // What a document to be mailed is made from.
 struct MailJob {
     rk::Report& report;
+    ReportKind kind;
     const DataLines& lines;
     char16_t delimiter = u',';
     char16_t quote = u'"';

@@ -141,8 +141,8 @@ void SingleRunOutput::mail(rk::Report& report, const DocumentKind& kind, const F
         copy.emplace(report, kind.kind, job.fundAccount);
     }
     const MailedDocument sent =
-        room.deliver(MailJob{report, job.lines, job.delimiter, job.quote, job.dataSha256, 0,
-                             copy ? &*copy : nullptr, job.archive ? &*job.archive : nullptr},
+        room.deliver(MailJob{report, kind.kind, job.lines, job.delimiter, job.quote, job.dataSha256,
+                             0, copy ? &*copy : nullptr, job.archive ? &*job.archive : nullptr},
                      {});
     if (options_.verbose) {
         std::printf("sent to %s, Message-ID %s, queue id %s\n", sent.maskedAddress.c_str(),

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mail/smtp/SmtpOutcome.h"
 
@@ -35,7 +36,7 @@ public:
         CURL* curl = handle_;
         message_ = message;
         sent_ = 0;
-        lastReply_.clear();
+        replies_.clear();
         reply_.clear();
         const std::string sender = "<" + from + ">";
         const std::string recipient = "<" + to + ">";
@@ -53,6 +54,8 @@ public:
         if (server_.user) {
             curl_easy_setopt(curl, CURLOPT_USERNAME, server_.user->c_str());
             curl_easy_setopt(curl, CURLOPT_PASSWORD, server_.password.c_str());
+            // PLAIN, which every server offers over TLS: one exchange, a refusal answered at once.
+            curl_easy_setopt(curl, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN");
         }
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, server_.connectSeconds);
         curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, server_.replySeconds);
@@ -74,15 +77,26 @@ public:
         curl_slist_free_all(recipients);
         long code = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+        // The reply the code came with: after a refusal libcurl says QUIT, whose "221" follows.
+        std::string lastReply;
+        for (auto line = replies_.rbegin(); line != replies_.rend(); ++line) {
+            if (line->starts_with(std::to_string(code))) {
+                lastReply = *line;
+                break;
+            }
+        }
+        if (lastReply.empty() && !replies_.empty()) {
+            lastReply = replies_.back();
+        }
         SmtpReply reply;
         reply.outcome = smtpOutcome(result, code);
         reply.code = code;
         if (reply.outcome == SmtpReply::Outcome::Accepted || code >= 400) {
-            reply.text = lastReply_;
+            reply.text = lastReply;
         } else {
             reply.text = error_[0] != '\0' ? std::string(error_) : curl_easy_strerror(result);
-            if (!lastReply_.empty() && reply.outcome != SmtpReply::Outcome::Unreachable) {
-                reply.text += " (last reply: " + lastReply_ + ")";
+            if (!lastReply.empty() && reply.outcome != SmtpReply::Outcome::Unreachable) {
+                reply.text += " (last reply: " + lastReply + ")";
             }
         }
         message_.clear();
@@ -127,7 +141,7 @@ private:
             std::replace_if(
                 line.begin(), line.end(),
                 [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
-            session->lastReply_ = line;
+            session->replies_.push_back(line);
         }
         return 0;
     }
@@ -136,8 +150,8 @@ private:
     CURL* handle_ = nullptr;
     std::string message_;
     std::size_t sent_ = 0;
-    std::string reply_;      // incoming text not yet ended by a line break
-    std::string lastReply_;  // the last whole line the server sent
+    std::string reply_;                 // incoming text not yet ended by a line break
+    std::vector<std::string> replies_;  // the whole lines the server sent in this transfer
     char error_[CURL_ERROR_SIZE] = {};
 };
 

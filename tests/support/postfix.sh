@@ -21,6 +21,15 @@ fi
 [ "$(id -u)" -eq 0 ] || { echo "postfix.sh: needs root" >&2; exit 1; }
 command -v postfix >/dev/null || { echo "postfix.sh: postfix is not installed" >&2; exit 1; }
 
+# Postfix's own user must reach its queue: every folder above it searchable by others.
+above=$folder
+while [ "$above" != / ]; do
+    above=$(dirname "$above")
+    [ -d "$above" ] || continue
+    [ $((0$(stat -c %a "$above") & 1)) -eq 1 ] ||
+        { echo "postfix.sh: $above is not searchable by others (chmod o+x)" >&2; exit 1; }
+done
+
 mkdir -p "$folder/conf" "$folder/queue" "$folder/data" "$folder/maildir"
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost \
     -addext subjectAltName=DNS:localhost,IP:127.0.0.1 \

@@ -74,7 +74,8 @@ def main():
     def authenticate(server, session, envelope, mechanism, data):
         ok = (isinstance(data, LoginPassword) and data.login.decode() == options.user and
               data.password.decode() == options.password)
-        return AuthResult(success=ok)
+        # Not handled here: the server answers 235 or 535 itself.
+        return AuthResult(success=ok, handled=False)
 
     handler = Handler(options)
     loop = asyncio.new_event_loop()

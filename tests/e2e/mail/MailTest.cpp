@@ -61,7 +61,7 @@ TEST_P(SingleMail, ReachesTheCustomerEncryptedAndDecodesAsTheTemplatesSay) {
     EXPECT_EQ(mail["Subject"], kCustomerName + "的" + kStatementTitle);
     EXPECT_EQ(mail["filename"], kStatementTitle + " 0012345.pdf");
     EXPECT_EQ(mail["content_type"], "application/pdf");
-    EXPECT_EQ(mail["body"], kCustomerName + "，您好：\n附件是您的" + kStatementTitle + "。\n");
+    EXPECT_EQ(mail["body"], kCustomerName + "，您好：\n附件是您的" + kStatementTitle + "。");
     EXPECT_TRUE(mail["Message-ID"].get<std::string>().ends_with(".0.zedirararcy@example.com>"))
         << mail["Message-ID"];
 
@@ -79,7 +79,7 @@ TEST_P(SingleMail, ReachesTheCustomerEncryptedAndDecodesAsTheTemplatesSay) {
     ASSERT_EQ(copies.size(), 1u);
     const std::optional<std::string> sentText = pdfText(dir / "open.pdf");
     ASSERT_TRUE(sentText);
-    EXPECT_NE(sentText->find("0012345"), std::string::npos);
+    EXPECT_NE(sentText->find(kCustomerName), std::string::npos);
     EXPECT_EQ(sentText, pdfText(dir / "archive" / copies[0]));
     // The password is nowhere in what the run said.
     EXPECT_EQ((run.out + run.err).find(kPassword), std::string::npos);
@@ -130,6 +130,10 @@ struct FaultCase {
     const char* bError;
 };
 
+MailScript answering(const std::string& answers, const std::vector<std::string>& refuse = {}) {
+    return MailScript{answers, refuse, std::nullopt, std::nullopt};
+}
+
 class MailFaults : public testing::TestWithParam<FaultCase> {};
 
 // Three documents to a, b and c; the server answers as the case says.
@@ -169,16 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, MailFaults,
     testing::Values(
         // Answered "try later" once: waited out, sent.
-        FaultCase{"TryLaterOnce", {"250,451"}, 0, 3, "sent", ""},
+        FaultCase{"TryLaterOnce", answering("250,451"), 0, 3, "sent", ""},
         // The connection cut after the data, before the answer: sent again, queued once.
-        FaultCase{"CutBeforeTheAnswer", {"250,drop"}, 0, 3, "sent", ""},
-        FaultCase{"RecipientRefused",
-                  {"", {"b@example.com"}},
-                  1,
-                  2,
-                  "failed",
+        FaultCase{"CutBeforeTheAnswer", answering("250,drop"), 0, 3, "sent", ""},
+        FaultCase{"RecipientRefused", answering("", {"b@example.com"}), 1, 2, "failed",
                   "Recipient address rejected"},
-        FaultCase{"MessageRefused", {"250,554"}, 1, 2, "failed", "5.7.1 Message rejected"}),
+        FaultCase{"MessageRefused", answering("250,554"), 1, 2, "failed",
+                  "5.7.1 Message rejected"}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // A port nobody listens on, held for the test so that nobody takes it meanwhile.
@@ -235,7 +236,7 @@ class MailAuth : public testing::TestWithParam<AuthCase> {};
 TEST_P(MailAuth, UsesThePasswordFileOnlyWhenItIsTheOwnersAlone) {
     const AuthCase& c = GetParam();
     TempDir dir;
-    ScriptedMailServer server(dir / "server", {"", {}, "sender", "s3cret-Pw"});
+    ScriptedMailServer server(dir / "server", MailScript{"", {}, "sender", "s3cret-Pw"});
     ASSERT_TRUE(server.available());
     writeFile(dir / "pw", c.password + "\n");
     fs::permissions(dir / "pw", static_cast<fs::perms>(c.mode));

@@ -91,6 +91,32 @@ std::vector<std::string> ScriptedMailServer::answers() const {
     return lines;
 }
 
+PrivatePostfix::PrivatePostfix(const fs::path& folder) : folder_(folder) {
+    const std::optional<std::string> port =
+        shellOutput("bash " + shellWord(std::string(TEST_SUPPORT_DIR) + "/postfix.sh") + " start " +
+                    shellWord(folder.string()) + " 2>/dev/null");
+    if (port && !port->empty()) {
+        port_ = std::stoi(*port);
+    }
+}
+
+PrivatePostfix::~PrivatePostfix() {
+    shellOutput("bash " + shellWord(std::string(TEST_SUPPORT_DIR) + "/postfix.sh") + " stop " +
+                shellWord(folder_.string()));
+}
+
+std::vector<fs::path> PrivatePostfix::delivered() const {
+    std::vector<fs::path> found;
+    const fs::path box = folder_ / "maildir/all/new";
+    if (fs::exists(box)) {
+        for (const auto& entry : fs::directory_iterator(box)) {
+            found.push_back(entry.path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 nlohmann::json readMail(const fs::path& message, const fs::path& attachment) {
     const std::optional<std::string> out = shellOutput(
         std::string(kPython) + " " + shellWord(std::string(TEST_SUPPORT_DIR) + "/read_mail.py") +
@@ -115,12 +141,14 @@ std::string mailSettings(int port, const fs::path& caFile, const std::string& mo
            more;
 }
 
-std::string mailedDataFile(const std::string& kind, const std::string& address) {
+std::string mailedDataFile(const std::string& kind, const std::string& address,
+                           const std::string& fundAccount, const std::string& idNumber) {
     std::vector<std::string> fields(43, "x");
     fields[0] = "1";
     fields[6] = kCustomerName;
-    fields[9] = "0012345";
-    fields[13] = "11010519491231002X";
+    fields[9] = fundAccount;   // the certificate's
+    fields[41] = fundAccount;  // the statement's
+    fields[13] = idNumber;
     fields[16] = address;
     return dataFile(kind, "0", recordLine(fields, ',', '"'));
 }

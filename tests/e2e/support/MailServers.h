@@ -43,6 +43,28 @@ private:
     int port_ = 0;
 };
 
+// A private Postfix (tests/support/postfix.sh) on a port of its own, delivering every address of
+// example.com to one maildir; stopped at the end.
+class PrivatePostfix {
+public:
+    explicit PrivatePostfix(const std::filesystem::path& folder);
+    ~PrivatePostfix();
+    PrivatePostfix(const PrivatePostfix&) = delete;
+    PrivatePostfix& operator=(const PrivatePostfix&) = delete;
+
+    // False where it cannot run (not root, no postfix).
+    bool available() const { return port_ > 0; }
+    int port() const { return port_; }
+    // The CA file that signed its certificate.
+    std::filesystem::path caFile() const { return folder_ / "ca.pem"; }
+    // The messages delivered so far.
+    std::vector<std::filesystem::path> delivered() const;
+
+private:
+    std::filesystem::path folder_;
+    int port_ = 0;
+};
+
 // The message as a mail client reads it: its decoded headers, body, attachment count and the
 // first attachment's file name (JSON); the attachment's bytes go to attachment.
 nlohmann::json readMail(const std::filesystem::path& message,
@@ -53,7 +75,9 @@ std::string mailSettings(int port, const std::filesystem::path& caFile,
                          const std::string& more = "");
 
 // A data file of kind ("0" certificate, "1" statement) whose customer record has that e-mail
-// address, the name 张三丰, fund account 0012345 and ID number 11010519491231002X.
-std::string mailedDataFile(const std::string& kind, const std::string& address);
+// address, the name 张三丰, and the fund account and ID number given.
+std::string mailedDataFile(const std::string& kind, const std::string& address,
+                           const std::string& fundAccount = "0012345",
+                           const std::string& idNumber = "11010519491231002X");
 
 }  // namespace e2e
