@@ -186,6 +186,31 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage",
                       "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2"),  // ShardNeedsKOfN
     QT_TRANSLATE_NOOP("JobMessage",
+                      "--email needs [Mail] %1 in the settings file"),  // MailSettingMissing
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "settings file [Mail] %1: %2"),  // MailSettingWrong
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the mail password file %1 may be read by others; make it its owner's alone "
+                      "(chmod 600)"),  // PasswordFileOpenToOthers
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "cannot read the mail password file %1: %2"),  // PasswordFileUnreadable
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the customer record has no valid e-mail address: \"%1\""),  // NoEmailAddress
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the attachment's password ([Mail] password_rule) has fewer than 6 "
+                      "characters"),  // AttachmentPasswordShort
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the mail server refused the message to %1: %2"),  // MailRefused
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "the mail server did not take the message to %1 within %2 s: %3"),  // MailNotTaken
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "cannot reach the mail server %1: %2"),  // MailServerUnreachable
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "the mail server %1 cannot be used: %2"),  // MailServerUnusable
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "cannot load the mail module: %1"),  // MailModuleUnavailable
+    QT_TRANSLATE_NOOP("JobMessage",
                       "cannot write to standard output: %1"),  // CannotWriteStandardOutput
     QT_TRANSLATE_NOOP("JobMessage",
                       "printer \"%1\" printed this document (job %1-%2); it is not printed "

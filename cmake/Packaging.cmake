@@ -18,7 +18,7 @@ zedi_gzip(doc/changelog "${ZEDI_PACKED}/changelog.gz")
 
 install(TARGETS ZediRararCY RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # The program finds them at this place relative to its own.
-install(TARGETS reportkit_pdf_files_module zedi_spooler_module LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/${ZEDI_PACKAGE_NAME}")
+install(TARGETS reportkit_pdf_files_module zedi_spooler_module zedi_mail_module LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/${ZEDI_PACKAGE_NAME}")
 install(FILES "${ZEDI_PACKED}/ZediRararCY.1.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 install(FILES README.md doc/ZediRararCY.conf.example doc/copyright "${ZEDI_PACKED}/changelog.gz"
         DESTINATION "${ZEDI_DOCDIR}")

@@ -28,6 +28,9 @@ struct FormJob {
     // The key of the request the data file is (empty for a calibration sheet): the printed
     // job's key.
     const std::string& documentKey;
+    // How the data file's record lines are split (its carriers').
+    char16_t delimiter = u',';
+    char16_t quote = u'"';
 };
 
 // The calibration sheet's destination and the offsets that move it on paper.

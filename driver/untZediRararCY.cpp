@@ -58,7 +58,8 @@ private:
 
 void TfrmZediRararCY::output(rk::Report& report, const DocumentKind& kind) {
     out_.output(report, kind,
-                FormJob{settings_, MemoContent, archive_, fundAccount_, documentKey_});
+                FormJob{settings_, MemoContent, archive_, fundAccount_, documentKey_, delimiter_,
+                        quote_});
 }
 
 namespace {
@@ -186,6 +187,8 @@ void TfrmZediRararCY::runJob() {
     const DocumentKind& kind = document_->documentKind();
     const FileIdentity dataFile = document_->identity();
     documentKey_ = documentKey(document_->dataSha256(), document_->stamp(), std::nullopt);
+    delimiter_ = job.delimiter;
+    quote_ = job.quote;
     {
         // The statement's cells and the line store go whether or not output succeeded; the
         // statement stays until the program ends, the certificate goes with its job.

@@ -128,6 +128,17 @@ constexpr auto kEnglish = std::to_array<const char*>({
     "SLURM_ARRAY_TASK_ID %1 is not one of the array's tasks (SLURM_ARRAY_TASK_MIN %2, "
     "SLURM_ARRAY_TASK_COUNT %3, SLURM_ARRAY_TASK_STEP %4)",
     "--shard needs K/N with 1 <= K <= N <= %1, or slurm: %2",
+    "--email needs [Mail] %1 in the settings file",
+    "settings file [Mail] %1: %2",
+    "the mail password file %1 may be read by others; make it its owner's alone (chmod 600)",
+    "cannot read the mail password file %1: %2",
+    "the customer record has no valid e-mail address: \"%1\"",
+    "the attachment's password ([Mail] password_rule) has fewer than 6 characters",
+    "the mail server refused the message to %1: %2",
+    "the mail server did not take the message to %1 within %2 s: %3",
+    "cannot reach the mail server %1: %2",
+    "the mail server %1 cannot be used: %2",
+    "cannot load the mail module: %1",
     "cannot write to standard output: %1",
     "printer \"%1\" printed this document (job %1-%2); it is not printed again",
     "printer \"%1\" holds this document from an earlier run (job %1-%2); that job is followed "

@@ -128,6 +128,18 @@ enum class MessageId : std::uint8_t {
     NotATaskOfTheArray,
     NotATaskOfTheSteppedArray,
     ShardNeedsKOfN,
+    // E-statements
+    MailSettingMissing,
+    MailSettingWrong,
+    PasswordFileOpenToOthers,
+    PasswordFileUnreadable,
+    NoEmailAddress,
+    AttachmentPasswordShort,
+    MailRefused,
+    MailNotTaken,
+    MailServerUnreachable,
+    MailServerUnusable,
+    MailModuleUnavailable,
     // Warnings: the run goes on
     CannotWriteStandardOutput,
     PrintedEarlier,

@@ -51,6 +51,7 @@ constexpr FlagOption kFlagOptions[] = {
     {"--reprint", &ProgramOptions::reprint},
     {"--verbose", &ProgramOptions::verbose},
     {"--print-again", &ProgramOptions::printAgain},
+    {"--email", &ProgramOptions::email},
 };
 
 constexpr const char* kOtherOptions[] = {"--help", "--version", "--wait"};
@@ -185,8 +186,8 @@ void readOption(const std::vector<std::string>& args, std::size_t& i, ProgramOpt
 // --reprint takes PDF files and only the options that say where and how they print.
 Refusal checkReprint(const ProgramOptions& options) {
     if (options.pdfPath || options.testPage || options.withBackground || options.batchList ||
-        options.pdfDir || options.jobsText || options.archiveDir || options.check ||
-        options.resultsPath || options.shardText) {
+        options.email || options.pdfDir || options.jobsText || options.archiveDir ||
+        options.check || options.resultsPath || options.shardText) {
         return "--reprint takes only --printer, --config and --wait";
     }
     if (options.jobArguments.empty()) {
@@ -220,6 +221,12 @@ Refusal checkOutputs(const ProgramOptions& options) {
     }
     if (options.waitSeconds && (options.pdfPath || options.pdfDir)) {
         return "--wait belongs to printing, not to --pdf or --pdf-dir";
+    }
+    if (options.email &&
+        (options.pdfPath || options.pdfDir || options.testPage || options.withBackground ||
+         options.printer || options.waitSeconds || options.check)) {
+        return "--email takes none of --pdf, --pdf-dir, --printer, --wait, --test-page, "
+               "--with-background and --check";
     }
     return std::nullopt;
 }
@@ -332,6 +339,9 @@ std::string usageText() {
            "                   [--wait[=SECONDS] [--print-again]] [--results FILE]\n"
            "                   [--shard K/N|slurm]\n"
            "                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]\n"
+           "       ZediRararCY --email [--config FILE] [--archive-dir DIR] DATAFILE ...\n"
+           "       ZediRararCY --email [--config FILE] [--archive-dir DIR] [--jobs N]\n"
+           "                   [--results FILE] [--shard K/N|slurm] --batch LIST ...\n"
            "       ZediRararCY --reprint [--printer QUEUE] [--config FILE]\n"
            "                   [--wait[=SECONDS]] FILE.pdf...\n"
            "Prints the document that DATAFILE describes (or shows it in a preview when its\n"
@@ -362,6 +372,9 @@ std::string usageText() {
            "                     line); --shard=slurm: the share of a Slurm array task\n"
            "  --archive-dir DIR  keep a PDF/A copy of every printed document in DIR, named\n"
            "                     <kind>-<fund account>-<YYYYMMDD-HHMMSS>.pdf\n"
+           "  --email            send each document to its customer record's e-mail\n"
+           "                     address (field 17) instead of printing it: its PDF\n"
+           "                     encrypted (AES-256), through the settings' [Mail] server\n"
            "  --reprint          print again the PDF files this program archived, moved by\n"
            "                     the offsets of the destination the settings choose\n"
            "  --wait[=SECONDS]   printing is done only once the printer has printed the job\n"

@@ -31,6 +31,9 @@ struct ProgramOptions {
     bool noErrorBox = false;
     // --check: tells what would be printed where; nothing is printed, written or deleted.
     bool check = false;
+    // --email: every document goes by e-mail to its customer record's address, its PDF
+    // encrypted, through the mail server the settings' [Mail] group names.
+    bool email = false;
     // --verbose: a printed document's destination and job id go to standard output.
     bool verbose = false;
     // --batch LIST: every data file the list names ("-": standard input), one document each;

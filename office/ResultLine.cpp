@@ -50,10 +50,12 @@ std::string jsonOrNull(const std::optional<std::string>& text) {
 }  // namespace
 
 std::string resultLine(const BatchResult& result) {
-    const std::string status = result.done         ? "done"
-                               : result.busy       ? "busy"
-                               : result.notStarted ? "not started"
-                                                   : result.undecided.value_or("failed");
+    const std::string status = result.sending                   ? "sending"
+                               : result.done && result.mailedTo ? "sent"
+                               : result.done                    ? "done"
+                               : result.busy                    ? "busy"
+                               : result.notStarted              ? "not started"
+                                                                : result.undecided.value_or("failed");
     return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" + status + "\"" +
            (result.earlier ? ", \"earlier\": true" : "") +
            (result.keyed ? ", \"line\": " + std::to_string(result.line) + ", \"data_sha256\": " +
@@ -67,6 +69,9 @@ std::string resultLine(const BatchResult& result) {
            ", \"error\": " + jsonOrNull(result.error) +
            (result.warning ? ", \"warning\": " + jsonString(*result.warning) : std::string()) +
            (result.archiveAsked ? ", \"archive\": " + jsonOrNull(result.archive) : std::string()) +
+           (result.mailedTo ? ", \"message_id\": " + jsonOrNull(result.messageId) +
+                                  ", \"queue_id\": " + jsonOrNull(result.queueId)
+                            : std::string()) +
            "}\n";
 }
 

@@ -36,6 +36,13 @@ struct BatchResult {
     std::string dataSha256 = std::string();  // empty: not read
     // Keyed lines only: the document is out, but not all it should say (a cut-off record).
     std::optional<std::string> warning = std::nullopt;
+    // By e-mail: the recipient (masked), the message's Message-ID and the queue id the server
+    // gave it. A mailed document that is done is "sent"; sending: the line written right before
+    // the message goes to the server, "sending" in place of the status.
+    std::optional<std::string> mailedTo = std::nullopt;
+    std::optional<std::string> messageId = std::nullopt;
+    std::optional<std::string> queueId = std::nullopt;
+    bool sending = false;
 };
 
 // The text as a result line holds it: valid UTF-8 kept, every byte of an invalid sequence
@@ -43,8 +50,9 @@ struct BatchResult {
 std::string validUtf8(std::string_view bytes);
 
 // One JSON object on one line (ending in a line break); text that is not valid UTF-8 shows
-// replacement characters. "earlier": true follows the status only for a document done earlier;
-// "warning" follows "error" only when there is one.
+// replacement characters; a mailed document's line also has "message_id" and "queue_id".
+// "earlier": true follows the status only for a document done earlier; "warning" follows
+// "error" only when there is one.
 std::string resultLine(const BatchResult& result);
 
 }  // namespace zedi

@@ -20,12 +20,14 @@ bool cutShort(std::string_view line) {
                                            : line.starts_with(kLineStart);
 }
 
-// "unknown" and "at spooler" are documents whose paper may be out: not done, so a rerun takes
-// them up again.
+// "unknown" and "at spooler" are documents whose paper may be out, "sending" one whose message
+// went to the mail server without its 250 being recorded: not done, so a rerun takes them up
+// again. "sent" is a mailed document done.
 bool isStatus(const nlohmann::json& status) {
     return status.is_string() &&
-           (status == "done" || status == "failed" || status == "busy" || status == "unknown" ||
-            status == "at spooler" || status == "not started");
+           (status == "done" || status == "sent" || status == "failed" || status == "busy" ||
+            status == "unknown" || status == "at spooler" || status == "not started" ||
+            status == "sending");
 }
 
 // A result line of this program: an object with the data file, a status, the list line and the
@@ -86,7 +88,7 @@ JournalContents readJournal(std::string_view text) {
                 Message(MessageId::NotAResultLine, {textPart(std::to_string(number))}));
         }
         ++contents.resultLines;
-        if (parsed["status"] != "done") {
+        if (parsed["status"] != "done" && parsed["status"] != "sent") {
             continue;
         }
         const nlohmann::json& digest = parsed["data_sha256"];

@@ -26,7 +26,7 @@ constexpr std::string_view kPrinterGroupPrefix = "printer.";
 // Beyond this an offset is a typing error rather than a printer that feeds askew.
 constexpr double kOffsetLimitMm = 20.0;
 
-enum class Group { General, Printer, Document };
+enum class Group { General, Printer, Document, Mail };
 
 // Where a key of the current group stores its value. Printers are kept by index because the
 // vector grows while the file is read; a document group is kept by its index in
@@ -82,6 +82,25 @@ constexpr KeyRow kKeys[] = {
     {Group::Document, "printer", [](Section s) -> Slot { return &s.document().printer; }},
     {Group::Document, "input_slot", [](Section s) -> Slot { return &s.document().inputSlot; }},
     {Group::Document, "background", [](Section s) -> Slot { return &s.document().background; }},
+    {Group::Mail, "server", [](Section s) -> Slot { return &s.settings.mail.server; }},
+    {Group::Mail, "ca_file", [](Section s) -> Slot { return &s.settings.mail.caFile; }},
+    {Group::Mail, "user", [](Section s) -> Slot { return &s.settings.mail.user; }},
+    {Group::Mail, "password_file", [](Section s) -> Slot { return &s.settings.mail.passwordFile; }},
+    {Group::Mail, "from", [](Section s) -> Slot { return &s.settings.mail.from; }},
+    {Group::Mail, "reply_to", [](Section s) -> Slot { return &s.settings.mail.replyTo; }},
+    {Group::Mail, "subject", [](Section s) -> Slot { return &s.settings.mail.subject; }},
+    {Group::Mail, "body", [](Section s) -> Slot { return &s.settings.mail.body; }},
+    {Group::Mail, "attachment_name",
+     [](Section s) -> Slot { return &s.settings.mail.attachmentName; }},
+    {Group::Mail, "password_rule", [](Section s) -> Slot { return &s.settings.mail.passwordRule; }},
+    {Group::Mail, "retry_seconds",
+     [](Section s) -> Slot {
+         return CountSlot{&s.settings.mail.retrySeconds, 0, 86400};
+     }},
+    {Group::Mail, "per_minute",
+     [](Section s) -> Slot {
+         return CountSlot{&s.settings.mail.perMinute, 1, 1000000};
+     }},
 };
 
 std::string groupCalled(Group group) {
@@ -309,6 +328,8 @@ private:
         section_.index = 0;
         if (name == "General") {
             group_ = Group::General;
+        } else if (name == "Mail") {
+            group_ = Group::Mail;
         } else if (const auto document = std::find_if(
                        std::begin(kDocumentGroups), std::end(kDocumentGroups),
                        [name](const DocumentGroup& group) { return group.name == name; });
@@ -561,6 +582,11 @@ Settings loadSettings(const std::optional<std::string>& configOption, const EnvL
     }
     if (settings.archiveDir && !settings.archiveDir->starts_with('/')) {
         settings.archiveDir = folder + *settings.archiveDir;
+    }
+    for (std::optional<std::string>* file : {&settings.mail.caFile, &settings.mail.passwordFile}) {
+        if (*file && !(*file)->starts_with('/')) {
+            **file = folder + **file;
+        }
     }
     return settings;
 }

@@ -31,6 +31,25 @@ struct DocumentSettings {  // [certificate], [statement]: the group of one kind 
     std::optional<std::string> background;
 };
 
+struct MailSettings {  // [Mail]: e-statements
+    // smtp://host[:port] (STARTTLS, required) or smtps://host[:port].
+    std::optional<std::string> server;
+    // The CA file that signed the server's certificate, else the system's; relative to the
+    // settings file's folder.
+    std::optional<std::string> caFile;
+    // AUTH: the user and the file whose first line is the password (for the owner alone);
+    // relative to the settings file's folder.
+    std::optional<std::string> user, passwordFile;
+    // Templates naming the customer record's fields ({name}, {email}, see mail/MailTemplate.h).
+    std::optional<std::string> from, replyTo, subject, body, attachmentName;
+    // The template of the attachment's password; unset: the ID number's last six characters.
+    std::optional<std::string> passwordRule;
+    // How long a message the server has not taken yet (4xx, a lost connection) is tried again.
+    std::optional<long> retrySeconds;
+    // At most this many messages a minute for the whole run.
+    std::optional<long> perMinute;
+};
+
 struct Settings {
     std::optional<std::string> sourcePath;  // the file that was read; nullopt when none
     std::optional<std::string> printer;     // [General] printer
@@ -50,6 +69,7 @@ struct Settings {
     std::optional<unsigned> customerFileMode;
     std::vector<PrinterSettings> printers;
     DocumentSettings certificate, statement;
+    MailSettings mail;
 
     // The group of a destination, names compared case-insensitively (ASCII) as CUPS does;
     // null when it has none.

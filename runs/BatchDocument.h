@@ -31,6 +31,8 @@ struct BatchDocument {
     bool skipped = false;
     // With a results file the data file goes only once its line is on the disk.
     bool deleteAfterSync = false;
+    // Its line reaches the disk at once (a mailed document's "sent").
+    bool syncNow = false;
     // It failed for a reason outside its data (spooler, folder, memory).
     bool outsideFault = false;
     // Its line is written (set under the result lines' lock).

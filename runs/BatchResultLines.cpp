@@ -30,7 +30,7 @@ void BatchResultLines::tell(ToldDocument document, std::size_t listed) {
     }
     progress_.clearForResultLine();
     if (journal_) {
-        journalLine(document.line, std::move(deletion));
+        journalLine(document.line, std::move(deletion), document.syncNow);
     } else {
         write(document.line);
     }
@@ -52,12 +52,21 @@ void BatchResultLines::tellTheRest(const std::function<std::vector<std::string>(
     progress_.clearForResultLine();
     for (const std::string& line : lines) {
         if (journal_) {
-            journalLine(line, std::nullopt);
+            journalLine(line, std::nullopt, false);
         } else {
             write(line);
         }
     }
     commitLocked();
+}
+
+bool BatchResultLines::seal(const std::string& line) {
+    const std::lock_guard lock(mutex_);
+    if (!journal_) {
+        return true;
+    }
+    journalLine(line, std::nullopt, true);
+    return !error_;
 }
 
 void BatchResultLines::status(const std::string& text) {
@@ -90,8 +99,8 @@ void BatchResultLines::write(const std::string& line) {
 
 // Appends the line to the results file and, at most every kSyncInterval or kSyncLines lines,
 // syncs it and deletes the data files of the lines synced.
-void BatchResultLines::journalLine(const std::string& line,
-                                   std::optional<PendingDeletion> deletion) {
+void BatchResultLines::journalLine(const std::string& line, std::optional<PendingDeletion> deletion,
+                                   bool syncNow) {
     if (error_) {
         return;  // stopping: what is not synced keeps its data file
     }
@@ -109,7 +118,7 @@ void BatchResultLines::journalLine(const std::string& line,
     constexpr std::size_t kSyncLines = 64;
     constexpr auto kSyncInterval = std::chrono::milliseconds(20);
     const auto now = std::chrono::steady_clock::now();
-    if (pending_.size() >= kSyncLines || now - lastSync_ >= kSyncInterval) {
+    if (syncNow || pending_.size() >= kSyncLines || now - lastSync_ >= kSyncInterval) {
         commitLocked();
     }
 }

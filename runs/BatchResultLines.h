@@ -32,6 +32,9 @@ struct ToldDocument {
     FileIdentity identity;
     std::optional<DataFileLock> lock;   // let go once the document is told
     std::atomic<bool>* told = nullptr;  // set once its line is written
+    std::optional<DataFileLock> lock;  // let go once the document is told
+    // Its line reaches the disk before tell returns (a mailed document's "sent").
+    bool syncNow = false;
 };
 
 // Thread-safe: the batch's workers, its submitter and the job follower all tell documents.
@@ -49,6 +52,10 @@ public:
     // being made when the batch gave up waiting for it) is dropped, its data file kept. Gives
     // up rather than wait long for a writer stuck on the output.
     void tellTheRest(const std::function<std::vector<std::string>()>& rest);
+    // Appends a line that tells no end (a message about to go to the mail server) and syncs it
+    // before returning; no document is counted. Returns false when it could not be written: the
+    // batch stops then, as on any line that cannot be written.
+    bool seal(const std::string& line);
     // A passing state on the progress line.
     void status(const std::string& text);
     // At the end: every line written reaches the disk, then the data files waiting for it go.
@@ -76,7 +83,8 @@ private:
     };
 
     void write(const std::string& line);
-    void journalLine(const std::string& line, std::optional<PendingDeletion> deletion);
+    void journalLine(const std::string& line, std::optional<PendingDeletion> deletion,
+                     bool syncNow = false);
     void commitLocked();
     void count(const ToldDocument& document);
 

@@ -54,6 +54,7 @@
 #include "runs/BatchWorkers.h"
 #include "runs/EarlierOutput.h"
 #include "runs/OpenFileBudget.h"
+#include "runs/MailRoom.h"
 #include "runs/PlannedDestination.h"
 #include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
@@ -84,7 +85,7 @@ public:
         loadOutputSeal();
     }
 
-    bool printing() const { return !options_.pdfDir; }
+    bool printing() const { return !options_.pdfDir && !options_.email; }
 
     // The PDFs of --pdf-dir are sealed with the user's key, so that a rerun believes only its
     // own. Without a key they are written unsealed and none found later is believed.
@@ -115,6 +116,9 @@ public:
             statementTarget_ = kindTarget(
                 PrintPlan(options_, settings_, documentKind(ReportKind::Statement).name));
             openArchive();
+        } else if (options_.email) {
+            openArchive();
+            openMailRoom();
         } else if (options_.withBackground) {
             certificateBackground_ =
                 kindBackground(settings_, documentKind(ReportKind::Certificate));
@@ -265,7 +269,7 @@ private:
     void process(BatchDocument& slot) {
         const BatchEntry& entry = slot.entry;
         slot.result.data = entry.path;
-        slot.result.archiveAsked = printing() && (archive_ || archiveError_);
+        slot.result.archiveAsked = (printing() || options_.email) && (archive_ || archiveError_);
         slot.result.keyed = keyed_;
         slot.result.line = entry.lineNumber;
         try {
@@ -339,6 +343,10 @@ private:
                         .pages;
                 return;
             }
+            if (options_.email) {
+                mail(slot, document);
+                return;
+            }
             const rk::qt::PageBackground* picture = nullptr;
             if (options_.withBackground) {
                 const KindBackground& background =
@@ -382,8 +390,57 @@ private:
         } catch (const std::bad_alloc&) {
             slot.outsideFault = true;
             slot.result.error = "Out of memory";
+        } catch (const MailFault& fault) {
+            slot.outsideFault = fault.outside();
+            slot.result.error = fault.what();
         } catch (const std::exception& error) {
             slot.result.error = error.what();
+        }
+    }
+
+    // The document by e-mail: with a results file, its intent is on the disk before the message
+    // goes, and its "sent" line right after the server's 250.
+    void mail(BatchDocument& slot, LoadedDocument& document) {
+        if (mailError_) {
+            slot.outsideFault = true;
+            throw std::runtime_error(*mailError_);
+        }
+        renderArchiveCopy(slot, document);
+        const MailJob job{document.report(),
+                          document.kind(),
+                          document.lines(),
+                          delimiter_,
+                          quote_,
+                          document.dataSha256(),
+                          slot.entry.lineNumber,
+                          slot.archive ? &*slot.archive : nullptr,
+                          archive_ ? &*archive_ : nullptr};
+        const MailedDocument sent = mailRoom_->deliver(job, [&](const MailedDocument& going) {
+            BatchResult intent = slot.result;
+            intent.sending = true;
+            intent.output = going.maskedAddress;
+            intent.mailedTo = going.maskedAddress;
+            intent.messageId = going.messageId;
+            if (!results_.seal(resultLine(intent))) {
+                throw std::runtime_error("the results file cannot be written");
+            }
+        });
+        slot.result.pages = sent.pages;
+        slot.result.output = sent.maskedAddress;
+        slot.result.mailedTo = sent.maskedAddress;
+        slot.result.messageId = sent.messageId;
+        slot.result.queueId = sent.queueId;
+        slot.result.archive = sent.archive;
+        slot.result.done = true;
+        slot.syncNow = true;
+        slot.result.error = removeDataFile(slot.entry, slot);
+    }
+
+    void openMailRoom() {
+        try {
+            mailRoom_.emplace(settings_, [this] { return stopping(); });
+        } catch (const std::exception& error) {
+            mailError_ = error.what();
         }
     }
 
@@ -553,6 +610,7 @@ private:
         told.dataFileKept = told.done && slot.result.error;
         told.undecided = told.done ? std::nullopt : slot.result.undecided;
         told.deleteAfterSync = slot.deleteAfterSync;
+        told.syncNow = slot.syncNow;
         told.dataPath = slot.result.data;
         told.identity = slot.identity;
         told.told = &slot.told;
@@ -645,6 +703,8 @@ private:
     BatchResultLines results_;
     std::optional<ArchiveFolder> archive_;
     std::optional<std::string> archiveError_;
+    std::optional<MailRoom> mailRoom_;
+    std::optional<std::string> mailError_;
     char16_t delimiter_ = u',';
     char16_t quote_ = u'"';
     KindTarget certificateTarget_, statementTarget_;

@@ -21,6 +21,7 @@
 #include "reportkit/qt/PdfOutput.h"
 #include "reportkit/qt/PreviewOutput.h"
 #include "runs/ArchiveCopy.h"
+#include "runs/MailRoom.h"
 #include "runs/PlannedDestination.h"
 #include "runs/PrintOutput.h"
 #include "runs/PrintTarget.h"
@@ -74,6 +75,10 @@ MessageId kindId(std::string_view kind) {
 
 void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const FormJob& job) {
     const DocumentSettings& document = *job.settings.documentGroup(kind.name);
+    if (options_.email) {
+        mail(report, kind, job);
+        return;
+    }
     if (options_.pdfPath) {
         // Written whole or not at all: no partial PDF under the target's name. A PDF shows the
         // designed positions: the offsets are for paper.
@@ -160,6 +165,23 @@ void SingleRunOutput::output(rk::Report& report, const DocumentKind& kind, const
                         printed.jobId);
             std::fflush(stdout);
         }
+    }
+}
+
+void SingleRunOutput::mail(rk::Report& report, const DocumentKind& kind, const FormJob& job) {
+    MailRoom room(job.settings, {});
+    std::optional<PendingArchiveCopy> copy;
+    if (job.archive) {
+        copy.emplace(report, kind.kind, job.fundAccount);
+    }
+    const MailedDocument sent =
+        room.deliver(MailJob{report, kind.kind, job.lines, job.delimiter, job.quote, job.dataSha256,
+                             0, copy ? &*copy : nullptr, job.archive ? &*job.archive : nullptr},
+                     {});
+    if (options_.verbose) {
+        std::printf("sent to %s, Message-ID %s, queue id %s\n", sent.maskedAddress.c_str(),
+                    sent.messageId.c_str(), sent.queueId.value_or("none").c_str());
+        std::fflush(stdout);
     }
 }
 

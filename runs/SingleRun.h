@@ -22,6 +22,8 @@ public:
     SheetDestination sheetDestination(const Settings& settings, const DocumentKind& form) override;
 
 private:
+    // The document by e-mail (--email).
+    void mail(rk::Report& report, const DocumentKind& kind, const FormJob& job);
     // Where a document of the kind is printed.
     rk::qt::PrintTarget printTarget(const Settings& settings, const DocumentKind& kind) const;
 

@@ -42,6 +42,8 @@ packages=(
   # a real IPP Everywhere printer in the tests (ippeveprinter, from cups-ipp-utils above): the
   # private D-Bus it needs, and a free port found with ss
   dbus-daemon iproute2
+  # e-statements: the SMTP client, and the mail servers its end-to-end tests send to
+  libcurl4-openssl-dev postfix python3-aiosmtpd
 )
 
 # The sets short of the whole list; a package added above is in "test" alone until it is added
@@ -49,7 +51,7 @@ packages=(
 build_set=(
   cmake ninja-build g++ qt6-base-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev libharfbuzz-dev libdeflate-dev libqpdf-dev
-  libfontconfig-dev nettle-dev libxcb1-dev nlohmann-json3-dev
+  libfontconfig-dev nettle-dev libxcb1-dev nlohmann-json3-dev libcurl4-openssl-dev
 )
 fonts_set=(fonts-arphic-gbsn00lp fonts-arphic-uming fonts-wqy-zenhei)
 case ${1:-test} in

@@ -127,6 +127,21 @@ TEST(SettingsTest, ReadsHowLongToWaitForThePrinterAndHowManyJobsToQueue) {
         1000000);
 }
 
+TEST(SettingsTest, ReadsTheMailGroupWithItsTemplatesKeptAsWritten) {
+    const Settings settings = parseSettings(
+        "[Mail]\nserver = smtps://mail.example.com:465\nfrom = 澄屿基金 <s@example.com>\n"
+        "subject = \"{name}的{document} ; 月结\"\nretry_seconds = 60\nper_minute = 600\n",
+        kPath);
+    EXPECT_EQ(settings.mail.server, "smtps://mail.example.com:465");
+    EXPECT_EQ(settings.mail.from, "澄屿基金 <s@example.com>");
+    EXPECT_EQ(settings.mail.subject, "{name}的{document} ; 月结");
+    EXPECT_EQ(settings.mail.retrySeconds, 60);
+    EXPECT_EQ(settings.mail.perMinute, 600);
+    EXPECT_EQ(settings.mail.passwordRule, std::nullopt);
+    EXPECT_THROW(parseSettings("[Mail]\nper_minute=0\n", kPath), SettingsError);
+    EXPECT_THROW(parseSettings("[Mail]\npassword=x\n", kPath), SettingsError);
+}
+
 std::string repeated(const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) {

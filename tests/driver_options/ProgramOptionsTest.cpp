@@ -370,3 +370,35 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace zedi
+
+namespace zedi {
+namespace {
+
+// --email is an output of its own: the other outputs and what belongs to printing stand apart.
+class EmailRefused : public ::testing::TestWithParam<Args> {};
+
+TEST_P(EmailRefused, SaysWhatItTakesNot) {
+    const ProgramOptions options = parseProgramOptions(GetParam());
+    EXPECT_EQ(options.action, Action::UsageError);
+    EXPECT_EQ(options.error,
+              "--email takes none of --pdf, --pdf-dir, --printer, --wait, --test-page, "
+              "--with-background and --check");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, EmailRefused,
+                         ::testing::Values(Args{"--email", "--pdf", "a.pdf", "a.dat"},
+                                           Args{"--email", "--pdf-dir", "o", "--batch", "l"},
+                                           Args{"--email", "--printer", "Q", "a.dat"},
+                                           Args{"--email", "--wait=5", "a.dat"},
+                                           Args{"--email", "--check", "a.dat"}));
+
+TEST(EmailOptions, GoWithTheArchiveAndTheBatchsOwn) {
+    const ProgramOptions options = parseProgramOptions(
+        {"--email", "--archive-dir", "d", "--results", "r", "--jobs", "2", "--batch", "l"});
+    EXPECT_EQ(options.action, Action::RunJob) << options.error;
+    EXPECT_TRUE(options.email);
+    EXPECT_EQ(parseProgramOptions({"--reprint", "--email", "a.pdf"}).action, Action::UsageError);
+}
+
+}  // namespace
+}  // namespace zedi

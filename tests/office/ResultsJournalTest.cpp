@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,6 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         JournalCase{"UnknownAndAtSpooler",
                     failedLine("/d/a.dat", 1, "unknown") + failedLine("/d/b.dat", 2, "at spooler"),
                     {},
+                    0},
+        // A message whose 250 was not recorded is sent again by the rerun; one "sent" is done.
+        JournalCase{"SendingIsNotSent",
+                    failedLine("/d/a.dat", 1, "sending") +
+                        std::regex_replace(doneLine("/d/b.dat", 2, "bb"),
+                                           std::regex("\"done\""), "\"sent\""),
+                    {{"/d/b.dat", "bb"}},
                     0},
         JournalCase{"CutLastLine", kA + kB.substr(0, 30), {{"/d/a.dat", "aa"}}, 1},
         JournalCase{"CutLastLineWithoutItsBreak",

@@ -607,6 +607,50 @@
         <translation>--shard 需要 K/N（1 &lt;= K &lt;= N &lt;= %1）或 slurm：%2</translation>
     </message>
     <message>
+        <source>--email needs [Mail] %1 in the settings file</source>
+        <translation>--email 需要设置文件中的 [Mail] %1</translation>
+    </message>
+    <message>
+        <source>settings file [Mail] %1: %2</source>
+        <translation>设置文件 [Mail] %1：%2</translation>
+    </message>
+    <message>
+        <source>the mail password file %1 may be read by others; make it its owner&apos;s alone (chmod 600)</source>
+        <translation>邮件密码文件 %1 可被他人读取；请使其仅供所有者读取（chmod 600）</translation>
+    </message>
+    <message>
+        <source>cannot read the mail password file %1: %2</source>
+        <translation>无法读取邮件密码文件 %1：%2</translation>
+    </message>
+    <message>
+        <source>the customer record has no valid e-mail address: &quot;%1&quot;</source>
+        <translation>客户记录中没有有效的电子邮件地址：“%1”</translation>
+    </message>
+    <message>
+        <source>the attachment&apos;s password ([Mail] password_rule) has fewer than 6 characters</source>
+        <translation>附件密码（[Mail] password_rule）少于 6 个字符</translation>
+    </message>
+    <message>
+        <source>the mail server refused the message to %1: %2</source>
+        <translation>邮件服务器拒收发往 %1 的邮件：%2</translation>
+    </message>
+    <message>
+        <source>the mail server did not take the message to %1 within %2 s: %3</source>
+        <translation>邮件服务器在 %2 秒内未接收发往 %1 的邮件：%3</translation>
+    </message>
+    <message>
+        <source>cannot reach the mail server %1: %2</source>
+        <translation>无法连接邮件服务器 %1：%2</translation>
+    </message>
+    <message>
+        <source>the mail server %1 cannot be used: %2</source>
+        <translation>无法使用邮件服务器 %1：%2</translation>
+    </message>
+    <message>
+        <source>cannot load the mail module: %1</source>
+        <translation>无法加载邮件模块：%1</translation>
+    </message>
+    <message>
         <source>cannot write to standard output: %1</source>
         <translation>无法写入标准输出：%1</translation>
     </message>
