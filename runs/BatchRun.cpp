@@ -406,12 +406,14 @@ private:
             throw std::runtime_error(*mailError_);
         }
         renderArchiveCopy(slot, document);
+        const std::string requestKey =
+            documentKey(document.dataSha256(), document.stamp(), slot.entry.lineNumber);
         const MailJob job{document.report(),
                           document.kind(),
                           document.lines(),
                           delimiter_,
                           quote_,
-                          document.dataSha256(),
+                          requestKey,
                           slot.entry.lineNumber,
                           slot.archive ? &*slot.archive : nullptr,
                           archive_ ? &*archive_ : nullptr};

@@ -12,6 +12,7 @@
 #include "mail/MailModule.h"
 #include "mail/MailTemplate.h"
 #include "mail/MimeMessage.h"
+#include "office/Sha256.h"
 #include "reportkit/qt/PdfOutput.h"
 #include "reports/DocumentKinds.h"
 #include "runs/ArchiveCopy.h"
@@ -209,7 +210,7 @@ MailedDocument MailRoom::deliver(const MailJob& job,
     // The same for every sending of the same document from the same list line: a mail system
     // that keeps the ids it has seen drops a message sent again after a crash.
     const std::string domain = from->address.substr(from->address.find('@') + 1);
-    const std::string messageId = "<" + job.dataSha256.substr(0, 32) + "." +
+    const std::string messageId = "<" + sha256Hex(job.requestKey).substr(0, 32) + "." +
                                   std::to_string(job.listLine) + ".zedirararcy@" + domain + ">";
     parts.messageId = messageId;
     parts.date = static_cast<std::int64_t>(std::time(nullptr));

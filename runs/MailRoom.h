@@ -56,7 +56,8 @@ struct MailJob {
     const DataLines& lines;
     char16_t delimiter = u',';
     char16_t quote = u'"';
-    const std::string& dataSha256;
+    // The request's key (the data file as its caller wrote it): the message's id follows it.
+    const std::string& requestKey;
     std::uint64_t listLine = 0;  // 0 for a single run
     // The archive copy made of the report, and the folder it is kept in; both or neither.
     PendingArchiveCopy* archiveCopy = nullptr;

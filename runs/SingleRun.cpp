@@ -175,7 +175,7 @@ void SingleRunOutput::mail(rk::Report& report, const DocumentKind& kind, const F
         copy.emplace(report, kind.kind, job.fundAccount);
     }
     const MailedDocument sent =
-        room.deliver(MailJob{report, kind.kind, job.lines, job.delimiter, job.quote, job.dataSha256,
+        room.deliver(MailJob{report, kind.kind, job.lines, job.delimiter, job.quote, job.documentKey,
                              0, copy ? &*copy : nullptr, job.archive ? &*job.archive : nullptr},
                      {});
     if (options_.verbose) {
