@@ -98,8 +98,10 @@ public:
             waitSeconds_ =
                 PrintPlan(options_, settings_, documentKind(ReportKind::Certificate).name)
                     .waitSeconds();
+            spooler::setRequestTimeLimit(spoolerWaitSeconds(settings_));
             feed_.emplace(
-                spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_), waitSeconds_},
+                spooler::SpoolerFeed::Rules{maxQueuedJobs(settings_), waitSeconds_,
+                                            spoolerWaitSeconds(settings_)},
                 [this] { return stopping(); },
                 [this](const std::string& text) { results_.status(text); });
         }
@@ -341,8 +343,12 @@ private:
                 }
                 const std::string key = documentKey(slot.result.dataSha256, entry.lineNumber);
                 // Sent by an earlier run that did not see its job end: not sent again.
+                feed_->beginDocument();
                 const std::optional<spooler::EarlierJob> earlier =
-                    waitSeconds_ > 0 ? earlierJobs_.find(*target.destination, key) : std::nullopt;
+                    waitSeconds_ > 0 ? feed_->throughRestarts([&] {
+                        return earlierJobs_.find(*target.destination, key);
+                    })
+                                     : std::nullopt;
                 const int job =
                     earlier ? earlier->id
                             : feed_->submit(*target.destination, slot.rendered->descriptor(),
@@ -375,6 +381,13 @@ private:
         } catch (const spooler::SpoolerError& error) {
             if (error.code() == spooler::ErrorCode::Stopped || stopSignalNumber() != 0) {
                 return false;
+            }
+            if (error.code() == spooler::ErrorCode::AnswerLost && error.jobId() > 0) {
+                // The spooler may hold the whole document: it may print, so neither done nor
+                // failed.
+                slot.result.job = error.jobId();
+                slot.result.output = *target.destination;
+                slot.result.undecided = "unknown";
             }
             slot.result.error = error.what();
         } catch (const std::exception& error) {

@@ -79,11 +79,16 @@ std::string defaultDestinationName() {
 }
 
 PrintedJob printReport(Report& report, const PrintTarget& target) {
+    // One time for the document at the spooler, whatever number of requests it takes.
+    spooler::setRequestTimeLimit(target.spoolerWaitSeconds);
+    const auto spoolerDeadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(target.spoolerWaitSeconds);
     // Asked first, so that a missing printer is reported before any page is rendered.
     const std::unique_ptr<spooler::Destination> printer =
         target.find          ? target.find()
         : target.destination ? spooler::findNamed(*target.destination)
                              : spooler::findDefault();
+    printer->limitRequests(spoolerDeadline);
     const DestinationTuning tuning =
         target.tuningFor ? target.tuningFor(printer->name()) : DestinationTuning{};
     const std::optional<std::string> tray = target.inputSlot ? target.inputSlot : tuning.inputSlot;
@@ -126,7 +131,9 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     int job = 0;
     try {
         job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
+        printer->limitRequests(std::chrono::steady_clock::time_point::max());
     } catch (...) {
+        printer->limitRequests(std::chrono::steady_clock::time_point::max());
         if (ends) {
             ends->end(*printer);
         }
