@@ -21,6 +21,8 @@ program=$(cd "$build" && pwd)/ZediRararCY
 command -v python3 >/dev/null || { echo "restart-soak: python3 is missing" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/zrs.XXXXXX)
+# Filters run as the lp user: they must reach the spooler's folder below it.
+chmod 0755 "$work"
 spooler_dir=$work/s
 cleanup() {
     [ -z "${cupsd_pid:-}" ] || kill -CONT "$cupsd_pid" 2>/dev/null || true

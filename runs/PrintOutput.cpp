@@ -16,6 +16,7 @@
 #include "spooler/JobEndWatch.h"
 #include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
+#include "spooler/SpoolerFeed.h"
 
 using namespace Qt::StringLiterals;
 
@@ -130,8 +131,24 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     }
     int job = 0;
     try {
-        job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
+        // Sent through a restart of the spooler as a batch's documents are, within the same
+        // time; the feed's connection is one of its own.
+        spooler::SpoolerFeed feed(
+            spooler::SpoolerFeed::Rules{1, 0, target.spoolerWaitSeconds, false},
+            [&progress] { return progress.cancelled(); }, {});
+        feed.spoolerAnswered();
+        job = feed.submit(printer->name(), pages.descriptor(), title.toStdString(), tray,
+                          target.documentKey);
         printer->limitRequests(std::chrono::steady_clock::time_point::max());
+    } catch (const spooler::FeedStopped&) {
+        printer->limitRequests(std::chrono::steady_clock::time_point::max());
+        if (ends) {
+            ends->end(*printer);
+        }
+        if (progress.cancelled()) {
+            cancelled();
+        }
+        throw;
     } catch (...) {
         printer->limitRequests(std::chrono::steady_clock::time_point::max());
         if (ends) {

@@ -211,7 +211,7 @@ int SpoolerFeed::submit(const std::string& destination, int descriptor, const st
                 }
                 continue;  // the document did not arrive whole: it is sent again
             }
-            if (error.code() != ErrorCode::Full) {
+            if (error.code() != ErrorCode::Full || !rules_.waitWhileFull) {
                 if (!mayOutwait(error)) {
                     throw;
                 }

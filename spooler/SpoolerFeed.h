@@ -34,6 +34,8 @@ public:
         // One document's time at a spooler that does not answer or restarts: its look for an
         // earlier job, its wait for room and its submission together.
         int spoolerWaitSeconds = 30;
+        // A full spooler is waited for (a batch); false: its refusal is thrown (one document).
+        bool waitWhileFull = true;
     };
     using Status = std::function<void(const std::string& text)>;
 
@@ -45,6 +47,8 @@ public:
 
     // Starts the next document's time (Rules::spoolerWaitSeconds).
     void beginDocument();
+    // The spooler has answered the caller: not reaching it from now on is a restart.
+    void spoolerAnswered() { spoolerSeen_ = true; }
 
     // Runs request (a call to the spooler that throws SpoolerError) and, while the spooler
     // restarts (not running once it has been seen running, or its answer lost), again within

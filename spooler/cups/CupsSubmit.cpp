@@ -306,6 +306,19 @@ CupsDestination::~CupsDestination() {
 
 std::unique_ptr<CupsDestination> CupsDestination::findNamed(const std::string& name) {
     auto [http, clock] = connectToSpooler();
+    // libcups looks for a name the spooler did not answer for on connections of its own, each
+    // waiting a minute for a frozen spooler: the spooler is asked on this one first, under the
+    // request's time limit. Any answer (its default, or that it has none) will do.
+    if (ipp_t* answer = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/")) {
+        ippDelete(answer);
+    } else if (const ipp_status_t status = cupsLastError(); unanswered(status)) {
+        const int connectionError = httpError(http);
+        forgetSocket(clock->socketPlace);
+        httpClose(http);
+        clock->throwIfCut();
+        failUnanswered(status, connectionError);
+    }
+    clock->arm();
     cups_dest_t* dest = cupsGetNamedDest(http, name.c_str(), nullptr);
     if (dest == nullptr) {
         const ipp_status_t status = cupsLastError();
