@@ -64,6 +64,8 @@ std::optional<MessageId> causeOf(spooler::ErrorCode code) {
             return MessageId::NoDefaultPrinter;
         case ErrorCode::TimedOut:
             return MessageId::SpoolerDoesNotAnswer;
+        case ErrorCode::AnswerLost:
+            return MessageId::SpoolerClosedConnection;
         case ErrorCode::Stopped:
             return MessageId::StoppedWhileAsking;
         case ErrorCode::Full:

@@ -76,6 +76,8 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" refused the job: %2"),  // JobRefused
     QT_TRANSLATE_NOOP("JobMessage", "the print spooler does not answer"),   // SpoolerDoesNotAnswer
     QT_TRANSLATE_NOOP("JobMessage",
+                      "the print spooler closed the connection"),  // SpoolerClosedConnection
+    QT_TRANSLATE_NOOP("JobMessage",
                       "no room for the rendered pages: %1"),             // NoRoomForRenderedPages
     QT_TRANSLATE_NOOP("JobMessage", "no room for the moved pages: %1"),  // NoRoomForMovedPages
     QT_TRANSLATE_NOOP("JobMessage",
@@ -85,6 +87,8 @@ constexpr auto kCatalogue = std::to_array<const char*>({
     QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" did not print job %2: %3"),  // JobNotPrinted
     QT_TRANSLATE_NOOP("JobMessage", "not completed after %1 s"),             // NotCompletedAfter
     QT_TRANSLATE_NOOP("JobMessage", "the spooler no longer knows the job"),  // JobNoLongerKnown
+    QT_TRANSLATE_NOOP("JobMessage",
+                      "printer \"%1\" is no longer at the spooler"),  // DestinationGone
     QT_TRANSLATE_NOOP("JobMessage",
                       "cannot read the rendered pages: %1"),  // RenderedPagesUnreadable
     QT_TRANSLATE_NOOP("JobMessage",

@@ -2,7 +2,13 @@
 
 #include <utility>
 
+#include "office/QueuedJobs.h"
+
 namespace zedi {
+
+int PrintPlan::spoolerWaitSeconds() const {
+    return zedi::spoolerWaitSeconds(settings_);
+}
 
 PrintPlan::PrintPlan(const ProgramOptions& options, const Settings& settings,
                      std::string_view group)

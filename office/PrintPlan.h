@@ -38,6 +38,8 @@ public:
     // How long a printed document's job is followed until the spooler reports it completed;
     // 0: done once the spooler has accepted it.
     int waitSeconds() const { return waitSeconds_; }
+    // [General] spooler_wait, else 30: the document's time at a spooler that does not answer.
+    int spoolerWaitSeconds() const;
     // The settings file the keys were read from; none when no file was read.
     const std::optional<std::string>& settingsFile() const { return settings_.sourcePath; }
 

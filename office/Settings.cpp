@@ -70,6 +70,10 @@ constexpr KeyRow kKeys[] = {
      [](Section s) -> Slot {
          return CountSlot{&s.settings.maxQueuedJobs, 1, 100000};
      }},
+    {Group::General, "spooler_wait",
+     [](Section s) -> Slot {
+         return CountSlot{&s.settings.spoolerWaitSeconds, 1, 86400};
+     }},
     {Group::General, "error_box", [](Section s) -> Slot { return &s.settings.errorBox; }},
     {Group::General, "customer_file_mode",
      [](Section s) -> Slot { return &s.settings.customerFileMode; }},

@@ -61,6 +61,9 @@ struct Settings {
     std::optional<long> waitForPrinterSeconds;
     // [General] max_queued_jobs: a printed batch's jobs not yet completed, at most.
     std::optional<long> maxQueuedJobs;
+    // [General] spooler_wait: seconds one printed document waits for a spooler that does not
+    // answer or restarts, all its requests together.
+    std::optional<long> spoolerWaitSeconds;
     // [General] error_box: "no" tells a failure on standard error only, even with a display
     // (for runs nobody watches); unset or "yes": the error box is shown too.
     std::optional<bool> errorBox;

@@ -141,8 +141,10 @@ public:
                 queued = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(queued),
                                                                 followedJobsForOpenFiles(workers)));
             }
+            spooler::setRequestTimeLimit(spoolerWaitSeconds(settings_));
             feed_.emplace(
-                spooler::SpoolerFeed::Rules{queued, waitSeconds_}, [this] { return stopping(); },
+                spooler::SpoolerFeed::Rules{queued, waitSeconds_, spoolerWaitSeconds(settings_)},
+                [this] { return stopping(); },
                 [this](const std::string& text) { results_.status(text); });
         }
         results_.start();
@@ -514,9 +516,11 @@ private:
                     documentKey(slot.result.dataSha256, slot.stamp, entry.lineNumber);
                 // Sent by an earlier run that did not see its job end: not sent again, on any
                 // destination; told, and followed, where that job is.
+                feed_->beginDocument();
                 const std::optional<spooler::EarlierJob> earlier =
                     waitSeconds_ > 0 && !options_.printAgain
-                        ? earlierJobs_.find(*target.destination, key)
+                        ? feed_->throughRestarts(
+                              [&] { return earlierJobs_.find(*target.destination, key); })
                         : std::nullopt;
                 const std::string destination = earlier && !earlier->destination.empty()
                                                     ? earlier->destination
@@ -559,6 +563,13 @@ private:
                 return false;
             }
             slot.outsideFault = true;  // the spooler's, not the document's: a retry may help
+            if (error.code() == spooler::ErrorCode::AnswerLost && error.jobId() > 0) {
+                // The spooler may hold the whole document: it may print, so neither done nor
+                // failed.
+                slot.result.job = error.jobId();
+                slot.result.output = *target.destination;
+                slot.result.undecided = "unknown";
+            }
             slot.result.error = error.what();
         } catch (const std::exception& error) {
             if (stopSignalNumber() != 0) {

@@ -41,6 +41,7 @@ rk::qt::PrintTarget printTargetOf(const PrintPlan& plan, std::function<void(cons
         return rk::qt::DestinationTuning{at.offsetXMm, at.offsetYMm, at.tray};
     };
     target.waitSeconds = plan.waitSeconds();
+    target.spoolerWaitSeconds = plan.spoolerWaitSeconds();
     target.warn = std::move(warn);
     return target;
 }

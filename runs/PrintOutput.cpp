@@ -16,6 +16,7 @@
 #include "spooler/JobEndWatch.h"
 #include "spooler/JobFollower.h"
 #include "spooler/Spooler.h"
+#include "spooler/SpoolerFeed.h"
 
 using namespace Qt::StringLiterals;
 
@@ -94,11 +95,16 @@ std::string defaultDestinationName() {
 }
 
 PrintedJob printReport(Report& report, const PrintTarget& target) {
+    // One time for the document at the spooler, whatever number of requests it takes.
+    spooler::setRequestTimeLimit(target.spoolerWaitSeconds);
+    const auto spoolerDeadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(target.spoolerWaitSeconds);
     // Asked first, so that a missing printer is reported before any page is rendered.
     const std::unique_ptr<spooler::Destination> printer =
         target.find          ? target.find()
         : target.destination ? spooler::findNamed(*target.destination)
                              : spooler::findDefault();
+    printer->limitRequests(spoolerDeadline);
     const DestinationTuning tuning =
         target.tuningFor ? target.tuningFor(printer->name()) : DestinationTuning{};
     const std::optional<std::string> tray = target.inputSlot ? target.inputSlot : tuning.inputSlot;
@@ -143,11 +149,29 @@ PrintedJob printReport(Report& report, const PrintTarget& target) {
     }
     int job = 0;
     try {
-        job = printer->submitPdf(pages.descriptor(), title.toStdString(), tray, target.documentKey);
+        // Sent through a restart of the spooler as a batch's documents are, within the same
+        // time; the feed's connection is one of its own.
+        spooler::SpoolerFeed feed(
+            spooler::SpoolerFeed::Rules{1, 0, target.spoolerWaitSeconds, false},
+            [&progress] { return progress.cancelled(); }, {});
+        feed.spoolerAnswered();
+        job = feed.submit(printer->name(), pages.descriptor(), title.toStdString(), tray,
+                          target.documentKey);
+        printer->limitRequests(std::chrono::steady_clock::time_point::max());
         if (target.handedOver) {
             target.handedOver(printer->name(), job);
         }
+    } catch (const spooler::FeedStopped&) {
+        printer->limitRequests(std::chrono::steady_clock::time_point::max());
+        if (ends) {
+            ends->end(*printer);
+        }
+        if (progress.cancelled()) {
+            cancelled();
+        }
+        throw;
     } catch (...) {
+        printer->limitRequests(std::chrono::steady_clock::time_point::max());
         if (ends) {
             ends->end(*printer);
         }

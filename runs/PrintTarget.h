@@ -32,6 +32,9 @@ struct PrintTarget {
     // More than 0: the printing is done only once the spooler reports the job completed, within
     // that many seconds; 0: once the spooler has accepted it.
     int waitSeconds = 0;
+    // The document's time at a spooler that does not answer or restarts, all its requests
+    // together.
+    int spoolerWaitSeconds = 30;
     // Goes with the job (spooler::Destination::submitPdf); empty: none.
     std::string documentKey;
     // With waitSeconds and a key: a job an earlier run sent with the same key is not printed

@@ -50,6 +50,10 @@ std::optional<JobOutcome> JobFollower::outage(const zedi::Message& why) const {
                       {textPart(std::to_string(limit_.count())), zedi::messagePart(why)}));
 }
 
+JobOutcome JobFollower::gone() const {
+    return unknown(zedi::Message(MessageId::DestinationGone, {textPart(destination_)}));
+}
+
 JobOutcome JobFollower::left() const {
     // A job not looked at yet has no state to tell.
     return {JobOutcome::End::Left,
@@ -149,6 +153,9 @@ JobOutcome followJob(const std::string& destination, int jobId, std::chrono::sec
         } catch (const SpoolerError& error) {
             if (error.code() == ErrorCode::Stopped) {
                 return {JobOutcome::End::Stopped, state, {}};
+            }
+            if (error.code() == ErrorCode::NoSuchDestination) {
+                return follower.gone();
             }
             // Asked again on a new connection: the spooler may be starting again.
             spooler.reset();

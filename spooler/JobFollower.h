@@ -50,6 +50,9 @@ public:
     // an error): nothing is known of the job, so it is followed on; Unknown once its time is
     // up.
     std::optional<JobOutcome> outage(const zedi::Message& why) const;
+    // The spooler answered that it has no destination of that name any more (deleted while its
+    // jobs were followed): the outcome at once, since no wait brings it back.
+    JobOutcome gone() const;
     // The wait is given up at a stop: the job stays with the spooler.
     JobOutcome left() const;
 

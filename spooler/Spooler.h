@@ -3,6 +3,7 @@
 // handed over from a file descriptor, jobs followed, cancelled and counted. The implementation
 // for this platform's spooler (spooler/cups/) defines the functions below; nothing outside it
 // knows which spooler it is.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -67,6 +68,9 @@ public:
     virtual const std::string& name() const = 0;
     // The warning for a tray this destination's PPD does not list, or nullopt.
     virtual std::optional<zedi::Message> unlistedTray(const std::string& tray) const = 0;
+    // No request on this connection waits for an answer past until (it then throws TimedOut):
+    // the time of the document the requests are for holds for all of them together.
+    virtual void limitRequests(std::chrono::steady_clock::time_point /*until*/) {}
 
     // Sends the PDF that the file open on descriptor holds from its start as one job named
     // jobName (UTF-8): A4 (in the destination's own media name), one copy, one-sided, one page
@@ -76,7 +80,9 @@ public:
     // jobsWithKey finds it again. Returns the job id once the spooler has accepted the whole
     // document; a stopped queue holds the job, which counts as accepted. Throws SpoolerError:
     // Full when the spooler holds too many jobs to take one more (the same document may be sent
-    // again later), Refused naming the cause when the job is refused.
+    // again later), Refused naming the cause when the job is refused, Unreachable or
+    // AnswerLost (with the job's id once the spooler had made one: the whole document may have
+    // arrived) when the spooler stopped answering.
     virtual int submitPdf(int descriptor, const std::string& jobName,
                           const std::optional<std::string>& inputSlot,
                           const std::string& documentKey) = 0;
@@ -129,5 +135,9 @@ void setStopCheck(std::function<bool()> stop);
 // Cuts every open connection to the spooler so that a request under way ends at once; for a
 // signal handler (async-signal-safe).
 void interruptRequests() noexcept;
+// The time any one request waits for the spooler's answer before it throws TimedOut (30 s
+// unless set): a document's whole time at the spooler, which no request of it outlasts. Set
+// before the requests it is for.
+void setRequestTimeLimit(int seconds);
 
 }  // namespace spooler

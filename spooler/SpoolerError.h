@@ -15,8 +15,12 @@ enum class ErrorCode {
     Full,
     // The destination refused the job (not accepting jobs, a document it cannot take, ...).
     Refused,
-    // The spooler is not running or cannot be reached.
+    // The spooler is not running or cannot be reached: the request never reached it.
     Unreachable,
+    // The connection closed before the spooler's answer arrived (a spooler stopping or
+    // restarting): the request may have been done or not. A job the spooler had made for the
+    // document by then is named by jobId().
+    AnswerLost,
     // The request was given up because the process is asked to stop.
     Stopped,
     // No printer or class of that name.
@@ -36,15 +40,21 @@ enum class ErrorCode {
 
 class SpoolerError : public rk::OutputError {
 public:
-    SpoolerError(ErrorCode code, zedi::Message message)
-        : rk::OutputError(zedi::englishText(message)), code_(code), message_(std::move(message)) {}
+    SpoolerError(ErrorCode code, zedi::Message message, int jobId = 0)
+        : rk::OutputError(zedi::englishText(message)),
+          code_(code),
+          message_(std::move(message)),
+          jobId_(jobId) {}
 
     ErrorCode code() const { return code_; }
     const zedi::Message& message() const { return message_; }
+    // The spooler's job for the document the request was about; 0 when none was made yet.
+    int jobId() const { return jobId_; }
 
 private:
     ErrorCode code_;
     zedi::Message message_;
+    int jobId_ = 0;
 };
 
 // "cannot print: <cause>", the cause's id with its parts.

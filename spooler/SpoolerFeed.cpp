@@ -4,6 +4,8 @@
 #include <chrono>
 #include <set>
 
+#include "spooler/EarlierJob.h"
+
 namespace spooler {
 
 namespace {
@@ -24,7 +26,11 @@ std::string waitingText(std::size_t queued, const std::string& destination) {
 }  // namespace
 
 SpoolerFeed::SpoolerFeed(Rules rules, std::function<bool()> stop, Status status)
-    : rules_(rules), stop_(std::move(stop)), status_(std::move(status)) {
+    : rules_(rules),
+      stop_(std::move(stop)),
+      status_(std::move(status)),
+      documentDeadline_(std::chrono::steady_clock::now() +
+                        std::chrono::seconds(rules_.spoolerWaitSeconds)) {
     if (rules_.waitSeconds > 0) {
         follower_ = std::thread([this] { followAll(); });
     }
@@ -66,8 +72,61 @@ Destination& SpoolerFeed::connection(const std::string& destination) {
     auto found = connections_.find(destination);
     if (found == connections_.end()) {
         found = connections_.emplace(destination, findNamed(destination)).first;
+        spoolerSeen_ = true;
     }
     return *found->second;
+}
+
+void SpoolerFeed::beginDocument() {
+    documentDeadline_ =
+        std::chrono::steady_clock::now() + std::chrono::seconds(rules_.spoolerWaitSeconds);
+}
+
+bool SpoolerFeed::mayOutwait(const SpoolerError& error) const {
+    // A spooler never seen running is not restarting: it is told at once. One that does not
+    // answer has had the document's time already.
+    const bool restarting = error.code() == ErrorCode::AnswerLost ||
+                            (error.code() == ErrorCode::Unreachable && spoolerSeen_);
+    return restarting && std::chrono::steady_clock::now() < documentDeadline_;
+}
+
+std::optional<int> SpoolerFeed::settleLostAnswer(const std::string& destination, int jobId,
+                                                 const std::string& documentKey) {
+    const auto unsettled = [&](const zedi::Message& why) {
+        return SpoolerError(
+            ErrorCode::AnswerLost,
+            zedi::Message(zedi::MessageId::MayHavePrinted,
+                          {zedi::textPart(destination), zedi::textPart(std::to_string(jobId)),
+                           zedi::messagePart(why)}),
+            jobId);
+    };
+    // Without a key the spooler cannot tell whether the job holds the document.
+    if (documentKey.empty()) {
+        throw unsettled(cannotPrint(zedi::MessageId::SpoolerClosedConnection));
+    }
+    for (;;) {
+        try {
+            Destination& spooler = connection(destination);
+            spooler.limitRequests(documentDeadline_);
+            // The key travels with the document: a job that carries it holds the whole of it.
+            if (const std::optional<EarlierJob> job =
+                    earlierJobOf(spooler.jobsWithKey(documentKey))) {
+                return job->id;
+            }
+            // A job that never got its document would wait for it at the spooler.
+            spooler.cancelJob(jobId);
+            return std::nullopt;
+        } catch (const SpoolerError& error) {
+            connections_.erase(destination);
+            if (error.code() == ErrorCode::Stopped) {
+                throw;
+            }
+            if (!mayOutwait(error)) {
+                throw unsettled(error.message());
+            }
+        }
+        pause(kAskAgainEveryMs);
+    }
 }
 
 void SpoolerFeed::watchEnds(const std::string& destination) {
@@ -100,7 +159,13 @@ void SpoolerFeed::waitForRoom(const std::string& destination) {
             }
         }
         for (const std::string& name : destinations) {
-            const std::optional<std::vector<int>> active = connection(name).activeJobIds();
+            // Waiting for room is the spooler working, not failing to answer: the document's time
+            // starts once there is room.
+            const std::optional<std::vector<int>> active = throughRestarts([&] {
+                Destination& spooler = connection(name);
+                spooler.limitRequests(std::chrono::steady_clock::time_point::max());
+                return spooler.activeJobIds();
+            });
             if (!active) {
                 continue;
             }
@@ -127,25 +192,41 @@ int SpoolerFeed::submit(const std::string& destination, int descriptor, const st
         watchEnds(destination);
     }
     waitForRoom(destination);
+    beginDocument();
     for (;;) {
         try {
-            const int job =
-                connection(destination).submitPdf(descriptor, jobName, inputSlot, documentKey);
+            Destination& spooler = connection(destination);
+            spooler.limitRequests(documentDeadline_);
+            const int job = spooler.submitPdf(descriptor, jobName, inputSlot, documentKey);
             queued_.emplace_back(destination, job);
             return job;
         } catch (const SpoolerError& error) {
             connections_.erase(destination);
-            if (error.code() != ErrorCode::Full) {
-                throw;
+            if (error.code() == ErrorCode::AnswerLost && error.jobId() > 0) {
+                // The spooler's job is decided by what the spooler holds, never taken as refused.
+                if (const std::optional<int> job =
+                        settleLostAnswer(destination, error.jobId(), documentKey)) {
+                    queued_.emplace_back(destination, *job);
+                    return *job;
+                }
+                continue;  // the document did not arrive whole: it is sent again
+            }
+            if (error.code() != ErrorCode::Full || !rules_.waitWhileFull) {
+                if (!mayOutwait(error)) {
+                    throw;
+                }
+                pause(kAskAgainEveryMs);
+                continue;
             }
             // A refused request can leave the connection in the middle of a document: the next
             // try gets a fresh one.
             if (status_) {
                 const std::optional<std::vector<int>> active =
-                    connection(destination).activeJobIds();
+                    throughRestarts([&] { return connection(destination).activeJobIds(); });
                 status_(waitingText(active ? active->size() : queued_.size(), destination));
             }
             pause(kRetryFullEveryMs);
+            beginDocument();  // a full spooler answers: its wait is not the document's time
         } catch (...) {
             connections_.erase(destination);
             throw;
@@ -248,8 +329,12 @@ void SpoolerFeed::followAll() {
                 }
                 // A new connection next round: the spooler may be starting again.
                 spoolers.erase(job->follower.destination());
-                outage = error.message();
-                outcome = job->follower.outage(error.message());
+                if (error.code() == ErrorCode::NoSuchDestination) {
+                    outcome = job->follower.gone();  // the spooler answered: told at once
+                } else {
+                    outage = error.message();
+                    outcome = job->follower.outage(error.message());
+                }
             } catch (const std::exception& error) {
                 outcome =
                     JobOutcome{JobOutcome::End::Failed, "unknown", zedi::verbatim(error.what())};

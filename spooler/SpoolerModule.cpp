@@ -28,10 +28,16 @@ std::function<bool()>& keptStopCheck() {
 }
 
 // Makes the functions the active ones, giving them the stop check set so far.
+// The request time limit set before the functions were there; 0: none set.
+int keptRequestTimeLimit = 0;
+
 void activate(const SpoolerFunctions& functions) {
     const std::lock_guard lock(stopCheckLock);
     if (keptStopCheck()) {
         functions.setStopCheck(keptStopCheck());
+    }
+    if (keptRequestTimeLimit > 0) {
+        functions.setRequestTimeLimit(keptRequestTimeLimit);
     }
     active.store(&functions);
 }
@@ -102,6 +108,14 @@ void setStopCheck(std::function<bool()> stop) {
     keptStopCheck() = stop;
     if (const SpoolerFunctions* loaded = active.load()) {
         loaded->setStopCheck(std::move(stop));
+    }
+}
+
+void setRequestTimeLimit(int seconds) {
+    const std::lock_guard lock(stopCheckLock);
+    keptRequestTimeLimit = seconds;
+    if (const SpoolerFunctions* loaded = active.load()) {
+        loaded->setRequestTimeLimit(seconds);
     }
 }
 

@@ -21,6 +21,7 @@ struct SpoolerFunctions {
     std::optional<DestinationState> (*destinationState)(const std::string& name);
     void (*setStopCheck)(std::function<bool()> stop);
     void (*interruptRequests)() noexcept;
+    void (*setRequestTimeLimit)(int seconds);
 };
 
 // The name of the function the module hands its table out by.

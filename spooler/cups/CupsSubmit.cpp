@@ -24,11 +24,17 @@ namespace spooler::cups {
 
 namespace {
 
-// A spooler that has not answered a request in this time is taken as frozen.
-constexpr std::chrono::seconds kRequestTimeLimit{30};
+// A spooler that has not answered a request in this time is taken as frozen (30 s unless set).
+std::atomic<long> requestTimeLimitMs{30000};
+
+std::chrono::milliseconds requestTimeLimit() {
+    return std::chrono::milliseconds(requestTimeLimitMs.load());
+}
 // A cancel sent on the way out, while stopping, gets no more than this.
 constexpr std::chrono::milliseconds kCancelOnStopLimit{500};
 constexpr int kConnectTimeoutMs = 30000;
+// A request made when the document's time is all but gone still gets this long.
+constexpr std::chrono::milliseconds kLeastRequestTime{100};
 constexpr std::size_t kChunkBytes = std::size_t{64} * 1024;
 
 // The sockets of the open connections, for a stop to cut: libcups waits for an answer as long
@@ -91,8 +97,19 @@ using zedi::textPart;
     fail(ErrorCode::Unreachable, MessageId::SpoolerNotRunning);
 }
 
-bool spoolerUnreachable() {
-    return cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+// A request that got no answer is told by what became of the connection, never by libcups'
+// status text (an errno text, or the last answer's words).
+[[noreturn]] void failUnanswered(ipp_status_t status, int connectionError, int jobId = 0) {
+    const ErrorCode code = unansweredCode(status, connectionError);
+    throw SpoolerError(
+        code,
+        cannotPrint(code == ErrorCode::Unreachable ? MessageId::SpoolerNotRunning
+                                                   : MessageId::SpoolerClosedConnection),
+        jobId);
+}
+
+[[noreturn]] void failUnanswered(http_t* http, int jobId = 0) {
+    failUnanswered(cupsLastError(), http != nullptr ? httpError(http) : 0, jobId);
 }
 
 int destinationCount(http_t* http) {
@@ -157,12 +174,20 @@ struct CupsDestination::RequestClock {
     bool creating = false;
     bool stopSeen = false;
     int socketPlace = -1;  // in openSockets
+    // The time the document these requests are for must be done by: no request waits past it.
+    std::optional<std::chrono::steady_clock::time_point> until;
 
     http_t* http = nullptr;
 
-    void arm(std::chrono::milliseconds limit = kRequestTimeLimit) {
+    void arm() { arm(requestTimeLimit()); }
+    void arm(std::chrono::milliseconds limit) {
         if (http != nullptr && !shielded) {
             updateSocket(socketPlace, http);
+        }
+        if (until) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *until - std::chrono::steady_clock::now());
+            limit = std::clamp(left, kLeastRequestTime, limit);
         }
         if (http != nullptr) {
             httpSetTimeout(http, std::chrono::duration<double>(limit).count(), &keepWaiting, this);
@@ -212,6 +237,10 @@ void interruptSpoolerRequests() noexcept {
             ::shutdown(fd - 1, SHUT_RDWR);
         }
     }
+}
+
+void setSpoolerRequestTimeLimit(int seconds) {
+    requestTimeLimitMs.store(static_cast<long>(seconds) * 1000);
 }
 
 void setSpoolerStopCheck(std::function<bool()> stop) {
@@ -279,14 +308,30 @@ CupsDestination::~CupsDestination() {
 
 std::unique_ptr<CupsDestination> CupsDestination::findNamed(const std::string& name) {
     auto [http, clock] = connectToSpooler();
-    cups_dest_t* dest = cupsGetNamedDest(http, name.c_str(), nullptr);
-    if (dest == nullptr) {
-        const bool unreachable = spoolerUnreachable();
+    // libcups looks for a name the spooler did not answer for on connections of its own, each
+    // waiting a minute for a frozen spooler: the spooler is asked on this one first, under the
+    // request's time limit. Any answer (its default, or that it has none) will do.
+    if (ipp_t* answer = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/")) {
+        ippDelete(answer);
+    } else if (const ipp_status_t status = cupsLastError(); unanswered(status)) {
+        const int connectionError = httpError(http);
         forgetSocket(clock->socketPlace);
         httpClose(http);
         clock->throwIfCut();
-        if (unreachable) {
-            spoolerNotRunning();
+        failUnanswered(status, connectionError);
+    }
+    clock->arm();
+    cups_dest_t* dest = cupsGetNamedDest(http, name.c_str(), nullptr);
+    if (dest == nullptr) {
+        const ipp_status_t status = cupsLastError();
+        const int connectionError = httpError(http);
+        forgetSocket(clock->socketPlace);
+        httpClose(http);
+        clock->throwIfCut();
+        // A spooler stopping between the connection and its answer has not said the name is
+        // unknown.
+        if (unanswered(status)) {
+            failUnanswered(status, connectionError);
         }
         fail(ErrorCode::NoSuchDestination, MessageId::NoPrinterNamed, {textPart(name)});
     }
@@ -297,15 +342,17 @@ std::unique_ptr<CupsDestination> CupsDestination::findDefault() {
     auto [http, clock] = connectToSpooler();
     cups_dest_t* dest = cupsGetNamedDest(http, nullptr, nullptr);
     if (dest == nullptr) {
-        const bool unreachable = spoolerUnreachable();
-        const int printers = unreachable || clock->timedOut || clock->stopped
+        const ipp_status_t status = cupsLastError();
+        const int connectionError = httpError(http);
+        const bool noAnswer = status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+        const int printers = noAnswer || clock->timedOut || clock->stopped
                                  ? 0
                                  : (clock->arm(), destinationCount(http));
         forgetSocket(clock->socketPlace);
         httpClose(http);
         clock->throwIfCut();
-        if (unreachable) {
-            spoolerNotRunning();
+        if (noAnswer) {
+            failUnanswered(status, connectionError);
         }
         if (printers == 0) {
             fail(ErrorCode::NoPrinter, MessageId::NoPrinterInstalled);
@@ -349,6 +396,10 @@ std::string CupsDestination::a4MediaName() const {
     return media;
 }
 
+void CupsDestination::limitRequests(std::chrono::steady_clock::time_point until) {
+    clock_->until = until;
+}
+
 std::optional<zedi::Message> CupsDestination::unlistedTray(const std::string& tray) const {
     return unlistedTrayWarning(name_, tray, ppdTrays(http_, name_));
 }
@@ -367,7 +418,14 @@ std::optional<int> CupsDestination::activeJobsAnywhere() const {
 
 void CupsDestination::refused(int jobId) const {
     const ipp_status_t status = cupsLastError();
-    const bool unreachable = spoolerUnreachable();
+    const int connectionError = httpError(http_);
+    // Cut off from the spooler, the job cannot be cancelled now; the caller decides on it by its
+    // id once the spooler answers again. A request that failed with a status that says success
+    // never read an answer.
+    if (unanswered(status) || status <= IPP_STATUS_OK_EVENTS_COMPLETE) {
+        clock_->throwIfCut();
+        failUnanswered(status, connectionError, jobId);
+    }
     // The spooler's own words: for people only.
     const std::string reason = cupsLastErrorString() != nullptr ? cupsLastErrorString() : "";
     const RequestClock cut = *clock_;
@@ -378,15 +436,12 @@ void CupsDestination::refused(int jobId) const {
     if (jobId > 0) {
         // A job left half-sent would wait in the queue for a document that never comes. While
         // stopping it gets a moment only; a frozen spooler does not get the full limit again.
-        clock_->arm(cut.stopped || cut.timedOut ? kCancelOnStopLimit : kRequestTimeLimit);
+        clock_->arm(cut.stopped || cut.timedOut ? kCancelOnStopLimit : requestTimeLimit());
         clock_->ignoreStop = true;
         cupsCancelJob2(http_, name_.c_str(), jobId, 0);
         clock_->ignoreStop = false;
     }
     cut.throwIfCut();
-    if (unreachable) {
-        spoolerNotRunning();
-    }
     fail(refusalCode(status, activeJobs), MessageId::JobRefused,
          {textPart(name_), textPart(reason)});
 }
@@ -482,13 +537,14 @@ std::optional<JobStatus> CupsDestination::jobStatus(int jobId) {
     ipp_t* response = cupsDoRequest(http_, request, "/");
     const ipp_status_t status = cupsLastError();
     if (response == nullptr || status > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const bool noAnswer = response == nullptr && unanswered(status);
         ippDelete(response);
         clock_->throwIfCut();
         if (status == IPP_STATUS_ERROR_NOT_FOUND) {
             return std::nullopt;
         }
-        if (spoolerUnreachable()) {
-            spoolerNotRunning();
+        if (noAnswer) {
+            failUnanswered(http_);
         }
         fail(ErrorCode::Failed, MessageId::JobStateUnknown,
              {textPart(std::to_string(jobId)),
@@ -562,10 +618,11 @@ std::map<int, KeyedJob> CupsDestination::lookAtNewJobs(const std::string& docume
         const ipp_status_t status = cupsLastError();
         if (response == nullptr ||
             (status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND)) {
+            const bool noAnswer = response == nullptr && unanswered(status);
             ippDelete(response);
             clock_->throwIfCut();
-            if (spoolerUnreachable()) {
-                spoolerNotRunning();
+            if (noAnswer) {
+                failUnanswered(http_);
             }
             fail(ErrorCode::Failed, MessageId::SpoolerListsNoJobs,
                  {textPart(cupsLastErrorString() != nullptr ? cupsLastErrorString() : "")});
@@ -684,10 +741,11 @@ namespace {
 ipp_t* answerOf(http_t* http, ipp_t* request, const Clock& clock) {
     ipp_t* response = cupsDoRequest(http, request, "/");
     if (response == nullptr || cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE) {
+        const bool noAnswer = response == nullptr && unanswered(cupsLastError());
         ippDelete(response);
         clock.throwIfCut();
-        if (spoolerUnreachable()) {
-            spoolerNotRunning();
+        if (noAnswer) {
+            failUnanswered(http);
         }
         return nullptr;
     }

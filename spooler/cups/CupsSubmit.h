@@ -4,6 +4,7 @@
 // look printed. Here a job counts only once the spooler has taken it.
 #include <cups/cups.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@ public:
 
     const std::string& name() const override { return name_; }
     std::optional<zedi::Message> unlistedTray(const std::string& tray) const override;
+    void limitRequests(std::chrono::steady_clock::time_point until) override;
     int submitPdf(int descriptor, const std::string& jobName,
                   const std::optional<std::string>& inputSlot,
                   const std::string& documentKey) override;
@@ -72,5 +74,7 @@ private:
 // spooler::setStopCheck and spooler::interruptRequests for the connections made here.
 void setSpoolerStopCheck(std::function<bool()> stop);
 void interruptSpoolerRequests() noexcept;
+// spooler::setRequestTimeLimit for the requests made here.
+void setSpoolerRequestTimeLimit(int seconds);
 
 }  // namespace spooler::cups

@@ -1,5 +1,7 @@
 #include "spooler/cups/IppErrorCode.h"
 
+#include <cerrno>
+
 namespace spooler::cups {
 
 bool needsActiveJobCount(ipp_status_t status) {
@@ -20,6 +22,25 @@ ErrorCode refusalCode(ipp_status_t status, std::optional<int> activeJobs) {
             return ErrorCode::NoSuchDestination;
         default:
             return ErrorCode::Refused;
+    }
+}
+
+bool unanswered(ipp_status_t status) {
+    return status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_INTERNAL;
+}
+
+ErrorCode unansweredCode(ipp_status_t status, int connectionError) {
+    if (status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
+        return ErrorCode::Unreachable;
+    }
+    switch (connectionError) {
+        case ECONNREFUSED:
+        case ENOENT:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            return ErrorCode::Unreachable;
+        default:
+            return ErrorCode::AnswerLost;
     }
 }
 

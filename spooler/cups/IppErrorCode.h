@@ -19,4 +19,15 @@ ErrorCode refusalCode(ipp_status_t status, std::optional<int> activeJobs);
 // Whether the status is one that refusalCode reads with the spooler's count of active jobs.
 bool needsActiveJobCount(ipp_status_t status);
 
+// Whether a failed request got no answer from the spooler at all: libcups then sets codes of its
+// own (service-unavailable when it could not connect, internal-error when the connection broke),
+// and its status text is an errno text or stale, never the spooler's words.
+bool unanswered(ipp_status_t status);
+
+// The code for a request that got no answer, from libcups' status and the errno the connection
+// failed with (httpError): Unreachable when nothing reached the spooler (it could not be
+// connected to: no socket, nobody listening), AnswerLost when the connection broke once the
+// request was on its way (closed, reset, a broken pipe), so that the spooler may have done it.
+ErrorCode unansweredCode(ipp_status_t status, int connectionError);
+
 }  // namespace spooler::cups

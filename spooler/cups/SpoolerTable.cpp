@@ -17,8 +17,9 @@ std::unique_ptr<Destination> findNamedDestination(const std::string& name) {
     return CupsDestination::findNamed(name);
 }
 
-constexpr SpoolerFunctions kTable{findDefaultDestination, findNamedDestination, destinationState,
-                                  setSpoolerStopCheck, interruptSpoolerRequests};
+constexpr SpoolerFunctions kTable{findDefaultDestination,   findNamedDestination,
+                                  destinationState,         setSpoolerStopCheck,
+                                  interruptSpoolerRequests, setSpoolerRequestTimeLimit};
 
 }  // namespace
 

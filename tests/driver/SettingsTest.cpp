@@ -125,6 +125,8 @@ TEST(SettingsTest, ReadsHowLongToWaitForThePrinterAndHowManyJobsToQueue) {
     EXPECT_EQ(
         parseSettings("wait_for_printer=1000000\nmax_queued_jobs=1\n", kPath).waitForPrinterSeconds,
         1000000);
+    EXPECT_EQ(none.spoolerWaitSeconds, std::nullopt);
+    EXPECT_EQ(parseSettings("[General]\nspooler_wait=5\n", kPath).spoolerWaitSeconds, 5);
 }
 
 TEST(SettingsTest, ReadsTheMailGroupWithItsTemplatesKeptAsWritten) {
@@ -207,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
             "QueueBeyondALong", "[General]\nmax_queued_jobs=99999999999999999999999\n",
             "line 2, [General] max_queued_jobs: \"99999999999999999999999\" is not a whole number "
             "from 1 to 100000"},
+        FaultCase{"NoSpoolerWait", "[General]\nspooler_wait=0\n",
+                  "line 2, [General] spooler_wait: \"0\" is not a whole number from 1 to 86400"},
         FaultCase{"WaitIsGenerals", "[statement]\nwait_for_printer=5\n",
                   "line 2, [statement] wait_for_printer: unknown key (it belongs in [General])"},
         FaultCase{"UnknownGroup", "[printers.P]\n", "line 1, [printers.P]: unknown group"},

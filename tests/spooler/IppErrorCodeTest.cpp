@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <ostream>
 
@@ -50,6 +51,45 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"NotFound", IPP_STATUS_ERROR_NOT_FOUND, std::nullopt,
                     ErrorCode::NoSuchDestination}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A request that got no answer: libcups' own status and the errno the connection failed with.
+// A stopping cupsd closes its connections (read 0 bytes: errno 0 or EPIPE, or a reset), and
+// a stopped one leaves no socket behind to connect to.
+struct UnansweredCase {
+    const char* name;
+    ipp_status_t status;
+    int connectionError;
+    ErrorCode code;
+};
+void PrintTo(const UnansweredCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UnansweredCodeTest : public ::testing::TestWithParam<UnansweredCase> {};
+
+TEST_P(UnansweredCodeTest, NotReachedIsToldFromAnswerLost) {
+    const UnansweredCase& c = GetParam();
+    EXPECT_TRUE(spooler::cups::unanswered(c.status));
+    EXPECT_EQ(spooler::cups::unansweredCode(c.status, c.connectionError), c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connections, UnansweredCodeTest,
+    ::testing::Values(
+        UnansweredCase{"CouldNotConnect", IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ECONNREFUSED,
+                       ErrorCode::Unreachable},
+        UnansweredCase{"NoSocket", IPP_STATUS_ERROR_INTERNAL, ENOENT, ErrorCode::Unreachable},
+        UnansweredCase{"Refused", IPP_STATUS_ERROR_INTERNAL, ECONNREFUSED, ErrorCode::Unreachable},
+        UnansweredCase{"ClosedWithoutErrno", IPP_STATUS_ERROR_INTERNAL, 0, ErrorCode::AnswerLost},
+        UnansweredCase{"BrokenPipe", IPP_STATUS_ERROR_INTERNAL, EPIPE, ErrorCode::AnswerLost},
+        UnansweredCase{"Reset", IPP_STATUS_ERROR_INTERNAL, ECONNRESET, ErrorCode::AnswerLost}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UnansweredCodeTest, AnAnswerOfTheSpoolerIsNotTakenForALostOne) {
+    EXPECT_FALSE(spooler::cups::unanswered(IPP_STATUS_ERROR_NOT_POSSIBLE));
+    EXPECT_FALSE(spooler::cups::unanswered(IPP_STATUS_ERROR_NOT_FOUND));
+    EXPECT_FALSE(spooler::cups::unanswered(IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS));
+}
 
 TEST(RefusalCodeTest, OnlyNotPossibleAsksTheSpoolerForItsCount) {
     EXPECT_TRUE(spooler::cups::needsActiveJobCount(IPP_STATUS_ERROR_NOT_POSSIBLE));

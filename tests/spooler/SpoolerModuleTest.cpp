@@ -52,6 +52,7 @@ constexpr SpoolerFunctions kCounting{
     [](const std::string&) { return std::optional<DestinationState>(); },
     [](std::function<bool()> stop) { calls.stopChecks.push_back(std::move(stop)); },
     []() noexcept { ++calls.interrupts; },
+    [](int) {},
 };
 
 // One process's life: the functions, once given, are never taken back.

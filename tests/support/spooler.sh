@@ -29,6 +29,9 @@
 #              -o printer-error-policy=abort-job
 #        ends every job aborted once the spooler has accepted it. "zedi-null" is a device that
 #        takes every job and prints it nowhere: its jobs complete and leave no file.
+#        "zedi-log" is such a device that takes a moment (0.05 s) for each job and then writes
+#        the job's id as a line of <dir>/log/printed: every run of a job, so a job that cupsd
+#        runs again after a restart is there twice.
 #        Prints, and writes to <dir>/spooler.env (`set -a; . <dir>/spooler.env; set +a` exports
 #        them), shell assignments:
 #          CUPS_SERVER=<dir>/cups.sock   set this in the environment of the program or test;
@@ -236,6 +239,16 @@ cat >/dev/null
 exit 0
 BACKEND
 chmod 0755 "$dir/bin/backend/zedi-null"
+cat >"$dir/bin/backend/zedi-log" <<BACKEND
+#!/bin/sh
+[ \$# -eq 0 ] && exit 0
+cat >/dev/null
+sleep 0.05
+echo "\$1" >>"$dir/log/printed"
+exit 0
+BACKEND
+# Run as root (a backend only its owner may run), so that it can write below the log folder.
+chmod 0700 "$dir/bin/backend/zedi-log"
 chgrp lp "$dir/spool" "$dir/spool/tmp" 2>/dev/null || true
 chmod 0710 "$dir/spool"
 chmod 1770 "$dir/spool/tmp"

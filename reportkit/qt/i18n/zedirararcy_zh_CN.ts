@@ -367,6 +367,10 @@
         <translation>打印服务无响应</translation>
     </message>
     <message>
+        <source>the print spooler closed the connection</source>
+        <translation>打印服务关闭了连接</translation>
+    </message>
+    <message>
         <source>no room for the rendered pages: %1</source>
         <translation>没有存放已排版页面的空间：%1</translation>
     </message>
@@ -397,6 +401,10 @@
     <message>
         <source>the spooler no longer knows the job</source>
         <translation>打印服务已不再知道该作业</translation>
+    </message>
+    <message>
+        <source>printer &quot;%1&quot; is no longer at the spooler</source>
+        <translation>打印服务中已没有打印机“%1”</translation>
     </message>
     <message>
         <source>cannot read the rendered pages: %1</source>
