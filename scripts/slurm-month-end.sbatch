@@ -60,12 +60,14 @@ merge)
                 + ["missing"]
               | map("\(.) \($n[.] // 0)") | join(", ")' \
         "$results_dir/results.jsonl" >"$results_dir/totals.txt.new"
-    # Its appearance says that the merge is over.
-    mv "$results_dir/totals.txt.new" "$results_dir/totals.txt"
-    cat "$results_dir/totals.txt"
+    cat "$results_dir/totals.txt.new"
     missing=$(wc -l <"$results_dir/missing.txt")
     if [[ $missing -gt 0 ]]; then
         echo "list lines with no result: $missing (listed in $results_dir/missing.txt)" >&2
+    fi
+    # Its appearance says that the merge is over, its log written.
+    mv "$results_dir/totals.txt.new" "$results_dir/totals.txt"
+    if [[ $missing -gt 0 ]]; then
         exit 1
     fi
     exit 0
