@@ -1,6 +1,7 @@
 // Label text rules: line breaking, the lines that fit a label's height, alignment, auto-size.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ struct UnsteadyCase {
     UnsteadyMeasurer::Kind kind;
     std::u16string text;
 };
+void PrintTo(const UnsteadyCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class UnsteadyWidths : public testing::TestWithParam<UnsteadyCase> {};
 
