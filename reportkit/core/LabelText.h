@@ -1,5 +1,7 @@
 #pragma once
 // The label text rules: how a caption is broken into the lines a label prints.
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,10 @@ struct BrokenLine {
 };
 
 // Breaks text into lines no wider than widthMm: after the last blank or hyphen that fits; a
-// longer word is cut to the characters that fit.
+// longer word is cut to the characters that fit. Stops after maxLines lines.
 std::vector<BrokenLine> breakLines(std::u16string_view text, double widthMm, const FontSpec& font,
-                                   const TextMeasurer& measurer);
+                                   const TextMeasurer& measurer,
+                                   std::size_t maxLines = std::numeric_limits<std::size_t>::max());
 
 // The lines a label prints, placed on the paper: originLeftMm/originTopMm is where its band's
 // top left corner lies (mm from the paper edge); font is the font the label prints in. An

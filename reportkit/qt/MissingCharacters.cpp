@@ -118,8 +118,13 @@ QString MissingCharacterMarker::marked(const QString& text) const {
     QString out = text;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        // A pair of surrogates (a character beyond GBK) is left to the writers.
-        if (!c.isSurrogate() && !coverage_->holds(c.unicode())) {
+        if (c.category() == QChar::Other_Control) {
+            // A control character has no glyph, so Qt would take one from whichever fallback
+            // face happens to be loaded already: its width would change from one measurement
+            // of a text to the next. It prints as the blank the driver form shows for it.
+            out[i] = QChar(u' ');
+        } else if (!c.isSurrogate() && !coverage_->holds(c.unicode())) {
+            // A pair of surrogates (a character beyond GBK) is left to the writers.
             out[i] = QChar(kMissingCharacterMark);
         }
     }

@@ -21,11 +21,13 @@ struct FaceRun {
 };
 
 // Marks the characters that neither the face a font resolves to nor any of its substitutes
-// holds (see faceDraws: a glyph without an outline holds nothing). Cheap to make once the family is known; any thread.
+// holds (see faceDraws: a glyph without an outline holds nothing). Cheap to make once the family is
+// known; any thread.
 class MissingCharacterMarker {
 public:
     explicit MissingCharacterMarker(const QFont& font);
-    // text with every such character replaced by the mark.
+    // text with every such character replaced by the mark, and every control character by a
+    // blank.
     QString marked(const QString& text) const;
     // The marked text in runs of one face each, in order; one run of the font's own for most
     // texts.

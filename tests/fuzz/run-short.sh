@@ -5,7 +5,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 runs=${RUNS:-20000}
-targets=(fuzz_datalines fuzz_fit fuzz_carriers fuzz_settings fuzz_batchlist)
+# The layout measures every input with the real fonts, milliseconds an input: fewer of them.
+layout_runs=${LAYOUT_RUNS:-2000}
+targets=(fuzz_datalines fuzz_fit fuzz_carriers fuzz_settings fuzz_batchlist fuzz_layout)
 
 cd "$root"
 cmake --preset fuzz >/dev/null
@@ -18,7 +20,11 @@ for target in "${targets[@]}"; do
     mkdir -p "$work/$target"
     cp tests/fuzz/corpus/"$target"/* "$work/$target"/
     echo "== $target"
-    build/fuzz/tests/fuzz/"$target" -runs="$runs" -max_len=65536 -rss_limit_mb=1024 \
+    target_runs=$runs
+    if [[ $target == fuzz_layout ]]; then
+        target_runs=$layout_runs
+    fi
+    build/fuzz/tests/fuzz/"$target" -runs="$target_runs" -max_len=65536 -rss_limit_mb=1024 \
         -timeout=10 -artifact_prefix=build/fuzz/"$target"- "$work/$target"
 done
-echo "all fuzz targets ran $runs inputs without a crash"
+echo "all fuzz targets ran their inputs without a crash"

@@ -1,6 +1,7 @@
 // Label text rules: line breaking, the lines that fit a label's height, alignment, auto-size.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,85 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"WidthZeroShowsNothing", u"(Page#)", 0, 0, false, {}},
         LinesCase{"EmptyFixedPrintsNothing", u"", 50, 0, false, {}}),
     [](const testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.what); });
+
+// Measurers whose widths do not simply grow with the text, as a real font's fallback may give
+// them: the layout still ends within the text and hands out pieces of it.
+class UnsteadyMeasurer : public TextMeasurer {
+public:
+    enum class Kind { FirstMeasureWider, VerticalTabShrinks };
+    explicit UnsteadyMeasurer(Kind kind) : kind_(kind) {}
+    double advanceMm(const FontSpec& font, std::u16string_view text) const override {
+        double width = FixedPitchMeasurer().advanceMm(font, text);
+        if (kind_ == Kind::FirstMeasureWider && !measuredOnce_) {
+            measuredOnce_ = true;
+            width += 2;
+        }
+        if (kind_ == Kind::VerticalTabShrinks && text.find(u'\v') != std::u16string_view::npos) {
+            width -= 3;
+        }
+        return width;
+    }
+    double lineHeightMm(const FontSpec& font) const override {
+        return FixedPitchMeasurer().lineHeightMm(font);
+    }
+
+private:
+    Kind kind_;
+    mutable bool measuredOnce_ = false;
+};
+
+struct UnsteadyCase {
+    const char* what;
+    UnsteadyMeasurer::Kind kind;
+    std::u16string text;
+};
+void PrintTo(const UnsteadyCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class UnsteadyWidths : public testing::TestWithParam<UnsteadyCase> {};
+
+TEST_P(UnsteadyWidths, LinesAreThePiecesOfTheText) {
+    const UnsteadyMeasurer measurer(GetParam().kind);
+    const std::u16string& text = GetParam().text;
+    const std::vector<BrokenLine> lines = breakLines(text, 5, {u"宋体", kTwoMmEm, false}, measurer);
+    std::u16string joined;
+    for (const BrokenLine& line : lines) {
+        ASSERT_FALSE(line.text.empty());
+        joined += line.text;
+    }
+    EXPECT_EQ(joined, text.substr(0, joined.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, UnsteadyWidths,
+    testing::Values(
+        UnsteadyCase{"RestWiderThanItsPieces", UnsteadyMeasurer::Kind::FirstMeasureWider, u"abcde"},
+        UnsteadyCase{"RestWiderWithSurrogates", UnsteadyMeasurer::Kind::FirstMeasureWider,
+                     u"a\U00020000\U00020001"},
+        UnsteadyCase{"TabMakesLongerRunsNarrower", UnsteadyMeasurer::Kind::VerticalTabShrinks,
+                     u"abcd\vefghijkl"},
+        UnsteadyCase{"TabAtTheEnd", UnsteadyMeasurer::Kind::VerticalTabShrinks, u"abcdefg\v"}),
+    [](const testing::TestParamInfo<UnsteadyCase>& info) { return std::string(info.param.what); });
+
+// Counts the characters measured: a long value is measured a few times over, not once a line.
+class CountingMeasurer : public FixedPitchMeasurer {
+public:
+    double advanceMm(const FontSpec& font, std::u16string_view text) const override {
+        measured += text.size();
+        return FixedPitchMeasurer::advanceMm(font, text);
+    }
+    mutable std::size_t measured = 0;
+};
+
+TEST(LabelLines, ALongValueIsMeasuredInProportionToItsLength) {
+    const std::u16string text(10000, u'中');
+    const CountingMeasurer measurer;
+    const std::vector<BrokenLine> lines =
+        breakLines(text, 24, {u"宋体", kTwoMmEm, false}, measurer);
+    EXPECT_EQ(lines.size(), 834U);
+    EXPECT_LT(measurer.measured, 40 * text.size());
+}
 
 TEST(LabelLines, BrokenLinesStepOneLineHeightDown) {
     Label label;
