@@ -113,6 +113,8 @@ std::string groupCalled(Group group) {
             return "[General]";
         case Group::Document:
             return "[certificate] or [statement]";
+        case Group::Mail:
+            return "[Mail]";
         case Group::Printer:
             break;
     }

@@ -32,7 +32,6 @@ struct ToldDocument {
     FileIdentity identity;
     std::optional<DataFileLock> lock;   // let go once the document is told
     std::atomic<bool>* told = nullptr;  // set once its line is written
-    std::optional<DataFileLock> lock;  // let go once the document is told
     // Its line reaches the disk before tell returns (a mailed document's "sent").
     bool syncNow = false;
 };
