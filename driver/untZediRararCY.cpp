@@ -57,9 +57,9 @@ private:
 }  // namespace
 
 void TfrmZediRararCY::output(rk::Report& report, const DocumentKind& kind) {
-    out_.output(report, kind,
-                FormJob{settings_, MemoContent, archive_, fundAccount_, documentKey_, delimiter_,
-                        quote_});
+    out_.output(
+        report, kind,
+        FormJob{settings_, MemoContent, archive_, fundAccount_, documentKey_, delimiter_, quote_});
 }
 
 namespace {

@@ -66,7 +66,7 @@ private:
     // Where a printed document also goes, with the account it is filed under.
     std::optional<ArchiveFolder> archive_;
     Text fundAccount_;
-    std::string documentKey_;  // of the data file read: the request it is
+    std::string documentKey_;                   // of the data file read: the request it is
     char16_t delimiter_ = u',', quote_ = u'"';  // of the data file read
     int exitStatus_ = 0;
 };

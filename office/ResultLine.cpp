@@ -55,7 +55,7 @@ std::string resultLine(const BatchResult& result) {
                                : result.done                    ? "done"
                                : result.busy                    ? "busy"
                                : result.notStarted              ? "not started"
-                                                                : result.undecided.value_or("failed");
+                                                   : result.undecided.value_or("failed");
     return "{\"data\": " + jsonString(result.data) + ", \"status\": \"" + status + "\"" +
            (result.earlier ? ", \"earlier\": true" : "") +
            (result.keyed ? ", \"line\": " + std::to_string(result.line) + ", \"data_sha256\": " +

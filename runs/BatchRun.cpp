@@ -53,8 +53,8 @@
 #include "runs/BatchResultLines.h"
 #include "runs/BatchWorkers.h"
 #include "runs/EarlierOutput.h"
-#include "runs/OpenFileBudget.h"
 #include "runs/MailRoom.h"
+#include "runs/OpenFileBudget.h"
 #include "runs/PlannedDestination.h"
 #include "runs/RunSettings.h"
 #include "runs/UnnamedFile.h"
@@ -518,10 +518,10 @@ private:
                 // destination; told, and followed, where that job is.
                 feed_->beginDocument();
                 const std::optional<spooler::EarlierJob> earlier =
-                    waitSeconds_ > 0 && !options_.printAgain
-                        ? feed_->throughRestarts(
-                              [&] { return earlierJobs_.find(*target.destination, key); })
-                        : std::nullopt;
+                    waitSeconds_ > 0 && !options_.printAgain ? feed_->throughRestarts([&] {
+                        return earlierJobs_.find(*target.destination, key);
+                    })
+                                                             : std::nullopt;
                 const std::string destination = earlier && !earlier->destination.empty()
                                                     ? earlier->destination
                                                     : *target.destination;

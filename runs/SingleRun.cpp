@@ -174,10 +174,10 @@ void SingleRunOutput::mail(rk::Report& report, const DocumentKind& kind, const F
     if (job.archive) {
         copy.emplace(report, kind.kind, job.fundAccount);
     }
-    const MailedDocument sent =
-        room.deliver(MailJob{report, kind.kind, job.lines, job.delimiter, job.quote, job.documentKey,
-                             0, copy ? &*copy : nullptr, job.archive ? &*job.archive : nullptr},
-                     {});
+    const MailedDocument sent = room.deliver(
+        MailJob{report, kind.kind, job.lines, job.delimiter, job.quote, job.documentKey, 0,
+                copy ? &*copy : nullptr, job.archive ? &*job.archive : nullptr},
+        {});
     if (options_.verbose) {
         std::printf("sent to %s, Message-ID %s, queue id %s\n", sent.maskedAddress.c_str(),
                     sent.messageId.c_str(), sent.queueId.value_or("none").c_str());

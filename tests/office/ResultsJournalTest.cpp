@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -67,8 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A message whose 250 was not recorded is sent again by the rerun; one "sent" is done.
         JournalCase{"SendingIsNotSent",
                     failedLine("/d/a.dat", 1, "sending") +
-                        std::regex_replace(doneLine("/d/b.dat", 2, "bb"),
-                                           std::regex("\"done\""), "\"sent\""),
+                        std::regex_replace(doneLine("/d/b.dat", 2, "bb"), std::regex("\"done\""),
+                                           "\"sent\""),
                     {{"/d/b.dat", "bb"}},
                     0},
         JournalCase{"CutLastLine", kA + kB.substr(0, 30), {{"/d/a.dat", "aa"}}, 1},
