@@ -48,12 +48,4 @@ FileStamp stampOf(const struct stat& info) {
                      nanoseconds(info.st_ctim)};
 }
 
-std::optional<FileStamp> stampOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return std::nullopt;
-    }
-    return stampOf(info);
-}
-
 }  // namespace zedi

@@ -31,8 +31,6 @@ struct FileStamp {
 
 // The stamp of a file looked at (stat, fstat).
 FileStamp stampOf(const struct stat& info);
-// The stamp of what path names now (following links), nullopt when it names none.
-std::optional<FileStamp> stampOf(const std::string& path);
 
 // Deletes the file at path when it is a file (not a directory) and still the one identified,
 // telling why the file identified is still there: 0 when it is gone (deleted now, or

@@ -260,40 +260,36 @@ INSTANTIATE_TEST_SUITE_P(
                     AuthCase{"WrongPassword", "not-it-99", 0600, 1, "cannot be used"}),
     [](const testing::TestParamInfo<AuthCase>& info) { return info.param.name; });
 
-// A run ended between a message's intent and its "sent": the rerun sends it again with the same
-// Message-ID; one whose "sent" is there sends nothing and lets its data file go.
+// A message that went with its intent on the disk and no "sent" after it (refused here, as a
+// kill between the two leaves it too): the rerun over the untouched data file sends it again
+// with the same Message-ID; one whose "sent" is there sends nothing and lets its data file go.
 TEST(MailRerun, SendsWhatHasNoSentLineAndNothingTwice) {
     TempDir dir;
-    ScriptedMailServer server(dir / "server", {});
+    ScriptedMailServer server(dir / "server",
+                              MailScript{"250,554", {}, std::nullopt, std::nullopt});
     ASSERT_TRUE(server.available());
     writeFile(dir / "conf", mailSettings(server.port(), dir / "server/cert.pem"));
     writeFile(dir / "a.dat", mailedDataFile("0", "a@example.com"));
     writeFile(dir / "b.dat", mailedDataFile("1", "b@example.com"));
     writeFile(dir / "list", "a.dat\nb.dat\n");
-    const std::vector<std::string> args = {"--config", "conf",    "--email", "--results",
-                                           "r.jsonl",  "--batch", "list"};
-    ASSERT_EQ(runProgram(args, dir.path()).exitStatus, 0);
-    ASSERT_EQ(server.messages().size(), 2u);
-    const std::vector<nlohmann::json> first = resultLines(readFile(dir / "r.jsonl"));
-    // As a kill leaves it: b's intent and not its "sent", a's "sent" with its data file there.
-    std::string journal;
+    const std::vector<std::string> args = {"--config",  "conf",    "--email", "--jobs", "1",
+                                           "--results", "r.jsonl", "--batch", "list"};
+    runProgram(args, dir.path());
+    ASSERT_EQ(server.messages().size(), 1u);
+    ASSERT_TRUE(fs::exists(dir / "b.dat"));
     std::string messageIdOfB;
-    for (const nlohmann::json& line : first) {
-        if (line["data"] == "b.dat" && line["status"] == "sent") {
+    for (const nlohmann::json& line : resultLines(readFile(dir / "r.jsonl"))) {
+        if (line["data"] == "b.dat" && line["status"] == "sending") {
             messageIdOfB = line["message_id"];
-            continue;
         }
-        journal += line.dump() + "\n";
     }
     ASSERT_FALSE(messageIdOfB.empty());
-    writeFile(dir / "r.jsonl", journal);
     writeFile(dir / "a.dat", mailedDataFile("0", "a@example.com"));
-    writeFile(dir / "b.dat", mailedDataFile("1", "b@example.com"));
     const RunResult rerun = runProgram(args, dir.path());
     EXPECT_EQ(rerun.exitStatus, 0) << rerun.err;
     const std::vector<fs::path> mails = server.messages();
-    ASSERT_EQ(mails.size(), 3u);
-    const nlohmann::json again = readMail(mails[2], dir / "again.pdf");
+    ASSERT_EQ(mails.size(), 2u);
+    const nlohmann::json again = readMail(mails[1], dir / "again.pdf");
     EXPECT_EQ(again["To"], "b@example.com");
     EXPECT_EQ(again["Message-ID"], messageIdOfB);
     EXPECT_FALSE(fs::exists(dir / "a.dat"));
