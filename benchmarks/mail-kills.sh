@@ -43,7 +43,7 @@ with open("list", "w") as names:
 PY
     "$program" --config conf --email --jobs 2 --results r.jsonl --batch list >/dev/null 2>&1 &
     batch=$!
-    sleep "$(awk -v seed="$RANDOM" 'BEGIN { srand(seed); printf "%.3f", rand() * 1.5 }')"
+    sleep "$(awk -v salt="$RANDOM" 'BEGIN { srand(salt); printf "%.3f", rand() * 1.5 }')"
     kill -KILL "$batch" 2>/dev/null || true
     wait "$batch" 2>/dev/null || true
     "$program" --config conf --email --jobs 2 --results r.jsonl --batch list >/dev/null 2>&1 || true

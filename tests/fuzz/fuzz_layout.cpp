@@ -32,8 +32,8 @@ struct Box {
 // One label of each geometry and font the forms print a value in.
 std::vector<Box> formBoxes() {
     std::vector<Box> boxes;
-    const auto add = [&](const rk::LabelSpec& spec, const rk::FontSpec& bandFont) {
-        Box box{rk::makeLabel(spec), {}};
+    const auto add = [&](const rk::LabelSpec& labelSpec, const rk::FontSpec& bandFont) {
+        Box box{rk::makeLabel(labelSpec), {}};
         box.font = box.label.font.family.empty() ? bandFont : box.label.font;
         for (const Box& known : boxes) {
             if (known.font == box.font && known.label.width == box.label.width &&
@@ -47,16 +47,16 @@ std::vector<Box> formBoxes() {
     };
     using namespace zedi;
     const rk::FontSpec certificate{jjzhqrs::kBand.fontFamily, jjzhqrs::kBand.pointSize, false};
-    for (const rk::LabelSpec& spec : jjzhqrs::labels()) {
-        add(spec, certificate);
+    for (const rk::LabelSpec& labelSpec : jjzhqrs::labels()) {
+        add(labelSpec, certificate);
     }
     const rk::FontSpec statement{jjjydzd::kReportFontFamily, jjjydzd::kReportFontPoints, false};
-    for (const rk::LabelSpec& spec : jjjydzd::pageHeaderLabels()) {
-        add(spec, statement);
+    for (const rk::LabelSpec& labelSpec : jjjydzd::pageHeaderLabels()) {
+        add(labelSpec, statement);
     }
     const rk::FontSpec detail{jjjydzd::kDetailFontFamily, jjjydzd::kDetailFontPoints, false};
-    for (const rk::LabelSpec& spec : jjjydzd::detailLabels()) {
-        add(spec, detail);
+    for (const rk::LabelSpec& labelSpec : jjjydzd::detailLabels()) {
+        add(labelSpec, detail);
     }
     const rk::FontSpec cell{jjjydzd::kDetailFontFamily, jjjydzd::kCellFontPoints, false};
     for (const jjjydzd::GridLayout* grid : {&jjjydzd::upperGrid(), &jjjydzd::lowerGrid()}) {
