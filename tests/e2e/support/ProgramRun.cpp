@@ -49,8 +49,10 @@ std::vector<std::string> childEnvironment(const std::filesystem::path& workDir,
         // gives it.
         {"XDG_CONFIG_HOME", (workDir / "no-config").string()},
         {"XDG_CONFIG_DIRS", (workDir / "no-config").string()},
-        // In a sanitizer build: what system libraries keep until exit is not the program's.
-        {"LSAN_OPTIONS", "suppressions=" + std::string(TEST_SUPPORT_DIR) + "/lsan.supp"},
+        // In a sanitizer build: what system libraries keep until exit is not the program's, and
+        // the tally of what was passed over is no message of the program's on standard error.
+        {"LSAN_OPTIONS",
+         "suppressions=" + std::string(TEST_SUPPORT_DIR) + "/lsan.supp:print_suppressions=0"},
     };
     for (const auto& [name, value] : changes) {
         all[name] = value;
