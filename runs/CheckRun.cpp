@@ -229,7 +229,7 @@ int runCheck(const ProgramOptions& options) {
         std::unique_ptr<spooler::Destination> printer;
         Outlook outlook = tellDestination(options, settings, kind, false, &printer);
         if (!outlook.problem && preview && !rk::qt::hasDisplay()) {
-            outlook.problem = "preview needs a display";
+            outlook.problem = "preview needs a display; --pdf FILE writes the document without one";
         }
         if (!outlook.problem && printer && !preview && !options.printAgain &&
             PrintPlan(options, settings, kind.name).waitSeconds() > 0) {

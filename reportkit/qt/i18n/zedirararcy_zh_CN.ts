@@ -287,8 +287,8 @@
         <translation>“%1”不是只含读写位且保留属主读写权限的文件权限（0600 到 0666）</translation>
     </message>
     <message>
-        <source>preview needs a display</source>
-        <translation>预览需要显示器</translation>
+        <source>preview needs a display; --pdf FILE writes the document without one</source>
+        <translation>预览需要显示器；--pdf FILE 可不用显示器写出单据</translation>
     </message>
     <message>
         <source>Cannot write the PDF file %1: %2</source>
@@ -351,12 +351,12 @@
         <translation>未设置默认打印机</translation>
     </message>
     <message>
-        <source>no printer named &quot;%1&quot;</source>
-        <translation>没有名为“%1”的打印机</translation>
+        <source>no printer named &quot;%1&quot;; lpstat -p lists the printers</source>
+        <translation>没有名为“%1”的打印机；lpstat -p 列出所有打印机</translation>
     </message>
     <message>
-        <source>no printer named &quot;%1&quot; (named by %2 in %3)</source>
-        <translation>没有名为“%1”的打印机（由 %3 中的 %2 指定）</translation>
+        <source>no printer named &quot;%1&quot; (named by %2 in %3); lpstat -p lists the printers</source>
+        <translation>没有名为“%1”的打印机（由 %3 中的 %2 指定）；lpstat -p 列出所有打印机</translation>
     </message>
     <message>
         <source>printer &quot;%1&quot; refused the job: %2</source>

@@ -134,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   true,
                   1,
-                  {"mode: preview", "would print: no: preview needs a display"}},
+                  {"mode: preview",
+                   "would print: no: preview needs a display; --pdf FILE writes the document "
+                   "without one"}},
         CheckCase{"MissingDataFile",
                   "",
                   "",
@@ -175,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   1,
                   {"would print: no: cannot print: no printer named \"Nowhere\" (named by "
-                   "[General] printer in @/z.conf)"}},
+                   "[General] printer in @/z.conf); lpstat -p lists the printers"}},
         CheckCase{"TestPageAlone",
                   "",
                   kForms,
