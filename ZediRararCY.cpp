@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appkit/Application.h"
+#include "appkit/CommandLineText.h"
 #include "driver/untZediRararCY.h"
 #include "office/ProgramOptions.h"
 #include "office/StopSignals.h"
@@ -46,12 +47,16 @@ int main(int argc, char** argv) {
         zedi::parseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
     switch (options.action) {
         case zedi::ProgramOptions::Action::ShowHelp:
-            return showText(zedi::usageText());
+            return showText(appkit::commandLineText("Help", zedi::usageText()));
         case zedi::ProgramOptions::Action::ShowVersion:
             return showText(zedi::versionText());
         case zedi::ProgramOptions::Action::UsageError:
-            std::fprintf(stderr, "%s: %s\nTry 'ZediRararCY --help'.\n", kTitle,
-                         zedi::escapedControls(options.error).c_str());
+            // Told to the person who typed the command line, in their language; a failure of
+            // a job is told in English for the scripts that read it.
+            std::fprintf(
+                stderr, "%s: %s\n%s\n", kTitle,
+                zedi::escapedControls(appkit::usageErrorText(options.refusal)).c_str(),
+                appkit::commandLineText("UsageError", "Try 'ZediRararCY --help'.").c_str());
             return zedi::kExitUsage;
         case zedi::ProgramOptions::Action::RunJob:
             break;

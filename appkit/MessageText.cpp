@@ -50,10 +50,12 @@ constexpr auto kCatalogue = std::to_array<const char*>({
                       "\"%1\" is not a whole number from %2 to %3"),  // NotAWholeNumberFromTo
     QT_TRANSLATE_NOOP("JobMessage",
                       "\"%1\" is not a file mode of read and write bits that "
-                      "keeps the owner's (0600 to 0666)"),                // NotAFileMode
-    QT_TRANSLATE_NOOP("JobMessage", "preview needs a display"),           // PreviewNeedsDisplay
-    QT_TRANSLATE_NOOP("JobMessage", "Cannot write the PDF file %1: %2"),  // CannotWritePdf
-    QT_TRANSLATE_NOOP("JobMessage", "PDF file %1 already exists"),        // PdfExists
+                      "keeps the owner's (0600 to 0666)"),  // NotAFileMode
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "preview needs a display; --pdf FILE writes the document without one"),  // PreviewNeedsDisplay
+    QT_TRANSLATE_NOOP("JobMessage", "Cannot write the PDF file %1: %2"),         // CannotWritePdf
+    QT_TRANSLATE_NOOP("JobMessage", "PDF file %1 already exists"),               // PdfExists
     QT_TRANSLATE_NOOP("JobMessage",
                       "PDF file %1 is already the output of %2"),       // PdfAlreadyOutputOf
     QT_TRANSLATE_NOOP("JobMessage", "cannot load the PDF reader: %1"),  // PdfReaderUnavailable
@@ -70,11 +72,13 @@ constexpr auto kCatalogue = std::to_array<const char*>({
                       "cannot load the print spooler's module: %1"),  // SpoolerModuleUnavailable
     QT_TRANSLATE_NOOP("JobMessage", "no printer is installed"),       // NoPrinterInstalled
     QT_TRANSLATE_NOOP("JobMessage", "no default printer is set"),     // NoDefaultPrinter
-    QT_TRANSLATE_NOOP("JobMessage", "no printer named \"%1\""),       // NoPrinterNamed
     QT_TRANSLATE_NOOP("JobMessage",
-                      "no printer named \"%1\" (named by %2 in %3)"),       // NoPrinterNamedBy
-    QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" refused the job: %2"),  // JobRefused
-    QT_TRANSLATE_NOOP("JobMessage", "the print spooler does not answer"),   // SpoolerDoesNotAnswer
+                      "no printer named \"%1\"; lpstat -p lists the printers"),  // NoPrinterNamed
+    QT_TRANSLATE_NOOP(
+        "JobMessage",
+        "no printer named \"%1\" (named by %2 in %3); lpstat -p lists the printers"),  // NoPrinterNamedBy
+    QT_TRANSLATE_NOOP("JobMessage", "printer \"%1\" refused the job: %2"),             // JobRefused
+    QT_TRANSLATE_NOOP("JobMessage", "the print spooler does not answer"),  // SpoolerDoesNotAnswer
     QT_TRANSLATE_NOOP("JobMessage",
                       "the print spooler closed the connection"),  // SpoolerClosedConnection
     QT_TRANSLATE_NOOP("JobMessage",

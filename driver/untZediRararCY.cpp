@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "appkit/Application.h"
+#include "appkit/CommandLineText.h"
 #include "appkit/FailureMessage.h"
 #include "driver/CommandLine.h"
 #include "driver/LoadedDocument.h"
@@ -226,7 +227,16 @@ void TfrmZediRararCY::runTestPage() {
     // spooler's default is asked for its name first.
     const DocumentKind& form = documentKind(options_.testPageForm);
     const SheetDestination destination = out_.sheetDestination(settings_, form);
-    CalibrationSheet sheet(form.kind, destination.name, destination.onPaper);
+    const auto words = [](const std::u16string& english) {
+        return QString::fromStdString(
+                   appkit::commandLineText("Sheet",
+                                           QString::fromStdU16String(english).toStdString()))
+            .toStdU16String();
+    };
+    const SheetWords english;
+    CalibrationSheet sheet(
+        form.kind, destination.name, destination.onPaper,
+        {words(english.sheet), words(english.destination), words(english.pdfOffset)});
     // With --with-background the sheet is drawn over the form's picture, as a document would be.
     output(sheet, form);
 }

@@ -20,20 +20,20 @@ bool isOption(std::string_view arg) {
 // check that refuses an option written after the data file. A new option is one row.
 struct ValueOption {
     const char* name;
-    const char* what;  // what the value is, for the message when it is missing
+    const char* missing;  // the refusal when the value is missing; %1 is the option
     std::optional<std::string> ProgramOptions::*member;
 };
 
 constexpr ValueOption kValueOptions[] = {
-    {"--pdf", "a file name", &ProgramOptions::pdfPath},
-    {"--printer", "a printer name", &ProgramOptions::printer},
-    {"--config", "a file name", &ProgramOptions::configPath},
-    {"--batch", "a list file (- for standard input)", &ProgramOptions::batchList},
-    {"--pdf-dir", "a folder", &ProgramOptions::pdfDir},
-    {"--jobs", "a number", &ProgramOptions::jobsText},
-    {"--archive-dir", "a folder", &ProgramOptions::archiveDir},
-    {"--results", "a file name", &ProgramOptions::resultsPath},
-    {"--shard", "K/N or slurm", &ProgramOptions::shardText},
+    {"--pdf", "option %1 needs a file name", &ProgramOptions::pdfPath},
+    {"--printer", "option %1 needs a printer name", &ProgramOptions::printer},
+    {"--config", "option %1 needs a file name", &ProgramOptions::configPath},
+    {"--batch", "option %1 needs a list file (- for standard input)", &ProgramOptions::batchList},
+    {"--pdf-dir", "option %1 needs a folder", &ProgramOptions::pdfDir},
+    {"--jobs", "option %1 needs a number", &ProgramOptions::jobsText},
+    {"--archive-dir", "option %1 needs a folder", &ProgramOptions::archiveDir},
+    {"--results", "option %1 needs a file name", &ProgramOptions::resultsPath},
+    {"--shard", "option %1 needs K/N or slurm", &ProgramOptions::shardText},
 };
 
 struct FlagOption {
@@ -83,15 +83,16 @@ std::optional<int> waitSeconds(std::string_view text) {
     return seconds;
 }
 
-ProgramOptions refused(std::string why) {
+ProgramOptions refused(UsageRefusal why) {
     ProgramOptions options;
     options.action = ProgramOptions::Action::UsageError;
-    options.error = std::move(why);
+    options.error = why.text();
+    options.refusal = std::move(why);
     return options;
 }
 
 // Why the command line is refused; nothing when it is not.
-using Refusal = std::optional<std::string>;
+using Refusal = std::optional<UsageRefusal>;
 
 // --test-page and --test-page=FORM; whether arg is one of them.
 bool readTestPage(std::string_view arg, ProgramOptions& options, Refusal& refusal) {
@@ -121,14 +122,16 @@ bool readWait(std::string_view arg, const std::string* next, ProgramOptions& opt
         std::all_of(next->begin(), next->end(), [](char c) { return c >= '0' && c <= '9'; })) {
         // "--wait 5 FILE" would print FILE with the default wait and take "5" for the data
         // file: the seconds are said after "=" only.
-        refusal = "--wait takes its seconds after \"=\" (--wait=" + *next +
-                  "); a data file named " + *next + " goes after --";
+        refusal = UsageRefusal{
+            "--wait takes its seconds after \"=\" (--wait=%1); a data file named %1 goes after --",
+            {*next}};
         return true;
     }
     options.waitSeconds = arg == kName ? std::optional<int>(kDefaultWaitSeconds)
                                        : waitSeconds(arg.substr(kName.size() + 1));
     if (!options.waitSeconds) {
-        refusal = "--wait needs a number of seconds from 0 to 1000000: " + std::string(arg);
+        refusal = UsageRefusal{"--wait needs a number of seconds from 0 to 1000000: %1",
+                               {std::string(arg)}};
     }
     return true;
 }
@@ -163,7 +166,7 @@ bool readValue(const std::vector<std::string>& args, std::size_t& i, ProgramOpti
             value = args[++i];
         }
         if (value.empty()) {
-            refusal = "option " + std::string(name) + " needs " + option.what;
+            refusal = UsageRefusal{option.missing, {std::string(name)}};
         } else {
             options.*option.member = std::move(value);
         }
@@ -179,7 +182,7 @@ void readOption(const std::vector<std::string>& args, std::size_t& i, ProgramOpt
     const std::string* next = i + 1 < args.size() ? &args[i + 1] : nullptr;
     if (!readTestPage(arg, options, refusal) && !readWait(arg, next, options, refusal) &&
         !readFlag(arg, options) && !readValue(args, i, options, refusal)) {
-        refusal = "unknown option " + std::string(arg);
+        refusal = UsageRefusal{"unknown option %1", {std::string(arg)}};
     }
 }
 
@@ -202,7 +205,7 @@ Refusal checkNoLateOption(const ProgramOptions& options) {
     const std::size_t firstCarrier = options.batchList ? 0 : 1;
     for (std::size_t k = firstCarrier; k < options.jobArguments.size(); ++k) {
         if (isProgramOption(options.jobArguments[k])) {
-            return "options go before the data file: " + options.jobArguments[k];
+            return UsageRefusal{"options go before the data file: %1", {options.jobArguments[k]}};
         }
     }
     return std::nullopt;
@@ -325,6 +328,20 @@ bool isProgramOption(std::string_view arg) {
     return named(kFlagOptions, [](const FlagOption& row) { return row.name; }) ||
            named(kValueOptions, [](const ValueOption& row) { return row.name; }) ||
            named(kOtherOptions, [](const char* name) { return name; });
+}
+
+std::string UsageRefusal::text() const {
+    std::string text;
+    for (const char* c = form; *c != '\0'; ++c) {
+        if (c[0] == '%' && c[1] >= '1' && c[1] <= '9' &&
+            static_cast<std::size_t>(c[1] - '1') < parts.size()) {
+            text += parts[static_cast<std::size_t>(c[1] - '1')];
+            ++c;
+        } else {
+            text += *c;
+        }
+    }
+    return text;
 }
 
 std::string usageText() {

@@ -4,12 +4,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/ReportKind.h"
 #include "office/ExitStatus.h"
 
 namespace zedi {
+
+// Why a command line is refused: a fixed form whose %1, %2 … stand for parts from the command
+// line, so that the form alone is looked up in a translation.
+struct UsageRefusal {
+    UsageRefusal(const char* form = "", std::vector<std::string> parts = {})
+        : form(form), parts(std::move(parts)) {}
+    const char* form;
+    std::vector<std::string> parts;
+    // The form with its parts put in.
+    std::string text() const;
+};
 
 struct ProgramOptions {
     enum class Action { RunJob, ShowHelp, ShowVersion, UsageError };
@@ -62,8 +74,10 @@ struct ProgramOptions {
     // What follows the options: data file, delimiter carrier, quote carrier (argv[1..] of a
     // classic call).
     std::vector<std::string> jobArguments;
-    // Why the command line was refused (UsageError only).
+    // Why the command line was refused (UsageError only), in English.
     std::string error;
+    // The same as a form and its parts, for telling it in the user's language.
+    UsageRefusal refusal;
 };
 
 // args are argv[1..] as bytes.

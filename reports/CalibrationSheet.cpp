@@ -165,7 +165,7 @@ std::vector<SheetBox> reserved(const rk::PageSetup& page) {
 }
 
 std::vector<SheetText> notes(ReportKind form, const std::string& destination,
-                             const std::optional<PaperOffsets>& onPaper) {
+                             const std::optional<PaperOffsets>& onPaper, const SheetWords& words) {
     const auto millimetres = [](double value) {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%.2f", value);
@@ -174,12 +174,12 @@ std::vector<SheetText> notes(ReportKind form, const std::string& destination,
     const DocumentKind& kind = documentKind(form);
     const std::u16string formName =
         ascii(std::string(kind.name)) + u" " + std::u16string(kind.title);
-    const std::string x = onPaper ? millimetres(onPaper->xMm) : std::string(kPdfOffset);
-    const std::string y = onPaper ? millimetres(onPaper->yMm) : std::string(kPdfOffset);
+    const std::u16string x = onPaper ? ascii(millimetres(onPaper->xMm)) : words.pdfOffset;
+    const std::u16string y = onPaper ? ascii(millimetres(onPaper->yMm)) : words.pdfOffset;
     return {
-        {u"ZediRararCY calibration sheet - " + formName + u" - destination: " + ascii(destination),
+        {words.sheet + u" - " + formName + u" - " + words.destination + ascii(destination),
          kInfoLeftMm, kInfoTopMm, kInfoPoints},
-        {ascii("offset_x_mm=" + x + "  offset_y_mm=" + y), kInfoLeftMm, kInfoTopMm + kInfoPitchMm,
+        {u"offset_x_mm=" + x + u"  offset_y_mm=" + y, kInfoLeftMm, kInfoTopMm + kInfoPitchMm,
          kInfoPoints},
     };
 }
@@ -209,7 +209,7 @@ std::vector<CalibrationAnchor> calibrationAnchors(ReportKind form) {
 }
 
 CalibrationSheet::CalibrationSheet(ReportKind form, const std::string& destination,
-                                   std::optional<PaperOffsets> onPaper) {
+                                   std::optional<PaperOffsets> onPaper, const SheetWords& words) {
     title = u"ZediRararCY calibration sheet";
     page.topMarginMm = 0;
     page.bottomMarginMm = 0;
@@ -251,7 +251,7 @@ CalibrationSheet::CalibrationSheet(ReportKind form, const std::string& destinati
         sheet.addLabel(std::move(name));
     }
 
-    for (const SheetText& note : notes(form, destination, onPaper)) {
+    for (const SheetText& note : notes(form, destination, onPaper, words)) {
         sheet.addLabel(text(note));
     }
 }

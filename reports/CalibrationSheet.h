@@ -24,20 +24,26 @@ struct PaperOffsets {
     double yMm = 0;
 };
 
+// The words of the sheet's notes at its foot, read by the operator on paper: in the
+// interface's language. The settings keys the offsets go into stay as the file spells them.
+struct SheetWords {
+    std::u16string sheet = u"ZediRararCY calibration sheet";
+    std::u16string destination = u"destination: ";
+    std::u16string pdfOffset = u"0.00 (PDF: designed positions)";  // each offset of a PDF's
+};
+
 class CalibrationSheet : public rk::Report {
 public:
     // destination: the name printed on the sheet ("none" when there is none). onPaper: the
     // offsets in force; none for a PDF, which shows the designed positions.
     CalibrationSheet(ReportKind form, const std::string& destination,
-                     std::optional<PaperOffsets> onPaper);
+                     std::optional<PaperOffsets> onPaper, const SheetWords& words = {});
 };
 
 // How the sheet draws things, shared with its tests.
 namespace calibration {
 inline constexpr double kRulerNumberGapMm = 0.5;  // a ruler's number starts past its tick
 inline constexpr double kRulerNumbersAtMm = 6.0;  // how far from the edge the numbers stand
-// What a PDF's sheet says for each offset.
-inline constexpr char kPdfOffset[] = "0.00 (PDF: designed positions)";
 }  // namespace calibration
 
 }  // namespace zedi

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "appkit/CommandLineText.h"
 #include "driver/CommandLine.h"
 #include "driver/DataLines.h"
 #include "driver/FieldSplitter.h"
@@ -31,8 +32,15 @@ namespace zedi {
 
 namespace {
 
-void tell(const std::string& name, const std::string& value) {
-    std::printf("%s: %s\n", name.c_str(), value.c_str());
+// The report is read by a person: its names and its fixed words are in the interface's
+// language; paths, destinations and messages are told as they are.
+void tell(const char* name, const std::string& value) {
+    std::printf("%s%s%s\n", appkit::commandLineText("Check", name).c_str(),
+                appkit::commandLineText("Check", ": ").c_str(), value.c_str());
+}
+
+std::string said(const char* words) {
+    return appkit::commandLineText("Check", words);
 }
 
 std::string millimetres(double mm) {
@@ -106,7 +114,7 @@ Outlook tellDestination(const ProgramOptions& options, const Settings& settings,
     if (at.tray) {
         tell("tray", *at.tray + " (" + plan.inSettingsFile(*at.trayFrom) + ")");
     } else {
-        tell("tray", "the destination's default");
+        tell("tray", said("the destination's default"));
     }
     if (found) {
         if (const std::optional<Message> warning = trayWarning(*found, at)) {
@@ -117,7 +125,7 @@ Outlook tellDestination(const ProgramOptions& options, const Settings& settings,
         tell("offsets", "x " + millimetres(at.offsetXMm) + " mm, y " + millimetres(at.offsetYMm) +
                             " mm (" + plan.inSettingsFile(*at.offsetsFrom) + ")");
     } else {
-        tell("offsets", "x 0.00 mm, y 0.00 mm (none set)");
+        tell("offsets", said("x 0.00 mm, y 0.00 mm (none set)"));
     }
     if (found) {
         // A queue that rejects jobs fails the run; a stopped one takes the job and holds it.
@@ -146,7 +154,7 @@ std::optional<int> tellEarlierJob(spooler::Destination& printer, const LoadedDoc
     const std::optional<spooler::EarlierJob> earlier = spooler::earlierJobOf(
         printer.jobsWithKey(documentKey(document.dataSha256(), document.stamp(), std::nullopt)));
     if (!earlier) {
-        tell("earlier job", "none");
+        tell("earlier job", said("none"));
         return std::nullopt;
     }
     const std::string& destination =
@@ -156,18 +164,18 @@ std::optional<int> tellEarlierJob(spooler::Destination& printer, const LoadedDoc
     const bool printed = earlier->meaning == spooler::EarlierJobMeaning::Printed;
     tell("earlier job", destination + "-" + std::to_string(earlier->id) +
                             (printed ? " (completed)" : " (waiting)"));
-    tell("would print",
-         "no: " + englishText(Message(
-                      printed ? MessageId::PrintedEarlier : MessageId::HeldFromEarlierRun, parts)));
+    tell("would print", said("no: ") + englishText(Message(printed ? MessageId::PrintedEarlier
+                                                                   : MessageId::HeldFromEarlierRun,
+                                                           parts)));
     return kExitDone;
 }
 
 int verdict(const Outlook& outlook) {
     if (outlook.problem) {
-        tell("would print", "no: " + *outlook.problem);
+        tell("would print", said("no: ") + *outlook.problem);
         return kExitJobFailed;
     }
-    tell("would print", outlook.caveat ? "yes, but " + *outlook.caveat : std::string("yes"));
+    tell("would print", outlook.caveat ? said("yes, but ") + *outlook.caveat : said("yes"));
     return kExitDone;
 }
 
@@ -184,13 +192,13 @@ int runCheck(const ProgramOptions& options) {
     } catch (const std::exception& error) {
         const std::optional<std::string> file =
             findSettingsFile(options.configPath, processEnvironment());
-        tell("settings file", file ? *file + " (at fault)" : std::string("at fault"));
+        tell("settings file", file ? *file + said(" (at fault)") : said("at fault"));
         return verdict(std::string(error.what()));
     }
-    tell("settings file", settings.sourcePath.value_or("none"));
+    tell("settings file", settings.sourcePath ? *settings.sourcePath : said("none"));
     if (options.testPage) {
         const DocumentKind& form = documentKind(options.testPageForm);
-        tell("kind", "calibration sheet");
+        tell("kind", said("calibration sheet"));
         tell("form", std::string(form.name));
         return verdict(tellDestination(options, settings, form, true));
     }
@@ -202,11 +210,11 @@ int runCheck(const ProgramOptions& options) {
         const std::string kindName(kind.name);
         tell("kind", kindName);
         const bool preview = !options.pdfPath && outputModeOf(lines) == OutputMode::Preview;
-        tell("mode", options.pdfPath ? "PDF" : preview ? "preview" : "print");
+        tell("mode", options.pdfPath ? said("PDF") : preview ? said("preview") : said("print"));
         const CustomerRecord record = findCustomerRecord(lines, job.delimiter, job.quote);
         const int needed = kind.highestFieldRead + 1;
         if (record.line < 0) {
-            tell("customer record", "not found");
+            tell("customer record", said("not found"));
         } else {
             // Lines are counted from 0, the report kind's, as the data file's layout counts them.
             tell("customer record", "line " + std::to_string(record.line));
@@ -221,7 +229,7 @@ int runCheck(const ProgramOptions& options) {
         std::unique_ptr<spooler::Destination> printer;
         Outlook outlook = tellDestination(options, settings, kind, false, &printer);
         if (!outlook.problem && preview && !rk::qt::hasDisplay()) {
-            outlook.problem = "preview needs a display";
+            outlook.problem = "preview needs a display; --pdf FILE writes the document without one";
         }
         if (!outlook.problem && printer && !preview && !options.printAgain &&
             PrintPlan(options, settings, kind.name).waitSeconds() > 0) {

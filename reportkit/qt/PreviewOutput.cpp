@@ -12,7 +12,8 @@ namespace rk::qt {
 void previewReport(Report& report, const std::function<PrintedJob(Report&)>& print,
                    const PrintFailed& failed, const QString& backgroundPath) {
     if (!hasDisplay()) {
-        throw OutputError(OutputFault::PreviewNeedsDisplay, {}, "preview needs a display");
+        throw OutputError(OutputFault::PreviewNeedsDisplay, {},
+                          "preview needs a display; --pdf FILE writes the document without one");
     }
     PreviewWindow window(report, print, failed);
     if (!backgroundPath.isEmpty()) {

@@ -11,12 +11,12 @@
 #include <memory>
 #include <ostream>
 
+#include "DefaultPreview.h"
 #include "ExternalCommand.h"
 #include "VirtualDisplay.h"
 #include "reportkit/OutputError.h"
 #include "reportkit/qt/Display.h"
 #include "reportkit/qt/PreviewOutput.h"
-#include "DefaultPreview.h"
 
 using namespace Qt::StringLiterals;
 
@@ -33,7 +33,8 @@ TEST(Preview, WithoutADisplayIsRefused) {
         rk::qt::previewReport(report);
         FAIL() << "no error";
     } catch (const rk::OutputError& error) {
-        EXPECT_STREQ(error.what(), "preview needs a display");
+        EXPECT_STREQ(error.what(),
+                     "preview needs a display; --pdf FILE writes the document without one");
     }
     EXPECT_EQ(report.renderings(), 0);
 }

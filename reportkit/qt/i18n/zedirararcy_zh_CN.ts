@@ -287,8 +287,8 @@
         <translation>“%1”不是只含读写位且保留属主读写权限的文件权限（0600 到 0666）</translation>
     </message>
     <message>
-        <source>preview needs a display</source>
-        <translation>预览需要显示器</translation>
+        <source>preview needs a display; --pdf FILE writes the document without one</source>
+        <translation>预览需要显示器；--pdf FILE 可不用显示器写出单据</translation>
     </message>
     <message>
         <source>Cannot write the PDF file %1: %2</source>
@@ -351,12 +351,12 @@
         <translation>未设置默认打印机</translation>
     </message>
     <message>
-        <source>no printer named &quot;%1&quot;</source>
-        <translation>没有名为“%1”的打印机</translation>
+        <source>no printer named &quot;%1&quot;; lpstat -p lists the printers</source>
+        <translation>没有名为“%1”的打印机；lpstat -p 列出所有打印机</translation>
     </message>
     <message>
-        <source>no printer named &quot;%1&quot; (named by %2 in %3)</source>
-        <translation>没有名为“%1”的打印机（由 %3 中的 %2 指定）</translation>
+        <source>no printer named &quot;%1&quot; (named by %2 in %3); lpstat -p lists the printers</source>
+        <translation>没有名为“%1”的打印机（由 %3 中的 %2 指定）；lpstat -p 列出所有打印机</translation>
     </message>
     <message>
         <source>printer &quot;%1&quot; refused the job: %2</source>
@@ -717,6 +717,379 @@
     <message>
         <source>stopped by %1 after the document was done</source>
         <translation>文档完成后被 %1 中止</translation>
+    </message>
+</context>
+<context>
+    <name>Help</name>
+    <message>
+        <source>usage: ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]
+       ZediRararCY [--check] [--printer QUEUE] [--config FILE] [--verbose]
+                   [--archive-dir DIR | --pdf FILE [--with-background]]
+                   [--wait[=SECONDS] [--print-again]] DATAFILE ...
+       ZediRararCY --test-page[=FORM] [--check] [--printer QUEUE]
+                   [--config FILE] [--pdf FILE]
+       ZediRararCY [--pdf-dir DIR [--with-background] | --archive-dir DIR]
+                   [--jobs N] [--printer QUEUE] [--config FILE]
+                   [--wait[=SECONDS] [--print-again]] [--results FILE]
+                   [--shard K/N|slurm]
+                   --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]
+       ZediRararCY --email [--config FILE] [--archive-dir DIR] DATAFILE ...
+       ZediRararCY --email [--config FILE] [--archive-dir DIR] [--jobs N]
+                   [--results FILE] [--shard K/N|slurm] --batch LIST ...
+       ZediRararCY --reprint [--printer QUEUE] [--config FILE]
+                   [--wait[=SECONDS]] FILE.pdf...
+Prints the document that DATAFILE describes (or shows it in a preview when its
+control line 1 is &quot;1&quot;), then deletes DATAFILE.
+  --pdf FILE         write the document to FILE instead of printing or
+                     previewing it
+  --printer QUEUE    print to that CUPS printer or class instead of the one the
+                     settings file or the spooler&apos;s default names
+  --config FILE      read this settings file instead of
+                     ~/.config/ZediRararCY/ZediRararCY.conf or
+                     /etc/xdg/ZediRararCY/ZediRararCY.conf
+  --test-page[=FORM] print the calibration sheet of FORM, certificate (the
+                     default) or statement, on the destination that form&apos;s
+                     settings choose (or write it with --pdf); no DATAFILE
+  --with-background  with --pdf or --pdf-dir: draw the settings&apos; picture of the
+                     blank form behind the values
+  --batch LIST       one document for every data file LIST names, a path a line
+                     (- reads standard input, from a pipe each line as it
+                     comes); one JSON result line each
+  --pdf-dir DIR      the batch writes DIR/&lt;data file name&gt;.pdf instead of
+                     printing
+  --jobs N           documents of the batch worked on at once (default: the
+                     number of processors)
+  --results FILE     append the batch&apos;s result lines to FILE, each on the disk
+                     before its data file goes; run again with the same FILE,
+                     the batch skips the documents FILE has as done
+  --shard K/N        take only share K of N of the list (by a hash of each
+                     line); --shard=slurm: the share of a Slurm array task
+  --archive-dir DIR  keep a PDF/A copy of every printed document in DIR, named
+                     &lt;kind&gt;-&lt;fund account&gt;-&lt;YYYYMMDD-HHMMSS&gt;.pdf
+  --email            send each document to its customer record&apos;s e-mail
+                     address (field 17) instead of printing it: its PDF
+                     encrypted (AES-256), through the settings&apos; [Mail] server
+  --reprint          print again the PDF files this program archived, moved by
+                     the offsets of the destination the settings choose
+  --wait[=SECONDS]   printing is done only once the printer has printed the job
+                     (default 600 s; 0: once the spooler has accepted it); a
+                     data file the spooler has a job of already (an earlier run
+                     stopped or killed) is not printed again: that job tells
+  --print-again      with --wait: print the data file even though the spooler
+                     has a job of it (the printer jammed, yet said completed)
+  --check            tell what would be printed where, and whether it would;
+                     print, write and delete nothing
+  --no-error-box     tell a failure on standard error only, never in a box
+  --verbose          say the destination and job id of a printed document,
+                     as lp does
+  --help             show this summary and exit
+  --version          show the version and exit
+  --                 end of options
+  DELIMITER-CARRIER  its 16th byte is the field delimiter (default &quot;,&quot;)
+  QUOTE-CARRIER      its 15th byte is the quote character (default or &quot;@&quot;: the
+                     double quote)
+exit status 0 printed, previewed and closed, or written (DATAFILE deleted);
+1 the job failed (DATAFILE kept); 2 usage error (DATAFILE kept);
+3 out, but DATAFILE could not be deleted (do not print it again);
+4 a batch with --results or --shard could not go on (list, results file,
+folder, spooler, memory): running it again may help (without them: 1);
+130 or 143 a batch stopped by SIGINT or SIGTERM (129: SIGHUP)
+</source>
+        <translation>用法：ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER [QUOTE-CARRIER]]
+      ZediRararCY [--check] [--printer QUEUE] [--config FILE] [--verbose]
+                  [--archive-dir DIR | --pdf FILE [--with-background]]
+                  [--wait[=SECONDS] [--print-again]] DATAFILE ...
+      ZediRararCY --test-page[=FORM] [--check] [--printer QUEUE]
+                  [--config FILE] [--pdf FILE]
+      ZediRararCY [--pdf-dir DIR [--with-background] | --archive-dir DIR]
+                  [--jobs N] [--printer QUEUE] [--config FILE]
+                  [--wait[=SECONDS] [--print-again]] [--results FILE]
+                  [--shard K/N|slurm]
+                  --batch LIST [DELIMITER-CARRIER [QUOTE-CARRIER]]
+      ZediRararCY --email [--config FILE] [--archive-dir DIR] DATAFILE ...
+      ZediRararCY --email [--config FILE] [--archive-dir DIR] [--jobs N]
+                  [--results FILE] [--shard K/N|slurm] --batch LIST ...
+      ZediRararCY --reprint [--printer QUEUE] [--config FILE]
+                  [--wait[=SECONDS]] FILE.pdf...
+打印 DATAFILE 所描述的单据（控制行 1 为“1”时在预览中显示），然后删除 DATAFILE。
+  --pdf FILE         把单据写入 FILE，不打印也不预览
+  --printer QUEUE    打印到该 CUPS 打印机或打印机类，而不是设置文件或
+                     打印服务的默认打印机
+  --config FILE      读取此设置文件，而不是
+                     ~/.config/ZediRararCY/ZediRararCY.conf 或
+                     /etc/xdg/ZediRararCY/ZediRararCY.conf
+  --test-page[=FORM] 打印 FORM 的校准页，FORM 为 certificate（默认）或
+                     statement，打印到该表单的设置所选的目标（或用 --pdf
+                     写出）；不需要 DATAFILE
+  --with-background  与 --pdf 或 --pdf-dir 同用：在数值后面画出设置中的
+                     空白表单图片
+  --batch LIST       为 LIST 列出的每个数据文件（每行一个路径）输出一份单据
+                     （- 读标准输入，来自管道时逐行读取）；每份一行 JSON 结果
+  --pdf-dir DIR      批量写出 DIR/&lt;数据文件名&gt;.pdf，不打印
+  --jobs N           批量同时处理的单据数（默认：处理器个数）
+  --results FILE     把批量的结果行追加到 FILE，每行在其数据文件删除前
+                     写入磁盘；用同一 FILE 再次运行时，跳过 FILE 中已完成的单据
+  --shard K/N        只处理列表 N 份中的第 K 份（按每行的散列）；
+                     --shard=slurm：Slurm 数组任务的那一份
+  --archive-dir DIR  在 DIR 中保存每份已打印单据的 PDF/A 副本，名为
+                     &lt;种类&gt;-&lt;基金账号&gt;-&lt;YYYYMMDD-HHMMSS&gt;.pdf
+  --email            把每份单据发到其客户记录的电子邮件地址（字段 17），
+                     不打印：其 PDF 加密（AES-256），经设置的 [Mail] 服务器发送
+  --reprint          重新打印本程序归档的 PDF 文件，按设置所选目标的偏移移动
+  --wait[=SECONDS]   打印机打印完作业后才算打印完成（默认 600 秒；0：打印服务
+                     接受即可）；打印服务已有其作业的数据文件（先前的运行被停止
+                     或终止）不再打印：由该作业说明结果
+  --print-again      与 --wait 同用：即使打印服务已有其作业也打印该数据文件
+                     （卡纸后打印机仍报告已完成）
+  --check            说明会在哪里打印什么，以及能否打印；
+                     不打印、不写入、不删除任何东西
+  --no-error-box     只在标准错误上报告失败，从不弹出错误框
+  --verbose          像 lp 一样说出已打印单据的目标和作业号
+  --help             显示此摘要并退出
+  --version          显示版本并退出
+  --                 选项结束
+  DELIMITER-CARRIER  其第 16 个字节是字段分隔符（默认“,”）
+  QUOTE-CARRIER      其第 15 个字节是引号字符（默认或“@”：双引号）
+退出状态 0 已打印、已预览并关闭或已写出（DATAFILE 已删除）；
+1 作业失败（DATAFILE 保留）；2 用法错误（DATAFILE 保留）；
+3 已输出，但无法删除 DATAFILE（不要再次打印）；
+4 带 --results 或 --shard 的批量无法继续（列表、结果文件、文件夹、打印服务、
+内存）：再次运行可能有用（不带它们时：1）；
+130 或 143 批量被 SIGINT 或 SIGTERM 停止（129：SIGHUP）
+</translation>
+    </message>
+</context>
+<context>
+    <name>UsageError</name>
+    <message>
+        <source>--test-page takes certificate or statement</source>
+        <translation>--test-page 只接受 certificate 或 statement</translation>
+    </message>
+    <message>
+        <source>--wait takes its seconds after &quot;=&quot; (--wait=%1); a data file named %1 goes after --</source>
+        <translation>--wait 的秒数写在“=”之后（--wait=%1）；名为 %1 的数据文件写在 -- 之后</translation>
+    </message>
+    <message>
+        <source>--wait needs a number of seconds from 0 to 1000000: %1</source>
+        <translation>--wait 需要 0 到 1000000 之间的秒数：%1</translation>
+    </message>
+    <message>
+        <source>option %1 needs a file name</source>
+        <translation>选项 %1 需要一个文件名</translation>
+    </message>
+    <message>
+        <source>option %1 needs a printer name</source>
+        <translation>选项 %1 需要一个打印机名</translation>
+    </message>
+    <message>
+        <source>option %1 needs a list file (- for standard input)</source>
+        <translation>选项 %1 需要一个列表文件（- 表示标准输入）</translation>
+    </message>
+    <message>
+        <source>option %1 needs a folder</source>
+        <translation>选项 %1 需要一个文件夹</translation>
+    </message>
+    <message>
+        <source>option %1 needs a number</source>
+        <translation>选项 %1 需要一个数</translation>
+    </message>
+    <message>
+        <source>option %1 needs K/N or slurm</source>
+        <translation>选项 %1 需要 K/N 或 slurm</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>未知选项 %1</translation>
+    </message>
+    <message>
+        <source>--reprint takes only --printer, --config and --wait</source>
+        <translation>--reprint 只接受 --printer、--config 和 --wait</translation>
+    </message>
+    <message>
+        <source>--reprint needs at least one PDF file</source>
+        <translation>--reprint 至少需要一个 PDF 文件</translation>
+    </message>
+    <message>
+        <source>options go before the data file: %1</source>
+        <translation>选项要写在数据文件之前：%1</translation>
+    </message>
+    <message>
+        <source>--archive-dir belongs to printing, not to --pdf, --pdf-dir or --test-page</source>
+        <translation>--archive-dir 用于打印，不能与 --pdf、--pdf-dir 或 --test-page 同用</translation>
+    </message>
+    <message>
+        <source>--test-page takes no data file</source>
+        <translation>--test-page 不接受数据文件</translation>
+    </message>
+    <message>
+        <source>--with-background needs a PDF output (--pdf or --pdf-dir)</source>
+        <translation>--with-background 需要 PDF 输出（--pdf 或 --pdf-dir）</translation>
+    </message>
+    <message>
+        <source>--wait belongs to printing, not to --pdf or --pdf-dir</source>
+        <translation>--wait 用于打印，不能与 --pdf 或 --pdf-dir 同用</translation>
+    </message>
+    <message>
+        <source>--email takes none of --pdf, --pdf-dir, --printer, --wait, --test-page, --with-background and --check</source>
+        <translation>--email 不能与 --pdf、--pdf-dir、--printer、--wait、--test-page、--with-background 和 --check 同用</translation>
+    </message>
+    <message>
+        <source>--pdf-dir and --jobs belong to --batch</source>
+        <translation>--pdf-dir 和 --jobs 只能与 --batch 同用</translation>
+    </message>
+    <message>
+        <source>--results and --shard belong to --batch</source>
+        <translation>--results 和 --shard 只能与 --batch 同用</translation>
+    </message>
+    <message>
+        <source>--check takes one data file or --test-page, not --batch</source>
+        <translation>--check 接受一个数据文件或 --test-page，不接受 --batch</translation>
+    </message>
+    <message>
+        <source>--batch takes neither --pdf nor --test-page</source>
+        <translation>--batch 不能与 --pdf 或 --test-page 同用</translation>
+    </message>
+    <message>
+        <source>--batch takes at most the two carriers after its options</source>
+        <translation>--batch 在其选项之后最多接受两个载体参数</translation>
+    </message>
+    <message>
+        <source>--jobs needs a number from 1 to 9999</source>
+        <translation>--jobs 需要 1 到 9999 之间的数</translation>
+    </message>
+    <message>
+        <source>Try &apos;ZediRararCY --help&apos;.</source>
+        <translation>请试用“ZediRararCY --help”。</translation>
+    </message>
+</context>
+<context>
+    <name>Check</name>
+    <message>
+        <source>: </source>
+        <translation>：</translation>
+    </message>
+    <message>
+        <source>destination</source>
+        <translation>目标</translation>
+    </message>
+    <message>
+        <source>tray</source>
+        <translation>纸盒</translation>
+    </message>
+    <message>
+        <source>warning</source>
+        <translation>警告</translation>
+    </message>
+    <message>
+        <source>offsets</source>
+        <translation>偏移</translation>
+    </message>
+    <message>
+        <source>earlier job</source>
+        <translation>先前的作业</translation>
+    </message>
+    <message>
+        <source>would print</source>
+        <translation>能否打印</translation>
+    </message>
+    <message>
+        <source>settings file</source>
+        <translation>设置文件</translation>
+    </message>
+    <message>
+        <source>kind</source>
+        <translation>种类</translation>
+    </message>
+    <message>
+        <source>form</source>
+        <translation>表单</translation>
+    </message>
+    <message>
+        <source>data file</source>
+        <translation>数据文件</translation>
+    </message>
+    <message>
+        <source>mode</source>
+        <translation>方式</translation>
+    </message>
+    <message>
+        <source>customer record</source>
+        <translation>客户记录</translation>
+    </message>
+    <message>
+        <source>fields</source>
+        <translation>字段</translation>
+    </message>
+    <message>
+        <source>pages</source>
+        <translation>页数</translation>
+    </message>
+    <message>
+        <source>the destination&apos;s default</source>
+        <translation>目标的默认纸盒</translation>
+    </message>
+    <message>
+        <source>x 0.00 mm, y 0.00 mm (none set)</source>
+        <translation>x 0.00 毫米，y 0.00 毫米（未设置）</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message>
+        <source>no: </source>
+        <translation>否：</translation>
+    </message>
+    <message>
+        <source>yes, but </source>
+        <translation>是，但</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source> (at fault)</source>
+        <translation>（有错）</translation>
+    </message>
+    <message>
+        <source>at fault</source>
+        <translation>有错</translation>
+    </message>
+    <message>
+        <source>calibration sheet</source>
+        <translation>校准页</translation>
+    </message>
+    <message>
+        <source>PDF</source>
+        <translation>PDF</translation>
+    </message>
+    <message>
+        <source>preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>print</source>
+        <translation>打印</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>未找到</translation>
+    </message>
+</context>
+<context>
+    <name>Sheet</name>
+    <message>
+        <source>ZediRararCY calibration sheet</source>
+        <translation>ZediRararCY 校准页</translation>
+    </message>
+    <message>
+        <source>destination: </source>
+        <translation>目标：</translation>
+    </message>
+    <message>
+        <source>0.00 (PDF: designed positions)</source>
+        <translation>0.00（PDF：设计位置）</translation>
     </message>
 </context>
 </TS>

@@ -25,6 +25,7 @@ struct CheckCase {
     bool withSpooler;  // a private spooler with the queues PDF (default) and Forms
     int exitStatus;
     std::vector<std::string> told;  // lines of standard output, "@/" the run's folder
+    EnvChanges env = {};
 };
 void PrintTo(const CheckCase& c, std::ostream* os) {
     *os << c.name;
@@ -35,7 +36,7 @@ class CheckTest : public ::testing::TestWithParam<CheckCase> {};
 TEST_P(CheckTest, TellsWithoutDoing) {
     const CheckCase& c = GetParam();
     std::optional<PrivateSpooler> spooler;
-    EnvChanges env;
+    EnvChanges env = c.env;
     if (c.withSpooler) {
         spooler.emplace();
         if (!spooler->available()) {
@@ -102,6 +103,23 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   0,
                   {"customer record: not found", "pages: 1", "would print: yes"}},
+        // Told to a person, in their language: the paths and messages as they are.
+        CheckCase{"PdfUnderAChineseLocale",
+                  dataFile("0", "0"),
+                  "",
+                  {"--pdf=x.pdf"},
+                  false,
+                  0,
+                  {"数据文件：c.dat", "方式：PDF", "页数：1", "能否打印：是"},
+                  {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}}},
+        CheckCase{"NoSpoolerUnderAChineseLocale",
+                  dataFile("0", "0"),
+                  "",
+                  {},
+                  false,
+                  1,
+                  {"方式：打印", "能否打印：否：cannot print: the print spooler is not running"},
+                  {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}}},
         CheckCase{
             "NoSpooler",
             dataFile("0", "0"),
@@ -116,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   true,
                   1,
-                  {"mode: preview", "would print: no: preview needs a display"}},
+                  {"mode: preview",
+                   "would print: no: preview needs a display; --pdf FILE writes the document "
+                   "without one"}},
         CheckCase{"MissingDataFile",
                   "",
                   "",
@@ -157,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   1,
                   {"would print: no: cannot print: no printer named \"Nowhere\" (named by "
-                   "[General] printer in @/z.conf)"}},
+                   "[General] printer in @/z.conf); lpstat -p lists the printers"}},
         CheckCase{"TestPageAlone",
                   "",
                   kForms,

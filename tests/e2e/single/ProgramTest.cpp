@@ -229,8 +229,39 @@ INSTANTIATE_TEST_SUITE_P(
                        1,
                        "/proc/zedi-e2e.pdf",
                        ""},
-        NoDocumentCase{"UnknownOption", {"--bogus", "@/job.dat"}, 2, "unknown option --bogus", ""},
+        NoDocumentCase{"UnknownOption",
+                       {"--bogus", "@/job.dat"},
+                       2,
+                       ": unknown option --bogus\nTry 'ZediRararCY --help'.\n",
+                       ""},
         NoDocumentCase{"PdfWithoutFileName", {"--pdf"}, 2, "--pdf", ""},
+        // The person who typed the command line reads their own language; the parts from the
+        // command line stay as typed.
+        NoDocumentCase{"UnknownOptionUnderAChineseLocale",
+                       {"--bogus", "@/job.dat"},
+                       2,
+                       ": 未知选项 --bogus\n请试用“ZediRararCY --help”。\n",
+                       "",
+                       {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}}},
+        NoDocumentCase{"MissingValueUnderAChineseLocale",
+                       {"--pdf"},
+                       2,
+                       ": 选项 --pdf 需要一个文件名\n",
+                       "",
+                       {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}}},
+        NoDocumentCase{"LateOptionUnderAChineseLocale",
+                       {"@/job.dat", "--printer"},
+                       2,
+                       ": 选项要写在数据文件之前：--printer\n",
+                       "",
+                       {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}}},
+        NoDocumentCase{"HelpUnderAChineseLocale",
+                       {"--help"},
+                       0,
+                       "",
+                       "用法：ZediRararCY [--pdf FILE] DATAFILE [DELIMITER-CARRIER "
+                       "[QUOTE-CARRIER]]\n",
+                       {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}}},
         NoDocumentCase{"Help",
                        {"--help", "@/job.dat"},
                        0,
@@ -288,6 +319,42 @@ TEST(ProgramRunTest, PathIsTrimmedAndAnExistingPdfIsReplacedWhole) {
     ::umask(mask);
     EXPECT_EQ(fs::status(dir / "out.pdf").permissions(), fs::perms(0600 & ~mask));
 }
+
+// ---- The calibration sheet's notes are read on paper, in the operator's language.
+
+struct SheetNotesCase {
+    const char* name;
+    EnvChanges env;
+    std::vector<std::string> notes;  // in the sheet's text
+};
+void PrintTo(const SheetNotesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SheetNotesTest : public ::testing::TestWithParam<SheetNotesCase> {};
+
+TEST_P(SheetNotesTest, SpeakTheInterfaceLanguage) {
+    TempDir dir;
+    ASSERT_EQ(runProgram({"--test-page", "--pdf", "t.pdf"}, dir.path(), GetParam().env).exitStatus,
+              0);
+    const std::optional<std::string> text = pdfText(dir / "t.pdf");
+    ASSERT_TRUE(text);
+    for (const std::string& note : GetParam().notes) {
+        EXPECT_NE(text->find(note), std::string::npos) << note << "\nin\n" << *text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, SheetNotesTest,
+    ::testing::Values(SheetNotesCase{"C",
+                                     {{"LANG", "C"}, {"LC_ALL", std::nullopt}},
+                                     {"ZediRararCY calibration sheet - ", " - destination: ",
+                                      "offset_x_mm=0.00 (PDF: designed positions)"}},
+                      SheetNotesCase{"Chinese",
+                                     {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}},
+                                     {"ZediRararCY 校准页 - ", " - 目标：",
+                                      "offset_x_mm=0.00（PDF：设计位置）"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Every PDF is PDF/A-1b for the archive, its fonts embedded.
 

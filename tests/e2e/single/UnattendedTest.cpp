@@ -274,7 +274,7 @@ TEST(NamedDestinationTest, AMissingOneNamesTheFileAndKey) {
     const std::string expected =
         "cannot print: no printer named \"Nowhere\" (named by "
         "[certificate] printer in " +
-        (dir / "z.conf").string() + ")";
+        (dir / "z.conf").string() + "); lpstat -p lists the printers";
     const std::string config = "--config=" + (dir / "z.conf").string();
     const EnvChanges env{{"CUPS_SERVER", spooler.socket()}};
     const RunResult single = runProgram({config, "c.dat"}, dir.path(), env);

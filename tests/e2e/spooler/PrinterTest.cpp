@@ -159,9 +159,11 @@ TEST(JobOptionsTest, ANamedQueueThatDoesNotExistFailsTheJob) {
                                      {{"CUPS_SERVER", office.spooler().socket()}});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(
-        run.err.rfind(std::string(kProgramName) +
-                          ": cannot print: no printer named \"Nowhere\"; the data file is kept\n",
-                      0),
+        run.err.rfind(
+            std::string(kProgramName) +
+                ": cannot print: no printer named \"Nowhere\"; lpstat -p lists the printers; the "
+                "data file is kept\n",
+            0),
         0U)
         << run.err;
     EXPECT_TRUE(fs::exists(dir / "job.dat"));
