@@ -41,9 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const BatchEntry& entry = entries[i];
         FUZZ_CHECK(entry.path.find('\n') == std::string::npos);
-        // A refused line (one holding a NUL byte, even nothing but one) names no file.
+        // A line holding a NUL byte (even nothing but one) is refused and names no file; a
+        // refused line that names one (the same PDF as an earlier line) says why.
         if (entry.refusal) {
-            FUZZ_CHECK(!entry.refusal->empty() && !entry.sameOutputAs);
+            FUZZ_CHECK(!entry.refusal->empty());
+        }
+        if (entry.pdfPath.empty()) {
+            FUZZ_CHECK(entry.refusal && !entry.sameOutputAs);
         } else {
             FUZZ_CHECK(!entry.path.empty());
             FUZZ_CHECK(static_cast<unsigned char>(entry.path.front()) > 32);

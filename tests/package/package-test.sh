@@ -13,8 +13,8 @@ package=zedirararcy
 program=/usr/bin/ZediRararCY
 manpage=/usr/share/man/man1/ZediRararCY.1.gz
 # The modules the program loads from its library folder: the PDF reader for archive copies and
-# reprints, the spooler for runs that print.
-module_names=(zedirararcy-pdf-files.so zedirararcy-spooler.so)
+# reprints, the spooler for runs that print, the mail transport for runs that send e-mail.
+module_names=(zedirararcy-pdf-files.so zedirararcy-spooler.so zedirararcy-mail.so)
 
 fail() {
     echo "FAIL: $*" >&2
